@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/effect_context.h"
+#include "common/surfaces.h"
+#include "segue/cgeffect.h"
+
+namespace segue {
+
+// A transition is a plain struct the frame binds at build time:
+//   static constexpr bool kUsesRowTables;           whether the frame builds row tables
+//   static constexpr bool kPresentsAfterFinalCopy;  one more present at the end
+//   uint32_t duration(const EffectContext&) const;  what the loop tests elapsed time against
+//   void prepare(const EffectContext&);             once per call, before the first frame
+//   template <class Pixel> void renderFrame(const EffectContext&, uint32_t elapsedMs);
+// Pixel is uint16_t for 16-bit surfaces and uint32_t for 32-bit ones.
+
+// The arguments of one CGEffect call that the frame uses.
+struct EffectCall {
+    IDirectDrawSurface7* screenSurface;
+    IDirectDrawSurface7* workSurface;
+    IDirectDrawSurface7* fromSurface;
+    IDirectDrawSurface7* toSurface;
+    uint32_t param1;
+    uint32_t param2;
+    const int32_t* running;
+    RECT* screenRect;
+};
+
+// Draws one frame in the pixel size of the work surface.
+template <class Transition>
+void renderFrameAtDepth(Transition& transition, const EffectContext& context, uint32_t elapsedMs) {
+    if (context.bitsPerPixel == 16) {
+        transition.template renderFrame<uint16_t>(context, elapsedMs);
+    } else {
+        transition.template renderFrame<uint32_t>(context, elapsedMs);
+    }
+}
+
+// The host may clear the flag from another thread at any time: read it afresh every time.
+inline bool runningFlagIsSet(const int32_t* running) {
+    return *static_cast<const volatile int32_t*>(running) != 0;
+}
+
+// From the start tick to the last present. Every tick difference is an unsigned 32-bit
+// difference, so a wrap of the counter mid-effect does no harm.
+template <class Transition, class TickSource>
+void runFrameLoop(Transition& transition, EffectSurfaces& surfaces, const EffectCall& call,
+                  TickSource& readTick) {
+    const uint32_t start = readTick();
+    surfaces.fillRowTables();
+    const EffectContext& context = surfaces.context();
+    transition.prepare(context);
+    const uint32_t duration = transition.duration(context);
+    while (static_cast<uint32_t>(readTick() - start) < duration && runningFlagIsSet(call.running)) {
+        // A fresh reading, later than the one just tested: the last frame may see the
+        // duration reached or passed.
+        const uint32_t elapsedMs = readTick() - start;
+        renderFrameAtDepth(transition, context, elapsedMs);
+        present(call.screenSurface, call.workSurface, call.screenRect);
+    }
+}
+
+// The whole body of CGEffect for one transition. readTick returns the millisecond
+// counter as a wrapping uint32_t.
+template <class Transition, class TickSource>
+int32_t playEffect(Transition& transition, const EffectCall& call, TickSource&& readTick) {
+    EffectSurfaces surfaces(call.workSurface, call.fromSurface, call.toSurface, call.param1,
+                            call.param2, Transition::kUsesRowTables);
+    if (surfaces.drawable()) runFrameLoop(transition, surfaces, call, readTick);
+    copyIncomingIntoWork(call.workSurface, call.toSurface);
+    if constexpr (Transition::kPresentsAfterFinalCopy) {
+        present(call.screenSurface, call.workSurface, call.screenRect);
+    }
+    return 0;
+}
+
+}  // namespace segue

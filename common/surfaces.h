@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "common/effect_context.h"
+#include "segue/cgeffect.h"
+
+namespace segue {
+
+// Rows every host may count on without the frame allocating anything.
+constexpr uint32_t kMaxRows = 768;
+// The tallest surface whose rows the frame will table; taller ones are refused.
+constexpr uint32_t kMaxTableRows = 16384;
+
+// Row start addresses of one surface. Up to kMaxRows entries live inside the table;
+// a taller surface gets its entries allocated once, before the frame loop starts.
+template <class Byte>
+class RowTable {
+public:
+    RowTable() = default;
+    RowTable(const RowTable&) = delete;
+    RowTable& operator=(const RowTable&) = delete;
+
+    // Makes room for `rows` entries; false when that is more than kMaxTableRows or the
+    // memory cannot be had.
+    bool reserve(uint32_t rows);
+    // Entry i becomes base + i * stride for i = 0 .. rows - 1 (rows as reserved).
+    void fill(Byte* base, uint32_t stride, uint32_t rows);
+    Byte* const* entries() const { return rows_; }
+
+private:
+    std::array<Byte*, kMaxRows> inlineRows_{};
+    std::unique_ptr<Byte*[]> heapRows_;
+    Byte** rows_ = inlineRows_.data();
+    uint32_t capacity_ = kMaxRows;
+};
+
+// What the three locks of a call reported, in the order they were taken.
+struct SurfaceSnapshot {
+    SurfaceInfo to;
+    SurfaceInfo from;
+    SurfaceInfo work;
+};
+
+// Locks and at once unlocks toSurface, fromSurface and workSurface, in that order, into
+// one description record that is cleared only once.
+SurfaceSnapshot takeSnapshot(IDirectDrawSurface7* toSurface, IDirectDrawSurface7* fromSurface,
+                             IDirectDrawSurface7* workSurface);
+
+// Whether drawing with toSurface's stride and workSurface's size and depth stays inside
+// all three surfaces. The frame refuses anything else as one decision: no frame is drawn.
+bool surfacesAreDrawable(const SurfaceSnapshot& snapshot);
+
+// The surfaces of one call as the transition sees them: the context and its row tables.
+class EffectSurfaces {
+public:
+    EffectSurfaces(IDirectDrawSurface7* workSurface, IDirectDrawSurface7* fromSurface,
+                   IDirectDrawSurface7* toSurface, uint32_t param1, uint32_t param2,
+                   bool withRowTables);
+    EffectSurfaces(const EffectSurfaces&) = delete;
+    EffectSurfaces& operator=(const EffectSurfaces&) = delete;
+
+    bool drawable() const { return drawable_; }
+    // Fills the row tables (when asked for); only for drawable surfaces.
+    void fillRowTables();
+    const EffectContext& context() const { return context_; }
+    const SurfaceSnapshot& snapshot() const { return snapshot_; }
+
+private:
+    SurfaceSnapshot snapshot_;
+    EffectContext context_;
+    bool withRowTables_;
+    bool drawable_;
+    RowTable<uint8_t> workRows_;
+    RowTable<const uint8_t> fromRows_;
+    RowTable<const uint8_t> toRows_;
+};
+
+// The present: the whole work surface into screenRect of the screen.
+void present(IDirectDrawSurface7* screenSurface, IDirectDrawSurface7* workSurface, RECT* screenRect);
+// The final copy: the whole incoming picture into the whole work surface.
+void copyIncomingIntoWork(IDirectDrawSurface7* workSurface, IDirectDrawSurface7* toSurface);
+
+}  // namespace segue

@@ -1,0 +1,10 @@
+# Fails unless the dynamic symbol table of LIBRARY defines CGEffect and nothing else.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX REPLACE "[0-9a-fA-F]+ [A-Za-z] " "" names "${symbols}")
+string(STRIP "${names}" names)
+if(NOT names STREQUAL "CGEffect")
+  message(FATAL_ERROR "${LIBRARY} exports:\n${symbols}")
+endif()
