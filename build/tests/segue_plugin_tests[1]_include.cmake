@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/tests/segue_plugin_tests[1]_tests.cmake")
-  include("/work/main/build/tests/segue_plugin_tests[1]_tests.cmake")
-else()
-  add_test(segue_plugin_tests_NOT_BUILT segue_plugin_tests_NOT_BUILT)
-endif()
