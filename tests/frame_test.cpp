@@ -170,6 +170,7 @@ TEST(Frame, SurfacesTallerThanTheClassicTableAreTabledInFull) {
 struct Refusal {
     const char* what;
     std::function<void(testing::SurfaceSet&)> spoil;
+    friend void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.what; }
 };
 
 class FrameRefuses : public ::testing::TestWithParam<Refusal> {};

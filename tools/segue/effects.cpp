@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "flip/flip.h"
+#include "split/split.h"
 
 namespace segue {
 
@@ -25,7 +26,7 @@ const std::vector<EffectEntry>& effects() {
         {"flip_white", [] { return renderer(FlipTransition{.fillAllBitsSet = true}); }},
         {"ripple", {}},
         {"clock", {}},
-        {"split", {}},
+        {"split", [] { return renderer(SplitTransition{}); }},
     };
     return table;
 }

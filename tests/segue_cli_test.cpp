@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "tools/segue/picture.h"
+#include "tools/segue/surface_io.h"
+
+namespace segue {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode;
+    std::string errors;
+};
+
+class SegueCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("segue-cli-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+    Outcome run(const std::string& arguments) const {
+        const std::string errors = path("stderr.txt");
+        const std::string command = std::string(SEGUE_PATH) + " " + arguments + " 2>" + errors + " >/dev/null";
+        const int status = std::system(command.c_str());
+        std::ifstream in(errors);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    }
+
+    void writeBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        writeFileAtomically(path(name), bytes);
+    }
+
+    // Two raw surfaces with no black pixel, so the flip's black fill stands out.
+    void writeRawPictures(uint32_t width, uint32_t height, uint32_t bits) const {
+        MemorySurface from(width, height, bits), to(width, height, bits);
+        testing::paint(from, [](uint32_t x, uint32_t y) { return 1 + (x + y) % 1000; });
+        testing::paint(to, [](uint32_t x, uint32_t y) { return 2 + (x * 3 + y) % 1000; });
+        writeBytes("from.raw", from.memory());
+        writeBytes("to.raw", to.memory());
+    }
+
+    fs::path folder_;
+};
+
+std::vector<uint32_t> fullyBlackColumns(const MemorySurface& work) {
+    std::vector<uint32_t> columns;
+    for (uint32_t x = 0; x < work.width(); ++x) {
+        bool black = true;
+        for (uint32_t y = 0; y < work.height() && black; ++y) black = testing::pixelAt(work, x, y) == 0;
+        if (black) columns.push_back(x);
+    }
+    return columns;
+}
+
+TEST_F(SegueCommand, RendersTheFlipsReferenceFramesOneFilePerFrame) {
+    for (const uint32_t bits : {16u, 32u}) {
+        writeRawPictures(640, 480, bits);
+        const Outcome outcome = run("render flip_black --from " + path("from.raw") + " --to " + path("to.raw") +
+                                    " --size 640x480 --bpp " + std::to_string(bits) +
+                                    " --param1 1000 --param2 0 --at 100,400,500,600,1000 --out " +
+                                    path("frame_{ms}.raw"));
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+        const std::vector<std::pair<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>>> expected = {
+            {100, {{0, 55}}}, {400, {{0, 252}, {509, 639}}}, {500, {{0, 319}, {321, 639}}},
+            {600, {{0, 131}, {388, 639}}}, {1000, {}}};
+        for (const auto& [ms, ranges] : expected) {
+            MemorySurface work(640, 480, bits);
+            loadSurface(path("frame_" + std::to_string(ms) + ".raw"), work);
+            std::vector<uint32_t> columns;
+            for (const auto& [first, last] : ranges)
+                for (uint32_t x = first; x <= last; ++x) columns.push_back(x);
+            EXPECT_EQ(fullyBlackColumns(work), columns) << bits << " bits at " << ms;
+        }
+    }
+}
+
+TEST_F(SegueCommand, FinalCopyAndPaddedPitchKeepTheWorkMemoryExact) {
+    MemorySurface from(7, 5, 16, 20), to(7, 5, 16, 20), work(7, 5, 16, 20);
+    testing::paint(from, [](uint32_t x, uint32_t y) { return 100 + x + 10 * y; });
+    testing::paint(to, [](uint32_t x, uint32_t y) { return 900 + x + 10 * y; });
+    testing::paintPadding(work, 0x5A);
+    writeBytes("from.raw", from.memory());
+    writeBytes("to.raw", to.memory());
+    writeBytes("work.raw", work.memory());
+    const std::string common = "render flip_white --from " + path("from.raw") + " --to " + path("to.raw") +
+                               " --work " + path("work.raw") + " --size 7x5 --bpp 16 --pitch 20 --param1 100 --param2 0";
+    ASSERT_EQ(run(common + " --at 0 --out " + path("first.raw")).exitCode, 0);
+    ASSERT_EQ(run(common + " --at 10,90 --final --out " + path("final.raw")).exitCode, 0);
+    MemorySurface first(7, 5, 16, 20), last(7, 5, 16, 20);
+    loadSurface(path("first.raw"), first);
+    loadSurface(path("final.raw"), last);
+    EXPECT_TRUE(testing::samePixels(first, from));
+    EXPECT_TRUE(testing::paddingIntact(first, 0x5A));
+    EXPECT_TRUE(testing::samePixels(last, to));
+}
+
+TEST_F(SegueCommand, DurationZeroDrawsNoFrame) {
+    writeRawPictures(7, 5, 32);
+    ASSERT_EQ(run("render flip_black --from " + path("from.raw") + " --to " + path("to.raw") +
+                  " --size 7x5 --bpp 32 --param1 0 --param2 0 --at 0,5 --out " + path("out.raw"))
+                  .exitCode,
+              0);
+    EXPECT_EQ(readFileBytes(path("out.raw")), readFileBytes(path("from.raw")));
+}
+
+TEST_F(SegueCommand, PicturesConvertIntoEitherPixelFormat) {
+    ASSERT_EQ(run("pictures --size 64x48 --out " + path("")).exitCode, 0);
+    for (const std::string bits : {"16", "32"}) {
+        const Outcome outcome = run("render flip_black --from " + path("outgoing.png") + " --to " +
+                                    path("incoming.png") + " --size 64x48 --bpp " + bits +
+                                    " --param1 1000 --param2 0 --at 0 --out " + path("start" + bits + ".png"));
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+        const Picture start = readPicture(path("start" + bits + ".png"));
+        const Picture outgoing = readPicture(path("outgoing.png"));
+        ASSERT_EQ(start.width, 64u);
+        if (bits == "32") {
+            EXPECT_EQ(start.rgb, outgoing.rgb);
+        }
+    }
+}
+
+struct BadUsage {
+    const char* what;
+    std::string arguments;  // FROM, TO and OUT stand for files of the test
+    const char* mentions;
+    friend void PrintTo(const BadUsage& usage, std::ostream* out) { *out << usage.what; }
+};
+
+class SegueRefuses : public SegueCommand, public ::testing::WithParamInterface<BadUsage> {};
+
+// Replaces the file names of the table by the files of the test.
+std::string expand(std::string text, const std::function<std::string(const std::string&)>& path) {
+    for (const std::string key : {"FROM", "TO", "OUT", "TEXT", "TRUNCATED", "SHORTRAW"}) {
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
+            const std::string file = key == "FROM" ? "from.png" : key == "TO" ? "to.png" : key == "OUT" ? "out.png"
+                                     : key == "TEXT" ? "notes.txt" : key == "TRUNCATED" ? "truncated.png" : "short.raw";
+            text.replace(at, key.size(), path(file));
+        }
+    }
+    return text;
+}
+
+TEST_P(SegueRefuses, ExitsWithTwoAndOneLineAndWritesNothing) {
+    ASSERT_EQ(run("pictures --size 16x8 --out " + path("")).exitCode, 0);
+    fs::rename(path("outgoing.png"), path("from.png"));
+    fs::rename(path("incoming.png"), path("to.png"));
+    const std::vector<uint8_t> png = readFileBytes(path("from.png"));
+    writeBytes("truncated.png", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)));
+    writeBytes("notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
+    writeBytes("short.raw", std::vector<uint8_t>(16 * 8 * 4 - 1));
+    const Outcome outcome = run(expand(GetParam().arguments, [this](const std::string& f) { return path(f); }));
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.errors;
+    EXPECT_NE(outcome.errors.find(GetParam().mentions), std::string::npos) << outcome.errors;
+    EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
+    EXPECT_FALSE(fs::exists(path("out.png")));
+}
+
+const std::string kGood = " --size 16x8 --bpp 32 --param1 1000 --param2 0 --at 100 --out OUT";
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, SegueRefuses,
+    ::testing::Values(
+        BadUsage{"unknown effect", "render fade --from FROM --to TO" + kGood, "fade"},
+        BadUsage{"picture of the wrong size",
+                 "render flip_black --from FROM --to TO --size 16x9 --bpp 32 --param1 1000 --param2 0 --at 1 --out OUT",
+                 "16x9"},
+        BadUsage{"truncated PNG", "render flip_black --from TRUNCATED --to TO" + kGood, "truncated.png"},
+        BadUsage{"text file as picture", "render flip_black --from TEXT --to TO" + kGood, "not a PNG or JPEG"},
+        BadUsage{"missing picture", "render flip_black --from FROM.missing --to TO" + kGood, "missing"},
+        BadUsage{"raw of the wrong length", "render flip_black --from SHORTRAW --to TO" + kGood, "511 bytes"},
+        BadUsage{"pitch below the row",
+                 "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --pitch 60 --param1 1 --param2 0 --at 1 --out OUT",
+                 "--pitch"},
+        BadUsage{"bit count 24",
+                 "render flip_black --from FROM --to TO --size 16x8 --bpp 24 --param1 1 --param2 0 --at 1 --out OUT",
+                 "--bpp"},
+        BadUsage{"size 0x0",
+                 "render flip_black --from FROM --to TO --size 0x0 --bpp 32 --param1 1 --param2 0 --at 1 --out OUT",
+                 "--size"},
+        BadUsage{"negative param1",
+                 "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 -1 --param2 0 --at 1 --out OUT",
+                 "param1"},
+        BadUsage{"param1 past 32 bits",
+                 "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 4294967296 --param2 0 --at 1 --out OUT",
+                 "param1"},
+        BadUsage{"unknown flag", "render flip_black --from FROM --to TO --sparkle" + kGood, "sparkle"},
+        BadUsage{"output of another kind",
+                 "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 1 --param2 0 --at 1 --out OUT.bmp",
+                 ".png or .raw"},
+        BadUsage{"unwritable output folder",
+                 "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 1 --param2 0 --at 1 --out /proc/segue/out.png",
+                 "cannot be written"}),
+    [](const ::testing::TestParamInfo<BadUsage>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+}  // namespace
+}  // namespace segue

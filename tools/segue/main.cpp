@@ -1,0 +1,96 @@
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "tools/segue/builtin_pictures.h"
+#include "tools/segue/effects.h"
+#include "tools/segue/errors.h"
+#include "tools/segue/render.h"
+
+namespace {
+
+constexpr int kUsageExit = 2;
+
+std::string effectList() {
+    std::string list;
+    for (const std::string& name : segue::effectNames()) list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+void addRenderCommand(CLI::App& app, segue::RenderOptions& options, std::string& size) {
+    CLI::App* render = app.add_subcommand("render", "Render frames exactly as a plug-in draws them at the given times");
+    render->add_option("effect", options.effect, "Effect: " + effectList())->required();
+    render->add_option("--from", options.fromPath, "Outgoing picture (PNG, JPEG, or .raw surface memory)")->required();
+    render->add_option("--to", options.toPath, "Incoming picture (PNG, JPEG, or .raw surface memory)")->required();
+    render->add_option("--work", options.workPath, "Work surface on entry (default: the outgoing picture)");
+    render->add_option("--size", size, "Surface size WIDTHxHEIGHT")->required();
+    render->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->required();
+    render->add_option("--pitch", options.pitch, "Bytes from one row to the next in all surfaces (default: the row's bytes)");
+    render->add_option("--param1", options.param1, "The effect's first parameter")->required();
+    render->add_option("--param2", options.param2, "The effect's second parameter")->required();
+    render->add_option("--at", options.frameTimes, "Elapsed milliseconds of successive frames, e.g. 100,400,500")
+        ->delimiter(',')
+        ->required();
+    render->add_flag("--final", options.finalCopy, "End as the call does: copy the incoming picture into work");
+    render->add_option("--out", options.outPath, "Output .png or .raw; {ms} in the name writes one file per frame")
+        ->required();
+}
+
+struct PicturesOptions {
+    std::string size = "640x480";
+    std::string outDir;
+};
+
+void addPicturesCommand(CLI::App& app, PicturesOptions& options) {
+    CLI::App* pictures = app.add_subcommand("pictures", "Write segue's two built-in pictures as PNG files");
+    pictures->add_option("--size", options.size, "Picture size WIDTHxHEIGHT")->capture_default_str();
+    pictures->add_option("--out", options.outDir, "Folder for outgoing.png and incoming.png")->required();
+}
+
+void writeBuiltinPictures(const PicturesOptions& options) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    segue::parseSize(options.size, width, height);
+    const std::string folder = options.outDir.empty() ? "." : options.outDir;
+    segue::writeFileAtomically(folder + "/outgoing.png", segue::encodePng(segue::builtinOutgoingPicture(width, height)));
+    segue::writeFileAtomically(folder + "/incoming.png", segue::encodePng(segue::builtinIncomingPicture(width, height)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app("segue: picture transitions, frame-exact renders and host tools");
+    app.require_subcommand(1);
+    segue::RenderOptions renderOptions;
+    std::string size;
+    addRenderCommand(app, renderOptions, size);
+    PicturesOptions picturesOptions;
+    addPicturesCommand(app, picturesOptions);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "segue: %s (see segue --help)\n", e.what());
+        return kUsageExit;
+    }
+    try {
+        if (app.got_subcommand("render")) {
+            segue::parseSize(size, renderOptions.width, renderOptions.height);
+            segue::runRender(renderOptions);
+        } else if (app.got_subcommand("pictures")) {
+            writeBuiltinPictures(picturesOptions);
+        }
+    } catch (const segue::UsageError& e) {
+        std::fprintf(stderr, "segue: %s\n", e.what());
+        return kUsageExit;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "segue: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

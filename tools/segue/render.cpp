@@ -1,0 +1,160 @@
+#include "tools/segue/render.h"
+
+#include <limits>
+#include <memory>
+
+#include "common/frame.h"
+#include "common/surfaces.h"
+#include "tools/segue/effects.h"
+#include "tools/segue/errors.h"
+#include "tools/segue/surface_io.h"
+
+namespace segue {
+
+namespace {
+
+constexpr uint32_t kMaxSide = kMaxTableRows;
+constexpr std::string_view kFramePlaceholder = "{ms}";
+
+// Adapts a type-erased renderer to the frame's transition shape so that segue runs
+// the very loop the plug-ins run. The properties the frame reads at compile time are
+// the ones that change what it does with the surfaces; both are answered at run time
+// by the wrapper's caller choosing the instantiation.
+template <bool kTables, bool kPresentAfter>
+struct ErasedTransition {
+    static constexpr bool kUsesRowTables = kTables;
+    static constexpr bool kPresentsAfterFinalCopy = kPresentAfter;
+    EffectRenderer* renderer;
+    uint32_t duration(const EffectContext& context) const { return renderer->duration(context); }
+    void prepare(const EffectContext& context) { renderer->prepare(context); }
+    template <class Pixel>
+    void renderFrame(const EffectContext& context, uint32_t elapsedMs) {
+        renderer->renderFrame(context, elapsedMs);
+    }
+};
+
+// A tick counter that makes the frame loop draw exactly the listed frames: every time
+// test reads the start tick (so even a frame at or past the duration is drawn), every
+// frame's fresh reading is its listed time, and the test after the last one reads the
+// end of time.
+class ListedFrameClock {
+public:
+    explicit ListedFrameClock(const std::vector<uint32_t>& times) : times_(times) {}
+    uint32_t operator()() {
+        const size_t reading = readings_++;
+        if (reading == 0) return 0;                       // the start tick
+        const size_t frame = (reading - 1) / 2;
+        if (frame >= times_.size()) return std::numeric_limits<uint32_t>::max();
+        return (reading - 1) % 2 == 0 ? 0 : times_[frame];  // time test, then elapsedMs
+    }
+
+private:
+    const std::vector<uint32_t>& times_;
+    size_t readings_ = 0;
+};
+
+template <bool kTables, bool kPresentAfter>
+void playListedFrames(EffectRenderer& renderer, const EffectCall& call, const std::vector<uint32_t>& times) {
+    ErasedTransition<kTables, kPresentAfter> transition{&renderer};
+    playEffect(transition, call, ListedFrameClock(times));
+}
+
+void play(EffectRenderer& renderer, const EffectCall& call, const std::vector<uint32_t>& times) {
+    if (renderer.usesRowTables()) {
+        renderer.presentsAfterFinalCopy() ? playListedFrames<true, true>(renderer, call, times)
+                                          : playListedFrames<true, false>(renderer, call, times);
+    } else {
+        renderer.presentsAfterFinalCopy() ? playListedFrames<false, true>(renderer, call, times)
+                                          : playListedFrames<false, false>(renderer, call, times);
+    }
+}
+
+std::string withFrameName(const std::string& pattern, const std::string& name) {
+    std::string path = pattern;
+    const size_t at = path.find(kFramePlaceholder);
+    if (at != std::string::npos) path.replace(at, kFramePlaceholder.size(), name);
+    return path;
+}
+
+void checkOutputPath(const std::string& path) {
+    if (path.empty()) throw UsageError("--out is required");
+    const bool png = path.size() >= 4 && (path.ends_with(".png") || path.ends_with(".PNG"));
+    if (!png && !hasRawExtension(path)) throw UsageError("--out " + path + ": must end in .png or .raw");
+}
+
+}  // namespace
+
+void parseSize(const std::string& text, uint32_t& width, uint32_t& height) {
+    const size_t x = text.find_first_of("xX");
+    auto parseSide = [&text](const std::string& part) {
+        if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos) {
+            throw UsageError("--size " + text + ": expected WIDTHxHEIGHT, for example 640x480");
+        }
+        const auto value = static_cast<uint32_t>(std::stoul(part));
+        if (value < 1 || value > kMaxSide) {
+            throw UsageError("--size " + text + ": each side must be from 1 to " + std::to_string(kMaxSide));
+        }
+        return value;
+    };
+    if (x == std::string::npos) throw UsageError("--size " + text + ": expected WIDTHxHEIGHT, for example 640x480");
+    width = parseSide(text.substr(0, x));
+    height = parseSide(text.substr(x + 1));
+}
+
+void runRender(const RenderOptions& options) {
+    if (!isEffectName(options.effect)) throw UsageError("unknown effect '" + options.effect + "'");
+    std::unique_ptr<EffectRenderer> renderer = makeEffectRenderer(options.effect);
+    if (!renderer) throw UsageError("effect '" + options.effect + "' is not built into this segue yet");
+    if (options.bitsPerPixel != 16 && options.bitsPerPixel != 32) {
+        throw UsageError("--bpp " + std::to_string(options.bitsPerPixel) + ": must be 16 or 32");
+    }
+    checkOutputPath(options.outPath);
+    const uint64_t rowBytes = uint64_t{options.width} * (options.bitsPerPixel / 8);
+    const uint32_t pitch = options.pitch != 0 ? options.pitch : static_cast<uint32_t>(rowBytes);
+    if (pitch < rowBytes) {
+        throw UsageError("--pitch " + std::to_string(pitch) + ": below the row's " + std::to_string(rowBytes) + " bytes");
+    }
+    if ((pitch & ~3u) < rowBytes) {
+        throw UsageError("--pitch " + std::to_string(pitch) + ": rows are walked " + std::to_string(pitch & ~3u) +
+                         " bytes apart (the pitch with its two low bits cleared), below the row's " +
+                         std::to_string(rowBytes) + " bytes");
+    }
+    if (uint64_t{pitch} * options.height > (uint64_t{1} << 31)) throw UsageError("the surfaces would be too large");
+
+    MemorySurface screen(options.width, options.height, options.bitsPerPixel, pitch);
+    MemorySurface work(options.width, options.height, options.bitsPerPixel, pitch);
+    MemorySurface from(options.width, options.height, options.bitsPerPixel, pitch);
+    MemorySurface to(options.width, options.height, options.bitsPerPixel, pitch);
+    loadSurface(options.fromPath, from);
+    loadSurface(options.toPath, to);
+    loadSurface(options.workPath.empty() ? options.fromPath : options.workPath, work);
+
+    // Each frame's work surface, as it stood when the frame was presented.
+    std::vector<std::vector<uint8_t>> frames;
+    screen.onBlt([&] {
+        if (frames.size() < options.frameTimes.size()) frames.push_back(work.memory());
+    });
+    const std::vector<uint8_t> workOnEntry = work.memory();
+    int32_t running = 1;
+    const EffectCall call{&screen, &work, &from, &to, options.param1, options.param2, &running, nullptr};
+    play(*renderer, call, options.frameTimes);
+
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
+    const bool perFrame = options.outPath.find(kFramePlaceholder) != std::string::npos;
+    MemorySurface result(options.width, options.height, options.bitsPerPixel, pitch);
+    auto encode = [&](const std::string& name, const std::vector<uint8_t>& memory) {
+        result.memory() = memory;
+        outputs.emplace_back(withFrameName(options.outPath, name), encodeSurface(options.outPath, result));
+    };
+    if (perFrame) {
+        for (size_t i = 0; i < frames.size(); ++i) encode(std::to_string(options.frameTimes[i]), frames[i]);
+        if (options.finalCopy) encode("final", work.memory());
+    } else if (options.finalCopy) {
+        encode("", work.memory());
+    } else {
+        encode("", frames.empty() ? workOnEntry : frames.back());
+    }
+    for (const auto& [path, bytes] : outputs) writeFileAtomically(path, bytes);
+}
+
+}  // namespace segue
