@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/conversion.h"
+#include "common/math.h"
 #include "common/effect_context.h"
 #include "common/pixels.h"
 
@@ -56,8 +57,8 @@ struct FlipTransition {
         const double t = static_cast<double>(elapsedMs) / static_cast<double>(static_cast<int32_t>(context.param1));
         const float tf = static_cast<float>(t);
         const double angle = t * kHalfTurn;
-        const float c = static_cast<float>(std::cos(angle));
-        const float s = static_cast<float>(std::sin(angle));
+        const float c = static_cast<float>(cosine(angle));
+        const float s = static_cast<float>(sine(angle));
         return FramePose{s, static_cast<double>(c) * static_cast<double>(distance), tf >= 0.5f};
     }
 
