@@ -80,5 +80,18 @@ INSTANTIATE_TEST_SUITE_P(BlackAndWhite, FlipPlugin,
                          ::testing::Values(PluginCase{FLIP_BLACK_PATH}, PluginCase{FLIP_WHITE_PATH}),
                          [](const auto& info) { return info.index == 0 ? "flip_black" : "flip_white"; });
 
+TEST(ClockPlugin, RunningClearOnEntryCopiesAndPresentsTheIncomingPicture) {
+    LoadedPlugin plugin(CLOCK_PATH);
+    const CGEffectFunction effect = plugin.effect();
+    ASSERT_NE(effect, nullptr) << dlerror();
+    testing::SurfaceSet set(7, 5, 32, 32);
+    testing::paint(set.to, [](uint32_t x, uint32_t y) { return 0x00204060u + x + 7 * y; });
+    int32_t running = 0;
+    EXPECT_EQ(effect(&set.screen, &set.work, &set.from, &set.to, 0, 5000, 0, &running, nullptr), 0);
+    EXPECT_TRUE(testing::samePixels(set.work, set.to));
+    EXPECT_EQ(set.screen.bltCount(), 1);
+    EXPECT_TRUE(testing::samePixels(set.screen, set.to));
+}
+
 }  // namespace
 }  // namespace segue

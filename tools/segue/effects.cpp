@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "clock/clock.h"
 #include "flip/flip.h"
 #include "split/split.h"
 
@@ -25,7 +26,7 @@ const std::vector<EffectEntry>& effects() {
         {"flip_black", [] { return renderer(FlipTransition{.fillAllBitsSet = false}); }},
         {"flip_white", [] { return renderer(FlipTransition{.fillAllBitsSet = true}); }},
         {"ripple", {}},
-        {"clock", {}},
+        {"clock", [] { return renderer(ClockTransition{}); }},
         {"split", [] { return renderer(SplitTransition{}); }},
     };
     return table;
