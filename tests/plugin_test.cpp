@@ -80,6 +80,25 @@ INSTANTIATE_TEST_SUITE_P(BlackAndWhite, FlipPlugin,
                          ::testing::Values(PluginCase{FLIP_BLACK_PATH}, PluginCase{FLIP_WHITE_PATH}),
                          [](const auto& info) { return info.index == 0 ? "flip_black" : "flip_white"; });
 
+class EndsOnTheIncomingPicture : public ::testing::TestWithParam<PluginCase> {};
+
+TEST_P(EndsOnTheIncomingPicture, WhenRunningIsClearOnEntry) {
+    LoadedPlugin plugin(GetParam().path);
+    const CGEffectFunction effect = plugin.effect();
+    ASSERT_NE(effect, nullptr) << dlerror();
+    for (const uint32_t bits : {16u, 32u}) {
+        testing::SurfaceSet set(7, 5, bits, 32);
+        testing::paint(set.from, [](uint32_t x, uint32_t y) { return 0x1000 + x + 7 * y; });
+        testing::paint(set.to, [](uint32_t x, uint32_t y) { return 0x2000 + x + 7 * y; });
+        int32_t running = 0;
+        EXPECT_EQ(effect(&set.screen, &set.work, &set.from, &set.to, 0, 0, 7005, &running, nullptr), 0);
+        EXPECT_TRUE(testing::samePixels(set.work, set.to)) << bits;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ripple, EndsOnTheIncomingPicture, ::testing::Values(PluginCase{RIPPLE_PATH}),
+                         [](const auto&) { return "ripple"; });
+
 TEST(ClockPlugin, RunningClearOnEntryCopiesAndPresentsTheIncomingPicture) {
     LoadedPlugin plugin(CLOCK_PATH);
     const CGEffectFunction effect = plugin.effect();

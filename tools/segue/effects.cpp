@@ -4,6 +4,7 @@
 
 #include "clock/clock.h"
 #include "flip/flip.h"
+#include "ripple/ripple.h"
 #include "split/split.h"
 
 namespace segue {
@@ -25,7 +26,7 @@ const std::vector<EffectEntry>& effects() {
     static const std::vector<EffectEntry> table = {
         {"flip_black", [] { return renderer(FlipTransition{.fillAllBitsSet = false}); }},
         {"flip_white", [] { return renderer(FlipTransition{.fillAllBitsSet = true}); }},
-        {"ripple", {}},
+        {"ripple", [] { return renderer(RippleTransition{}); }},
         {"clock", [] { return renderer(ClockTransition{}); }},
         {"split", [] { return renderer(SplitTransition{}); }},
     };
