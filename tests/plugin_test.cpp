@@ -80,6 +80,20 @@ INSTANTIATE_TEST_SUITE_P(BlackAndWhite, FlipPlugin,
                          ::testing::Values(PluginCase{FLIP_BLACK_PATH}, PluginCase{FLIP_WHITE_PATH}),
                          [](const auto& info) { return info.index == 0 ? "flip_black" : "flip_white"; });
 
+TEST(SplitPlugin, RunningClearOnEntryCopiesAndPresentsTheIncomingPicture) {
+    LoadedPlugin plugin(SPLIT_PATH);
+    const CGEffectFunction effect = plugin.effect();
+    ASSERT_NE(effect, nullptr) << dlerror();
+    testing::SurfaceSet set(7, 5, 16, 20);
+    testing::paint(set.from, [](uint32_t x, uint32_t y) { return 0x1000 + x + 7 * y; });
+    testing::paint(set.to, [](uint32_t x, uint32_t y) { return 0x2000 + x + 7 * y; });
+    int32_t running = 0;
+    EXPECT_EQ(effect(&set.screen, &set.work, &set.from, &set.to, 0, 5000, 100, &running, nullptr), 0);
+    EXPECT_TRUE(testing::samePixels(set.work, set.to));
+    EXPECT_EQ(set.screen.bltCount(), 1);
+    EXPECT_TRUE(testing::samePixels(set.screen, set.to));
+}
+
 class EndsOnTheIncomingPicture : public ::testing::TestWithParam<PluginCase> {};
 
 TEST_P(EndsOnTheIncomingPicture, WhenRunningIsClearOnEntry) {

@@ -1,0 +1,4 @@
+#include "common/plugin_entry.h"
+#include "split/split.h"
+
+SEGUE_DEFINE_CGEFFECT(segue::SplitTransition{})
