@@ -159,7 +159,11 @@ void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     if (fs::is_directory(target, error)) throw UsageError(path + ": is a folder, not a file");
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::random_device random;
-    const fs::path temporary = folder / ("." + target.filename().string() + ".tmp" + std::to_string(random()));
+    std::string temporaryName = ".";
+    temporaryName += target.filename().string();
+    temporaryName += ".tmp";
+    temporaryName += std::to_string(random());
+    const fs::path temporary = folder / temporaryName;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) throw UsageError(path + ": cannot be written (folder missing or not writable)");
