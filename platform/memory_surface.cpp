@@ -35,7 +35,7 @@ MemorySurface::LockReport MemorySurface::truthfulReport() {
                       height_, bitsPerPixel_};
 }
 
-HRESULT MemorySurface::Lock(RECT*, DDSURFACEDESC2* surfaceDesc, DWORD, HANDLE) {
+HRESULT SEGUE_SURFACE_CALL MemorySurface::Lock(RECT*, DDSURFACEDESC2* surfaceDesc, DWORD, HANDLE) {
     ++lockCount_;
     const LockReport report = report_ ? *report_ : truthfulReport();
     surfaceDesc->lpSurface = report.lpSurface;
@@ -46,12 +46,12 @@ HRESULT MemorySurface::Lock(RECT*, DDSURFACEDESC2* surfaceDesc, DWORD, HANDLE) {
     return DD_OK;
 }
 
-HRESULT MemorySurface::Unlock(RECT*) {
+HRESULT SEGUE_SURFACE_CALL MemorySurface::Unlock(RECT*) {
     ++unlockCount_;
     return DD_OK;
 }
 
-HRESULT MemorySurface::Blt(RECT* destRect, IDirectDrawSurface7* srcSurface, RECT* srcRect, DWORD,
+HRESULT SEGUE_SURFACE_CALL MemorySurface::Blt(RECT* destRect, IDirectDrawSurface7* srcSurface, RECT* srcRect, DWORD,
                            DDBLTFX*) {
     ++bltCount_;
     // Every surface a MemorySurface host hands out is a MemorySurface.

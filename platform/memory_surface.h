@@ -7,11 +7,25 @@
 
 #include "segue/cgeffect.h"
 
+#ifdef _WIN32
+#include "platform/directdraw_surface_base.h"
+// The platform's surface methods use the COM calling convention.
+#define SEGUE_SURFACE_CALL STDMETHODCALLTYPE
+#else
+#define SEGUE_SURFACE_CALL
+#endif
+
 namespace segue {
+
+#ifdef _WIN32
+using MemorySurfaceInterface = DirectDrawSurfaceBase;
+#else
+using MemorySurfaceInterface = IDirectDrawSurface7;
+#endif
 
 // A host's surface over its own memory: what a host off Windows hands a plug-in.
 // Rows are `pitch` bytes apart; the memory holds exactly pitch * height bytes.
-class MemorySurface final : public IDirectDrawSurface7 {
+class MemorySurface final : public MemorySurfaceInterface {
 public:
     // pitch 0 means the row's own bytes rounded up to a multiple of 4, as hosts must give.
     MemorySurface(uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint32_t pitch = 0);
@@ -46,11 +60,11 @@ public:
     int unlockCount() const { return unlockCount_; }
     int bltCount() const { return bltCount_; }
 
-    HRESULT Lock(RECT* destRect, DDSURFACEDESC2* surfaceDesc, DWORD flags, HANDLE event) override;
-    HRESULT Unlock(RECT* rect) override;
+    HRESULT SEGUE_SURFACE_CALL Lock(RECT* destRect, DDSURFACEDESC2* surfaceDesc, DWORD flags, HANDLE event) override;
+    HRESULT SEGUE_SURFACE_CALL Unlock(RECT* rect) override;
     // Copies the source (or its srcRect) into destRect (NULL: the whole surface) without
     // scaling, clipped to both surfaces. Surfaces of different depths are not copied.
-    HRESULT Blt(RECT* destRect, IDirectDrawSurface7* srcSurface, RECT* srcRect, DWORD flags,
+    HRESULT SEGUE_SURFACE_CALL Blt(RECT* destRect, IDirectDrawSurface7* srcSurface, RECT* srcRect, DWORD flags,
                 DDBLTFX* bltFx) override;
 
 private:

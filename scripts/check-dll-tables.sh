@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Checks the tables of plug-in DLLs, 32- or 64-bit:
+#  - one export, CGEffect, by name, at ordinal 1, undecorated;
+#  - imports from Windows' own DLLs only (no compiler runtime DLL);
+#  - 32-bit: CGEffect is __cdecl (the caller removes the arguments: a plain ret).
+# Usage: scripts/check-dll-tables.sh PLUGIN.dll...
+# Prints one line per DLL; exits 1 when any DLL fails.
+set -uo pipefail
+
+objdump_tool=${OBJDUMP:-}
+if [ -z "$objdump_tool" ]; then
+  for candidate in x86_64-w64-mingw32-objdump i686-w64-mingw32-objdump objdump; do
+    if command -v "$candidate" >/dev/null; then objdump_tool=$candidate; break; fi
+  done
+fi
+
+# Windows' own DLLs, lower case; the api-ms-win-* API sets belong to Windows too.
+allowed_imports=" kernel32.dll msvcrt.dll ntdll.dll user32.dll gdi32.dll advapi32.dll ucrtbase.dll "
+
+# The export and import tables of one DLL; prints the problems found, one a line.
+table_problems() {
+  local dll=$1 headers
+  if ! headers=$("$objdump_tool" -p "$dll" 2>&1); then
+    echo "objdump failed: $headers"
+    return
+  fi
+
+  local base address_count name_count names
+  base=$(awk '/^Ordinal Base/ {print $3; exit}' <<<"$headers")
+  address_count=$(awk '/^\tExport Address Table/ && NF == 4 {print $4; exit}' <<<"$headers")
+  name_count=$(awk '/^\t\[Name Pointer\/Ordinal\] Table/ {print $4; exit}' <<<"$headers")
+  # "[index] name" below "[Ordinal/Name Pointer] Table": the ordinal is base + index.
+  names=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {table = 1; next}
+               table && /^$/ {exit}
+               table {gsub(/[][]/, " "); print $1 + base, $2}' base="${base:-0}" <<<"$headers" |
+          paste -sd, -)
+  [ -n "$base" ] || echo "no export table"
+  [ "$((16#${address_count:-0}))" -eq 1 ] || echo "export address table holds $((16#${address_count:-0})) entries, not 1"
+  [ "$((16#${name_count:-0}))" -eq 1 ] || echo "$((16#${name_count:-0})) exported names, not 1"
+  [ "$names" = "1 CGEffect" ] || echo "exported names (ordinal name): ${names:-none}, not: 1 CGEffect"
+
+  local import lowered
+  while read -r import; do
+    lowered=${import,,}
+    case "$lowered" in
+      api-ms-win-*) ;;
+      *) [[ "$allowed_imports" == *" $lowered "* ]] || echo "imports $import, which is not Windows' own" ;;
+    esac
+  done < <(awk '/DLL Name:/ {print $3}' <<<"$headers")
+
+  if grep -q 'file format pei-i386' <<<"$headers"; then
+    # From the exported address on: a __cdecl function returns with a plain ret, one
+    # that removes its own arguments with ret $n.
+    local image_base export_rva first_ret
+    image_base=$(awk '/^ImageBase/ {print $2; exit}' <<<"$headers")
+    export_rva=$(sed -nE 's/.*\+base\[ *1\] +([0-9a-fA-F]+) +Export RVA.*/\1/p' <<<"$headers" | head -n1)
+    if ! [[ "$image_base" =~ ^[0-9a-fA-F]+$ && "$export_rva" =~ ^[0-9a-fA-F]+$ ]]; then
+      echo "no address for ordinal 1"
+    else
+      local start=$((16#$image_base + 16#$export_rva))
+      first_ret=$("$objdump_tool" -d --start-address=$start --stop-address=$((start + 16384)) "$dll" 2>/dev/null |
+                  grep -E -m1 $'\t(repz )?ret')
+      case "$first_ret" in
+        *'ret '*'$'*) echo "CGEffect removes its own arguments ($first_ret): not __cdecl" ;;
+        *ret*) ;;
+        *) echo "no ret found after CGEffect's address" ;;
+      esac
+    fi
+  fi
+}
+
+if [ $# -eq 0 ]; then
+  echo "usage: $0 PLUGIN.dll..." >&2
+  exit 2
+fi
+if [ -z "$objdump_tool" ]; then
+  echo "FAIL no objdump found (install binutils-mingw-w64)"
+  exit 1
+fi
+
+failures=0
+for dll in "$@"; do
+  problems=$(table_problems "$dll")
+  if [ -z "$problems" ]; then
+    echo "ok   tables $dll"
+  else
+    echo "FAIL tables $dll"
+    sed 's/^/       /' <<<"$problems"
+    failures=$((failures + 1))
+  fi
+done
+[ "$failures" -eq 0 ]

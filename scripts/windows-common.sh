@@ -1,0 +1,67 @@
+# What scripts/test-windows.sh and scripts/package-windows.sh share; sourced, not run.
+# SEGUE_WINDOWS_BUILD_ROOT: where build-win32/ and build-win64/ go (default: the repository).
+# SEGUE_JOBS: parallel build jobs (default: every processor).
+
+repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_root=${SEGUE_WINDOWS_BUILD_ROOT:-$repo_root}
+build_jobs=${SEGUE_JOBS:-$(nproc)}
+windows_architectures=(win32 win64)
+plugin_names=(flip_black flip_white ripple clock split)
+
+# Installs what the Windows builds and their tests need, when missing.
+install_windows_deps() {
+  local packages=(cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
+                  binutils-mingw-w64-x86-64 googletest newlib-source wine64 zip "$@")
+  local missing=() package
+  for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "run as root (or install them yourself): ${missing[*]}" >&2
+    return 1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build_dir_of() { echo "$build_root/build-$1"; }
+
+triple_of() {
+  case $1 in
+    win32) echo i686-w64-mingw32 ;;
+    win64) echo x86_64-w64-mingw32 ;;
+  esac
+}
+
+toolchain_of() { echo "$repo_root/cmake/toolchain-$(triple_of "$1").cmake"; }
+
+# Configures and builds one architecture, all of it or the targets named. Only the
+# 64-bit build's tests can run here (the machines that test it run no 32-bit code), so
+# only it builds them.
+build_windows() {
+  local architecture=$1 tests=OFF
+  shift
+  [ "$architecture" = win64 ] && tests=ON
+  local dir
+  dir=$(build_dir_of "$architecture")
+  cmake -S "$repo_root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$architecture")" \
+    -DCMAKE_BUILD_TYPE=Release -DSEGUE_BUILD_TOOLS=OFF -DSEGUE_BUILD_BENCH=OFF \
+    -DSEGUE_BUILD_TESTS=$tests >/dev/null &&
+    cmake --build "$dir" -j "$build_jobs" ${1:+--target "$@"}
+}
+
+# The folder holding a plug-in's sources, relative to the repository.
+plugin_source_dir() {
+  case $1 in
+    flip_*) echo flip ;;
+    *) echo "$1" ;;
+  esac
+}
+
+# Whether a plug-in's sources exist yet.
+plugin_written() { [ -f "$repo_root/$(plugin_source_dir "$1")/CMakeLists.txt" ]; }
+
+# Where a built plug-in DLL lies.
+plugin_dll() { echo "$(build_dir_of "$1")/$(plugin_source_dir "$2")/$2.dll"; }
