@@ -7,6 +7,8 @@
 #include "tools/segue/builtin_pictures.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
+#include "tools/segue/play.h"
+#include "tools/segue/preview.h"
 #include "tools/segue/render.h"
 
 namespace {
@@ -58,6 +60,33 @@ void writeBuiltinPictures(const PicturesOptions& options) {
     segue::writeFileAtomically(folder + "/incoming.png", segue::encodePng(segue::builtinIncomingPicture(width, height)));
 }
 
+void addPreviewCommand(CLI::App& app, segue::PreviewOptions& options, std::string& size) {
+    CLI::App* preview = app.add_subcommand("preview", "Write an animated WebP and a contact sheet of each effect");
+    preview->add_option("effect", options.effect, "Effect: " + effectList() + ", or all")->required();
+    preview->add_option("--from", options.fromPath, "Outgoing picture, PNG or JPEG (default: a built-in picture)");
+    preview->add_option("--to", options.toPath, "Incoming picture, PNG or JPEG (default: a built-in picture)");
+    preview->add_option("--size", size, "Frame size WIDTHxHEIGHT; pictures are scaled to cover it")
+        ->capture_default_str();
+    preview->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->capture_default_str();
+    preview->add_option("--param1", options.param1, "The effect's first parameter (default: the effect's own)");
+    preview->add_option("--param2", options.param2, "The effect's second parameter (default: the effect's own)");
+    preview->add_option("--fps", options.fps, "Frames per second of the animation")->capture_default_str();
+    preview->add_option("--out", options.outDir, "Folder for EFFECT.webp and EFFECT-sheet.png")->required();
+}
+
+void addPlayCommand(CLI::App& app, segue::PlayOptions& options, std::string& size) {
+    CLI::App* play = app.add_subcommand("play", "Play an effect's plug-in in real time in a window (Escape stops it)");
+    play->add_option("effect", options.effect, "Effect: " + effectList())->required();
+    play->add_option("--from", options.fromPath, "Outgoing picture, PNG or JPEG")->required();
+    play->add_option("--to", options.toPath, "Incoming picture, PNG or JPEG")->required();
+    play->add_option("--size", size, "Picture size WIDTHxHEIGHT; pictures are scaled to cover it")
+        ->capture_default_str();
+    play->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->capture_default_str();
+    play->add_option("--param1", options.param1, "The effect's first parameter (default: the effect's own)");
+    play->add_option("--param2", options.param2, "The effect's second parameter (default: the effect's own)");
+    play->add_option("--plugin", options.pluginPath, "Plug-in library to load (default: the one built with segue)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +97,12 @@ int main(int argc, char** argv) {
     addRenderCommand(app, renderOptions, size);
     PicturesOptions picturesOptions;
     addPicturesCommand(app, picturesOptions);
+    segue::PreviewOptions previewOptions;
+    std::string previewSize = "640x480";
+    addPreviewCommand(app, previewOptions, previewSize);
+    segue::PlayOptions playOptions;
+    std::string playSize = "640x480";
+    addPlayCommand(app, playOptions, playSize);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -84,6 +119,12 @@ int main(int argc, char** argv) {
             segue::runRender(renderOptions);
         } else if (app.got_subcommand("pictures")) {
             writeBuiltinPictures(picturesOptions);
+        } else if (app.got_subcommand("preview")) {
+            segue::parseSize(previewSize, previewOptions.width, previewOptions.height);
+            segue::runPreview(previewOptions);
+        } else if (app.got_subcommand("play")) {
+            segue::parseSize(playSize, playOptions.width, playOptions.height);
+            segue::runPlay(playOptions);
         }
     } catch (const segue::UsageError& e) {
         std::fprintf(stderr, "segue: %s\n", e.what());

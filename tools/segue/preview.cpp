@@ -1,0 +1,225 @@
+#include "tools/segue/preview.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "tools/segue/builtin_pictures.h"
+#include "tools/segue/contact_sheet.h"
+#include "tools/segue/effect_defaults.h"
+#include "tools/segue/effects.h"
+#include "tools/segue/errors.h"
+#include "tools/segue/resample.h"
+#include "tools/segue/scripted_frames.h"
+#include "tools/segue/surface_io.h"
+#include "tools/segue/webp_animation.h"
+
+namespace segue {
+
+namespace {
+
+constexpr uint32_t kMaxFps = 120;
+constexpr uint32_t kMaxPreviewMs = 60000;
+// The animation rests this long on the outgoing picture before the effect and on the
+// incoming one after it, so that a looping preview shows where it starts and ends.
+constexpr int kRestMs = 500;
+
+// One line on the terminal, rewritten in place as work goes on. Off a terminal only
+// the finished lines are written.
+class ProgressLine {
+public:
+    ProgressLine() : live_(isatty(STDERR_FILENO) != 0) {}
+    ~ProgressLine() {
+        if (open_) std::fputc('\n', stderr);
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void update(const std::string& text) {
+        if (!live_) return;
+        std::fprintf(stderr, "\r%-60s", text.c_str());
+        std::fflush(stderr);
+        open_ = true;
+    }
+    void finish(const std::string& text) {
+        std::fprintf(stderr, live_ ? "\r%-60s\n" : "%s\n", text.c_str());
+        open_ = false;
+    }
+
+private:
+    bool live_;
+    bool open_ = false;
+};
+
+struct PlannedEffect {
+    std::string name;
+    EffectParams params;
+    uint32_t durationMs;
+};
+
+struct RenderedPreview {
+    std::string name;
+    std::vector<uint8_t> animation;
+    std::vector<uint8_t> sheet;
+};
+
+std::vector<std::string> chosenEffects(const std::string& choice) {
+    if (choice == "all") {
+        std::vector<std::string> built;
+        for (const std::string& name : effectNames()) {
+            if (makeEffectRenderer(name)) {
+                built.push_back(name);
+            } else {
+                std::fprintf(stderr, "segue: %s is not built into this segue yet; skipped\n", name.c_str());
+            }
+        }
+        if (built.empty()) throw UsageError("no effect is built into this segue");
+        return built;
+    }
+    if (!isEffectName(choice)) throw UsageError("unknown effect '" + choice + "'");
+    if (!makeEffectRenderer(choice)) throw UsageError("effect '" + choice + "' is not built into this segue yet");
+    return {choice};
+}
+
+PlannedEffect planEffect(const std::string& name, const PreviewOptions& options) {
+    const EffectParams params = effectParams(name, options.width, options.height, options.param1, options.param2);
+    EffectContext context;
+    context.width = options.width;
+    context.height = options.height;
+    context.bitsPerPixel = options.bitsPerPixel;
+    context.param1 = params.param1;
+    context.param2 = params.param2;
+    const uint32_t duration = makeEffectRenderer(name)->duration(context);
+    if (duration == 0) throw UsageError(name + " with --param1 0 lasts 0 ms: there is nothing to preview");
+    if (duration > kMaxPreviewMs) {
+        throw UsageError(name + " would last " + std::to_string(duration) + " ms; previews last at most " +
+                         std::to_string(kMaxPreviewMs) + " ms");
+    }
+    return {name, params, duration};
+}
+
+// Plays one fresh call of the effect over the listed times. `onFrame` sees each listed
+// frame as the screen showed it, by index, and then the work surface as the call left
+// it (the incoming picture) with index times.size().
+void playAndWatch(const PlannedEffect& effect, const PicturePair& pictures, uint32_t bitsPerPixel,
+                  const std::vector<uint32_t>& times, const std::function<void(const Picture&, size_t)>& onFrame) {
+    const uint32_t width = pictures.from.width;
+    const uint32_t height = pictures.from.height;
+    MemorySurface screen(width, height, bitsPerPixel);
+    MemorySurface work(width, height, bitsPerPixel);
+    MemorySurface from(width, height, bitsPerPixel);
+    MemorySurface to(width, height, bitsPerPixel);
+    pictureIntoSurface(pictures.from, from);
+    pictureIntoSurface(pictures.to, to);
+    // Where an effect does not draw, the host's work surface shows the outgoing picture.
+    pictureIntoSurface(pictures.from, work);
+    size_t presented = 0;
+    screen.onBlt([&] {
+        if (presented < times.size()) onFrame(surfaceToPicture(screen), presented);
+        ++presented;
+    });
+    int32_t running = 1;
+    RECT screenRect{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    const EffectCall call{&screen, &work, &from, &to, effect.params.param1, effect.params.param2, &running, &screenRect};
+    playListedFrames(*makeEffectRenderer(effect.name), call, times);
+    onFrame(surfaceToPicture(work), times.size());
+}
+
+RenderedPreview renderPreview(const PlannedEffect& effect, const PicturePair& pictures, const PreviewOptions& options,
+                              ProgressLine& progress) {
+    const std::vector<uint32_t> frameTimes = animationTimes(effect.durationMs, options.fps);
+    const std::vector<uint32_t> cellTimes = sheetTimes(effect.durationMs);
+    const size_t total = frameTimes.size() + 1 + cellTimes.size();
+    size_t done = 0;
+    auto report = [&] {
+        ++done;
+        progress.update("segue preview: " + effect.name + "  " + std::to_string(done) + "/" + std::to_string(total) +
+                        " frames");
+    };
+
+    WebpAnimation animation(options.width, options.height);
+    playAndWatch(effect, pictures, options.bitsPerPixel, frameTimes, [&](const Picture& frame, size_t index) {
+        const int startMs = index == 0                   ? 0
+                            : index == frameTimes.size() ? kRestMs + static_cast<int>(effect.durationMs)
+                                                         : kRestMs + static_cast<int>(frameTimes[index]);
+        animation.addFrame(frame, startMs);
+        report();
+    });
+    // The sheet's frames come from a call of their own: an effect that carries state
+    // from frame to frame must see exactly the frames it shows.
+    ContactSheet sheet(options.width, options.height);
+    playAndWatch(effect, pictures, options.bitsPerPixel, cellTimes, [&](const Picture& frame, size_t index) {
+        if (index < cellTimes.size()) {
+            sheet.addFrame(frame, cellTimes[index]);
+            report();
+        }
+    });
+    RenderedPreview rendered{effect.name, animation.finish(2 * kRestMs + static_cast<int>(effect.durationMs)),
+                             encodePng(sheet.picture())};
+    progress.finish("segue preview: " + effect.name + "  " + std::to_string(frameTimes.size() + 1) + " frames over " +
+                    std::to_string(effect.durationMs) + " ms");
+    return rendered;
+}
+
+// Makes the folder if it is missing and checks that files can be made in it.
+void prepareOutputFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(folder, error) && !fs::is_directory(folder, error)) {
+        throw UsageError("--out " + folder + ": is a file, not a folder");
+    }
+    fs::create_directories(folder, error);
+    if (error || ::access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw UsageError("--out " + folder + ": cannot be made or written to");
+    }
+}
+
+}  // namespace
+
+std::vector<uint32_t> animationTimes(uint32_t durationMs, uint32_t fps) {
+    std::vector<uint32_t> times;
+    for (uint64_t frame = 0;; ++frame) {
+        const uint64_t elapsed = frame * 1000 / fps;
+        if (elapsed >= durationMs) break;
+        times.push_back(static_cast<uint32_t>(elapsed));
+    }
+    return times;
+}
+
+PicturePair loadPicturePair(const std::string& fromPath, const std::string& toPath, uint32_t width, uint32_t height) {
+    return {fromPath.empty() ? builtinOutgoingPicture(width, height) : coverPicture(readPicture(fromPath), width, height),
+            toPath.empty() ? builtinIncomingPicture(width, height) : coverPicture(readPicture(toPath), width, height)};
+}
+
+void runPreview(const PreviewOptions& options) {
+    if (options.bitsPerPixel != 16 && options.bitsPerPixel != 32) {
+        throw UsageError("--bpp " + std::to_string(options.bitsPerPixel) + ": must be 16 or 32");
+    }
+    if (options.fps < 1 || options.fps > kMaxFps) {
+        throw UsageError("--fps " + std::to_string(options.fps) + ": must be from 1 to " + std::to_string(kMaxFps));
+    }
+    if (options.outDir.empty()) throw UsageError("--out is required");
+    std::vector<PlannedEffect> plan;
+    for (const std::string& name : chosenEffects(options.effect)) plan.push_back(planEffect(name, options));
+    const PicturePair pictures = loadPicturePair(options.fromPath, options.toPath, options.width, options.height);
+    prepareOutputFolder(options.outDir);
+
+    std::vector<RenderedPreview> previews;
+    {
+        ProgressLine progress;
+        for (const PlannedEffect& effect : plan) previews.push_back(renderPreview(effect, pictures, options, progress));
+    }
+    const std::filesystem::path folder(options.outDir);
+    for (const RenderedPreview& preview : previews) {
+        const std::string animationPath = (folder / (preview.name + ".webp")).string();
+        const std::string sheetPath = (folder / (preview.name + "-sheet.png")).string();
+        writeFileAtomically(animationPath, preview.animation);
+        writeFileAtomically(sheetPath, preview.sheet);
+        std::printf("%s\n%s\n", animationPath.c_str(), sheetPath.c_str());
+    }
+}
+
+}  // namespace segue

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/segue/picture.h"
+
+namespace segue {
+
+struct PreviewOptions {
+    std::string effect;    // an effect's name, or "all"
+    std::string fromPath;  // empty: the built-in outgoing picture
+    std::string toPath;    // empty: the built-in incoming picture
+    uint32_t width = 640;
+    uint32_t height = 480;
+    uint32_t bitsPerPixel = 32;
+    std::optional<uint32_t> param1;  // empty: the effect's default
+    std::optional<uint32_t> param2;
+    uint32_t fps = 30;
+    std::string outDir;
+};
+
+// Writes EFFECT.webp, an animation of the whole effect at the frame rate, and
+// EFFECT-sheet.png, a grid of frames at evenly spaced times, into the folder for each
+// chosen effect. Throws UsageError on bad usage or bad input; files are written only
+// once every effect has rendered.
+void runPreview(const PreviewOptions& options);
+
+// The elapsed times of an animation's drawn frames: 0, 1000/fps, ... while below the
+// duration, each rounded down to a whole millisecond.
+std::vector<uint32_t> animationTimes(uint32_t durationMs, uint32_t fps);
+
+// The two pictures of a transition at the given size: each file's picture scaled to
+// cover it and centred, or the built-in picture where no path is given.
+struct PicturePair {
+    Picture from;
+    Picture to;
+};
+PicturePair loadPicturePair(const std::string& fromPath, const std::string& toPath, uint32_t width, uint32_t height);
+
+}  // namespace segue
