@@ -1,0 +1,198 @@
+#pragma once
+
+// The timed cases of the transitions: one frame of each (the clock: the mean frame of a
+// sequence) on surfaces of a host's size, beside a memcpy of one whole frame of the same
+// surfaces. Shared by the benchmark program and `segue bench`.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "clock/clock.h"
+#include "common/frame.h"
+#include "common/surfaces.h"
+#include "flip/flip.h"
+#include "platform/memory_surface.h"
+#include "ripple/ripple.h"
+#include "split/split.h"
+
+namespace segue::bench {
+
+enum class TransitionKind { Flip, Ripple, Clock, Split };
+
+inline const char* transitionName(TransitionKind kind) {
+    switch (kind) {
+        case TransitionKind::Flip: return "flip";
+        case TransitionKind::Ripple: return "ripple";
+        case TransitionKind::Clock: return "clock";
+        case TransitionKind::Split: return "split";
+    }
+    return "?";
+}
+
+struct FrameCase {
+    TransitionKind transition;
+    uint32_t width;
+    uint32_t height;
+    uint32_t bitsPerPixel;
+    uint32_t pitch;  // 0: the row's bytes rounded up to a multiple of 4
+    uint32_t param1;
+    uint32_t param2;
+    // The elapsed times of the frames drawn after one prepare; the figures are per frame.
+    std::vector<uint32_t> frameTimes;
+    // Pixels one frame is about: the whole surface, or the ripple's rectangle.
+    uint64_t pixels;
+};
+
+constexpr uint32_t kDurationMs = 1000;
+constexpr uint32_t kClockSequenceFrames = 60;
+// The ripple's largest rectangle: its corners are packed in three decimal digits.
+constexpr uint32_t kRippleMaxSide = 999;
+constexpr uint32_t kRippleFrameMs = 2500;
+
+// The case each transition is measured by: the flip at phase 0.3, the ripple at 2500 ms
+// over the largest rectangle from the top-left corner, the clock's mean frame over 60
+// frames evenly spread over its duration, the split in mid-effect.
+inline FrameCase standardCase(TransitionKind kind, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
+                              uint32_t pitch = 0) {
+    FrameCase c{kind, width, height, bitsPerPixel, pitch, kDurationMs, 0, {}, uint64_t{width} * height};
+    switch (kind) {
+        case TransitionKind::Flip:
+            c.frameTimes = {kDurationMs * 3 / 10};
+            break;
+        case TransitionKind::Ripple: {
+            const uint32_t right = std::min(width, kRippleMaxSide);
+            const uint32_t bottom = std::min(height, kRippleMaxSide);
+            c.param1 = 0;  // left 0, top 0
+            c.param2 = right * 1000 + bottom;
+            c.frameTimes = {kRippleFrameMs};
+            c.pixels = uint64_t{right} * bottom;
+            break;
+        }
+        case TransitionKind::Clock:
+            for (uint32_t k = 0; k < kClockSequenceFrames; ++k) c.frameTimes.push_back(k * kDurationMs / kClockSequenceFrames);
+            break;
+        case TransitionKind::Split:
+            c.param2 = 100;
+            c.frameTimes = {kDurationMs / 2};
+            break;
+    }
+    return c;
+}
+
+// The surfaces of one case with pictures of noise, the context the frame builds for
+// them, and the transition, prepared as the frame prepares it.
+class FrameScene {
+public:
+    explicit FrameScene(const FrameCase& frameCase)
+        : case_(frameCase),
+          work_(frameCase.width, frameCase.height, frameCase.bitsPerPixel, frameCase.pitch),
+          from_(frameCase.width, frameCase.height, frameCase.bitsPerPixel, frameCase.pitch),
+          to_(frameCase.width, frameCase.height, frameCase.bitsPerPixel, frameCase.pitch),
+          transition_(makeTransition(frameCase.transition)),
+          surfaces_(&work_, &from_, &to_, frameCase.param1, frameCase.param2, usesRowTables()) {
+        paintNoise(from_, 1);
+        paintNoise(to_, 2);
+        work_.memory() = from_.memory();
+        surfaces_.fillRowTables();
+    }
+
+    bool drawable() const { return surfaces_.drawable(); }
+    const FrameCase& frameCase() const { return case_; }
+
+    void prepare() {
+        std::visit([this](auto& t) { t.prepare(surfaces_.context()); }, transition_);
+    }
+
+    // Draws the case's frames, in order.
+    void renderFrames() {
+        std::visit(
+            [this](auto& t) {
+                for (const uint32_t ms : case_.frameTimes) renderFrameAtDepth(t, surfaces_.context(), ms);
+            },
+            transition_);
+    }
+
+    // One whole frame's memory, as the final copy moves it.
+    void copyFrame() { std::memcpy(work_.pixels(), to_.pixels(), work_.memory().size()); }
+
+private:
+    using AnyTransition = std::variant<FlipTransition, RippleTransition, ClockTransition, SplitTransition>;
+
+    static AnyTransition makeTransition(TransitionKind kind) {
+        switch (kind) {
+            case TransitionKind::Flip: return FlipTransition{};
+            case TransitionKind::Ripple: return RippleTransition{};
+            case TransitionKind::Clock: return ClockTransition{};
+            case TransitionKind::Split: return SplitTransition{};
+        }
+        return FlipTransition{};
+    }
+
+    bool usesRowTables() const {
+        return std::visit([](const auto& t) { return std::decay_t<decltype(t)>::kUsesRowTables; }, transition_);
+    }
+
+    static void paintNoise(MemorySurface& surface, uint32_t seed) {
+        uint32_t state = 0x9E3779B9u * seed;
+        for (uint8_t& byte : surface.memory()) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = static_cast<uint8_t>(state);
+        }
+    }
+
+    FrameCase case_;
+    MemorySurface work_;
+    MemorySurface from_;
+    MemorySurface to_;
+    AnyTransition transition_;
+    EffectSurfaces surfaces_;
+};
+
+using BenchClock = std::chrono::steady_clock;
+
+inline double nanosecondsSince(BenchClock::time_point start) {
+    return std::chrono::duration<double, std::nano>(BenchClock::now() - start).count();
+}
+
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 != 0 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
+}
+
+// The median time of one whole-frame memcpy between the scene's surfaces, after a copy
+// that warms the caches as the frames before it did.
+inline double memcpyNanoseconds(FrameScene& scene, int copies) {
+    scene.copyFrame();
+    std::vector<double> times;
+    for (int i = 0; i < copies; ++i) {
+        const auto start = BenchClock::now();
+        scene.copyFrame();
+        times.push_back(nanosecondsSince(start));
+    }
+    return median(times);
+}
+
+// The time of one prepared run of the case's frames, per frame.
+inline double timedFrameNanoseconds(FrameScene& scene) {
+    scene.prepare();
+    const auto start = BenchClock::now();
+    scene.renderFrames();
+    return nanosecondsSince(start) / static_cast<double>(scene.frameCase().frameTimes.size());
+}
+
+inline std::string sizeLabel(const FrameCase& c) {
+    std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.bitsPerPixel);
+    if (c.pitch != 0) label += "/pitch" + std::to_string(c.pitch);
+    return label;
+}
+
+}  // namespace segue::bench

@@ -1,0 +1,78 @@
+// One frame of each transition at the sizes hosts show, in nanoseconds per frame, per
+// pixel and as a multiple of a memcpy of one whole frame of the same surfaces, measured
+// right after the frames in the same run.
+//
+//   build/bench/segue_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/frame_cases.h"
+
+namespace segue::bench {
+namespace {
+
+constexpr int kMemcpyCopies = 31;
+// Real time each case runs for, at least, per repetition.
+constexpr double kMinSecondsPerCase = 0.5;
+
+void runCase(benchmark::State& state, const FrameCase& frameCase) {
+    FrameScene scene(frameCase);
+    if (!scene.drawable()) {
+        state.SkipWithError("surfaces refused");
+        return;
+    }
+    double totalNs = 0.0;
+    for (auto _ : state) {
+        const double frameNs = timedFrameNanoseconds(scene);
+        state.SetIterationTime(frameNs * 1e-9);
+        totalNs += frameNs;
+    }
+    const double frameNs = totalNs / static_cast<double>(state.iterations());
+    const double copyNs = memcpyNanoseconds(scene, kMemcpyCopies);
+    state.counters["ns_per_px"] = frameNs / static_cast<double>(frameCase.pixels);
+    state.counters["x_memcpy"] = frameNs / copyNs;
+    state.counters["memcpy_us"] = copyNs * 1e-3;
+}
+
+void registerCase(const FrameCase& frameCase) {
+    const std::string name = std::string(transitionName(frameCase.transition)) + "/" + sizeLabel(frameCase);
+    benchmark::RegisterBenchmark(name.c_str(), [frameCase](benchmark::State& state) { runCase(state, frameCase); })
+        ->UseManualTime()
+        // The recorded time is per frame; a case of many frames reaches its time sooner.
+        ->MinTime(kMinSecondsPerCase / static_cast<double>(frameCase.frameTimes.size()))
+        ->Unit(benchmark::kMicrosecond);
+}
+
+struct Size {
+    uint32_t width, height, bitsPerPixel, pitch;
+};
+
+void registerAll() {
+    const std::vector<Size> sizes = {{640, 480, 16, 0}, {1024, 768, 32, 0}, {1920, 1080, 32, 0}};
+    // Rows 4096 bytes apart: every pixel of a column falls into the same cache sets.
+    const Size pitch4096{1920, 1080, 16, 4096};
+    for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Flip, s.width, s.height, s.bitsPerPixel));
+    registerCase(standardCase(TransitionKind::Flip, pitch4096.width, pitch4096.height, pitch4096.bitsPerPixel, pitch4096.pitch));
+    for (const uint32_t side : {640u, kRippleMaxSide}) {
+        const uint32_t height = side == 640u ? 480u : side;
+        for (const uint32_t bits : {16u, 32u}) registerCase(standardCase(TransitionKind::Ripple, side, height, bits));
+    }
+    for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Clock, s.width, s.height, s.bitsPerPixel));
+    registerCase(standardCase(TransitionKind::Clock, pitch4096.width, pitch4096.height, pitch4096.bitsPerPixel, pitch4096.pitch));
+    for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Split, s.width, s.height, s.bitsPerPixel));
+}
+
+}  // namespace
+}  // namespace segue::bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    segue::bench::registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
