@@ -1,0 +1,282 @@
+// The transitions as the plug-ins build them against their plain forms in reference/:
+// the same frames, byte for byte, padding included, on seeded random cases and on the
+// worked examples.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "clock/clock.h"
+#include "common/frame.h"
+#include "flip/flip.h"
+#include "reference/clock_reference.h"
+#include "reference/flip_reference.h"
+#include "reference/ripple_reference.h"
+#include "reference/split_reference.h"
+#include "ripple/ripple.h"
+#include "split/split.h"
+#include "support/fixtures.h"
+
+namespace segue {
+namespace {
+
+using testing::PreparedSurfaces;
+using testing::SurfaceSet;
+
+// splitmix64: the same numbers on every platform and standard library.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t next() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    uint32_t below(uint32_t bound) { return static_cast<uint32_t>(next() % bound); }
+    uint32_t between(uint32_t low, uint32_t high) { return low + below(high - low + 1); }
+    bool oneIn(uint32_t n) { return below(n) == 0; }
+    template <class T>
+    T pick(const std::vector<T>& values) { return values[below(static_cast<uint32_t>(values.size()))]; }
+
+private:
+    uint64_t state_;
+};
+
+// One call's surfaces and parameters, and the elapsed times of its frames, in order.
+struct CallCase {
+    uint32_t width;
+    uint32_t height;
+    uint32_t bitsPerPixel;
+    uint32_t pitch;
+    uint32_t param1;
+    uint32_t param2;
+    std::vector<uint32_t> times;
+
+    std::string describe() const {
+        std::string text = std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(bitsPerPixel) +
+                           " pitch " + std::to_string(pitch) + " param1 " + std::to_string(param1) + " param2 " +
+                           std::to_string(param2) + " frames";
+        for (const uint32_t ms : times) text += " " + std::to_string(ms);
+        return text;
+    }
+};
+
+void fillRandom(MemorySurface& surface, Random& random) {
+    for (uint8_t& byte : surface.memory()) byte = static_cast<uint8_t>(random.next());
+}
+
+// Where two work surfaces first differ, as row and byte within the row.
+std::string firstDifference(const MemorySurface& a, const MemorySurface& b) {
+    for (size_t i = 0; i < a.memory().size(); ++i) {
+        if (a.memory()[i] != b.memory()[i]) {
+            return "row " + std::to_string(i / a.pitch()) + " byte " + std::to_string(i % a.pitch());
+        }
+    }
+    return "nowhere";
+}
+
+// Draws the case's frames with both forms on identical surfaces (random pictures and a
+// random work surface, padding included) and compares the whole memory after every frame.
+template <class Optimised, class Reference>
+::testing::AssertionResult drawSameFrames(const CallCase& c, Optimised optimised, Reference reference,
+                                          uint64_t seed) {
+    Random random(seed);
+    SurfaceSet fast(c.width, c.height, c.bitsPerPixel, c.pitch);
+    SurfaceSet plain(c.width, c.height, c.bitsPerPixel, c.pitch);
+    fillRandom(fast.work, random);
+    fillRandom(fast.from, random);
+    fillRandom(fast.to, random);
+    plain.work.memory() = fast.work.memory();
+    plain.from.memory() = fast.from.memory();
+    plain.to.memory() = fast.to.memory();
+    PreparedSurfaces fastSurfaces(fast, c.param1, c.param2, Optimised::kUsesRowTables);
+    PreparedSurfaces plainSurfaces(plain, c.param1, c.param2, Reference::kUsesRowTables);
+    // Surfaces the frame refuses (no memory at all, for one) never reach a transition.
+    if (!fastSurfaces.drawable()) return ::testing::AssertionSuccess();
+    optimised.prepare(fastSurfaces.context());
+    reference.prepare(plainSurfaces.context());
+    for (const uint32_t ms : c.times) {
+        renderFrameAtDepth(optimised, fastSurfaces.context(), ms);
+        renderFrameAtDepth(reference, plainSurfaces.context(), ms);
+        if (fast.work.memory() != plain.work.memory()) {
+            return ::testing::AssertionFailure() << "frame at " << ms << " ms differs at "
+                                                 << firstDifference(fast.work, plain.work) << ": " << c.describe();
+        }
+    }
+    if (fast.from.memory() != plain.from.memory() || fast.to.memory() != plain.to.memory()) {
+        return ::testing::AssertionFailure() << "a picture was written: " << c.describe();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Mostly small surfaces, where every edge is near; now and then a big one.
+void pickSurface(Random& random, CallCase& c, uint32_t maxWidth, uint32_t maxHeight) {
+    const bool big = random.oneIn(16);
+    c.width = random.pick<uint32_t>({0, 1, 1, 2, 3, 5}) + (random.oneIn(2) ? 0 : random.between(0, big ? maxWidth : 70));
+    c.height = random.pick<uint32_t>({0, 1, 1, 2, 3}) + (random.oneIn(2) ? 0 : random.between(0, big ? maxHeight : 50));
+    if (random.oneIn(12)) c.width = 0;
+    if (random.oneIn(12)) c.height = 0;
+    c.bitsPerPixel = random.oneIn(2) ? 16 : 32;
+    const uint32_t rowBytes = (c.width * (c.bitsPerPixel / 8) + 3) & ~3u;
+    c.pitch = rowBytes;
+    if (random.oneIn(3)) c.pitch += 4 * random.between(1, 9);
+    if (random.oneIn(8) && rowBytes <= 4096) c.pitch = 4096;
+    if (c.pitch == 0) c.pitch = 4;
+}
+
+// Frame times in order: from 0, with small and large steps, some frames late.
+std::vector<uint32_t> pickTimes(Random& random, uint32_t duration, uint32_t frames) {
+    std::vector<uint32_t> times;
+    uint32_t ms = random.oneIn(3) ? 0 : random.below(duration / 2 + 1);
+    for (uint32_t i = 0; i < frames; ++i) {
+        times.push_back(ms);
+        const uint32_t step = random.oneIn(5) ? random.below(duration / 2 + 2) : random.below(duration / 10 + 2);
+        ms += step;
+    }
+    if (random.oneIn(3)) times.push_back(duration + random.below(30));
+    return times;
+}
+
+constexpr int kRandomCalls = 400;
+
+TEST(OptimisedMatchesReference, FlipOnRandomCalls) {
+    Random random(0xF11B);
+    for (int i = 0; i < kRandomCalls; ++i) {
+        CallCase c{};
+        pickSurface(random, c, 400, 300);
+        c.param1 = random.pick<uint32_t>({1, 3, 100, 1000, 1000, 2500, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF});
+        // Among the distances, ones whose product with the width wraps to 0 or near it.
+        c.param2 = random.pick<uint32_t>({0, 0, 1, 20, 100, 100, 250, 1000, 1u << 26, 1u << 30, 1u << 31, 0xFFFFFFFF});
+        if (random.oneIn(4)) c.param2 = random.below(2000);
+        const uint32_t duration = c.param1 < 100000 ? c.param1 : 3000;
+        c.times = pickTimes(random, duration, random.between(1, 6));
+        if (random.oneIn(6)) c.times.push_back(duration / 2);
+        const bool white = random.oneIn(2);
+        ASSERT_TRUE(drawSameFrames(c, FlipTransition{.fillAllBitsSet = white},
+                                   reference::FlipReference{.fillAllBitsSet = white}, random.next()));
+    }
+}
+
+TEST(OptimisedMatchesReference, RippleOnRandomCalls) {
+    Random random(0x817713);
+    for (int i = 0; i < kRandomCalls; ++i) {
+        CallCase c{};
+        pickSurface(random, c, 300, 220);
+        if (random.oneIn(40)) {
+            c.width = random.between(900, 999);
+            c.height = random.between(900, 999);
+        }
+        // A rectangle inside the surface, or reaching past it, or empty or inverted.
+        uint32_t left = random.below(c.width + 3);
+        uint32_t top = random.below(c.height + 3);
+        uint32_t right = left + random.below(c.width + 4);
+        uint32_t bottom = top + random.below(c.height + 4);
+        if (random.oneIn(3)) {
+            left = 0;
+            top = 0;
+            right = c.width;
+            bottom = c.height;
+        }
+        if (random.oneIn(10)) std::swap(left, right);
+        right = std::min(right, 999u);
+        bottom = std::min(bottom, 999u);
+        top = std::min(top, 999u);
+        c.param1 = left * 1000 + top;
+        if (random.oneIn(30)) c.param1 = 1000000 + random.below(5000);
+        c.param2 = right * 1000 + bottom + (random.oneIn(2) ? 1000000 * random.between(1, 3) : 0);
+        c.times = pickTimes(random, 4000, random.between(1, 5));
+        if (random.oneIn(5)) c.times.push_back(random.pick<uint32_t>({1609, 1610, 2000, 2500, 3999, 4000, 4010, 0xFFFFFFFF}));
+        ASSERT_TRUE(drawSameFrames(c, RippleTransition{}, reference::RippleReference{}, random.next()));
+    }
+}
+
+TEST(OptimisedMatchesReference, ClockOnRandomCalls) {
+    Random random(0xC10C);
+    for (int i = 0; i < kRandomCalls; ++i) {
+        CallCase c{};
+        pickSurface(random, c, 500, 400);
+        c.param1 = random.pick<uint32_t>({1, 2, 3, 7, 60, 100, 1000, 1500, 0x7FFFFFFF, 0xFFFFFFFF});
+        const uint32_t duration = c.param1 < 100000 ? c.param1 : 3000;
+        c.times = pickTimes(random, duration, random.between(1, 12));
+        ASSERT_TRUE(drawSameFrames(c, ClockTransition{}, reference::ClockReference{}, random.next()));
+    }
+}
+
+TEST(OptimisedMatchesReference, SplitOnRandomCalls) {
+    Random random(0x5B117);
+    for (int i = 0; i < kRandomCalls; ++i) {
+        CallCase c{};
+        pickSurface(random, c, 500, 400);
+        c.param1 = random.pick<uint32_t>({1, 2, 100, 1000, 1000, 0x7FFFFFFF, 0xFFFFFFFF});
+        c.param2 = random.pick<uint32_t>({0, 4, 5, 100, 100, 2000, 2001, 1u << 31, 0xFFFFFFFF});
+        if (random.oneIn(3)) c.param2 = random.below(2100);
+        const uint32_t duration = c.param1 < 100000 ? c.param1 : 3000;
+        c.times = pickTimes(random, duration, random.between(1, 6));
+        ASSERT_TRUE(drawSameFrames(c, SplitTransition{}, reference::SplitReference{}, random.next()));
+    }
+}
+
+// The worked examples, in both pixel sizes and with a padded pitch.
+struct WorkedExample {
+    uint32_t width, height, param1, param2;
+    std::vector<uint32_t> times;
+};
+
+template <class Optimised, class Reference>
+void expectWorkedExamplesMatch(const std::vector<WorkedExample>& examples) {
+    uint64_t seed = 1;
+    for (const WorkedExample& e : examples) {
+        for (const uint32_t bits : {16u, 32u}) {
+            const uint32_t rowBytes = (e.width * (bits / 8) + 3) & ~3u;
+            for (const uint32_t pitch : {rowBytes, rowBytes + 12}) {
+                const CallCase c{e.width, e.height, bits, pitch, e.param1, e.param2, e.times};
+                EXPECT_TRUE(drawSameFrames(c, Optimised{}, Reference{}, ++seed));
+            }
+        }
+    }
+}
+
+TEST(OptimisedMatchesReference, FlipWorkedExamples) {
+    expectWorkedExamplesMatch<FlipTransition, reference::FlipReference>({
+        {640, 480, 1000, 100, {0, 100, 400, 500, 600, 1000}},
+        {640, 480, 1000, 20, {300}},
+        {641, 479, 1000, 0, {0, 499, 500, 1003}},
+    });
+}
+
+TEST(OptimisedMatchesReference, RippleWorkedExamples) {
+    expectWorkedExamplesMatch<RippleTransition, reference::RippleReference>({
+        {120, 90, 10 * 1000 + 5, 110 * 1000 + 85, {0, 1000, 1609, 1610, 2000, 3000, 3999, 4000, 4010}},
+        {120, 90, 10 * 1000 + 5, 1000000 + 110 * 1000 + 85, {0, 2000, 2500, 4000}},
+        {101, 77, 0, 101 * 1000 + 77, {2500}},
+        {60, 40, 0, 1000000, {2000}},
+    });
+}
+
+TEST(OptimisedMatchesReference, ClockWorkedExamples) {
+    expectWorkedExamplesMatch<ClockTransition, reference::ClockReference>({
+        {40, 24, 1000, 0, {0, 100, 240, 250, 300, 500, 600, 750, 900, 1000}},
+        {41, 25, 1000, 0, {0, 250, 500, 750, 1000, 1001}},
+        {40, 24, 1000, 0, {600}},
+        {1, 1, 10, 0, {0, 3, 6, 9}},
+    });
+}
+
+TEST(OptimisedMatchesReference, SplitWorkedExamples) {
+    expectWorkedExamplesMatch<SplitTransition, reference::SplitReference>({
+        {800, 600, 1000, 100, {1, 300, 400, 600, 699, 999, 1005}},
+        {800, 600, 1000, 5, {500}},
+        {800, 600, 1000, 2000, {500}},
+        {5, 3, 100, 100, {1, 2, 3, 4, 101}},
+        {1, 4, 100, 100, {0, 1, 50}},
+    });
+}
+
+}  // namespace
+}  // namespace segue
