@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -89,25 +90,134 @@ struct FlipTransition {
         return wrappingAdd(truncToInt32(static_cast<double>(dy) * static_cast<double>(rowScale)), static_cast<int32_t>(cy));
     }
 
+    // Columns are planned a strip at a time, on the stack, and each strip is drawn row by
+    // row, left to right. Walking down the columns gives the same pixels but is several
+    // times slower, and slower still when the pitch is a power of two.
+    static constexpr int32_t kStripColumns = 512;
+    static constexpr int32_t kPrefetchRowsAhead = 3;
+    static constexpr int32_t kPrefetchColumnStep = 4;
+
     template <class Pixel>
     void renderFrame(const EffectContext& context, uint32_t elapsedMs) const {
         const FramePose pose = poseAt(context, elapsedMs);
-        const uint8_t* const* sourceRows = pose.showsIncoming ? context.toRows : context.fromRows;
-        const Pixel fill = fillPixel<Pixel>(fillAllBitsSet);
+        const auto width = static_cast<int32_t>(context.width);
+        for (int32_t first = 0; first < width; first += std::min(kStripColumns, width - first)) {
+            StripPlan strip;
+            planStrip(context, pose, first, std::min(kStripColumns, width - first), strip);
+            drawStrip<Pixel>(context, pose, strip);
+        }
+    }
+
+private:
+    // How the rows of a column find their source row: Filled columns lie outside the
+    // picture; in Scaled ones every product (y - cy) * V stays inside the 32-bit range,
+    // so a plain conversion truncates it exactly; Wide ones (V huge, infinite or not a
+    // number) take the general conversion.
+    enum class ColumnKind : uint8_t { Filled, Scaled, Wide };
+
+    struct ColumnRun {
+        int32_t first;  // strip-relative, inclusive
+        int32_t end;    // exclusive
+        ColumnKind kind;
+    };
+
+    struct StripPlan {
+        int32_t firstColumn = 0;
+        int32_t runCount = 0;
+        int32_t lastRowOffset = 0;  // y - cy of the bottom row
+        double rowScale[kStripColumns];     // V, exactly, as a double
+        int32_t sourceColumn[kStripColumns];  // sx, mirrored in the second half
+        ColumnRun runs[kStripColumns];
+    };
+
+    void planStrip(const EffectContext& context, const FramePose& pose, int32_t firstColumn, int32_t columns,
+                   StripPlan& strip) const {
         const auto width = static_cast<int32_t>(context.width);
         const auto height = static_cast<int32_t>(context.height);
-        for (int32_t x = 0; x < width; ++x) {
-            const ColumnSource column = columnSource(context, pose, x);
-            if (!column.inside) {
-                for (int32_t y = 0; y < height; ++y) storePixel<Pixel>(context.workRows[y], x, fill);
-                continue;
+        // The largest |y - cy| of any row, as the 32-bit differences give it.
+        const double farthestRow = std::max(std::fabs(static_cast<double>(wrappingSub(0, static_cast<int32_t>(cy)))),
+                                            std::fabs(static_cast<double>(wrappingSub(height - 1, static_cast<int32_t>(cy)))));
+        constexpr double kTwoPow31 = 2147483648.0;
+        strip.firstColumn = firstColumn;
+        strip.runCount = 0;
+        strip.lastRowOffset = wrappingSub(height - 1, static_cast<int32_t>(cy));
+        for (int32_t i = 0; i < columns; ++i) {
+            const ColumnSource column = columnSource(context, pose, firstColumn + i);
+            ColumnKind kind = ColumnKind::Filled;
+            if (column.inside) {
+                const double rowScale = column.rowScale;
+                kind = std::fabs(rowScale) * farthestRow < kTwoPow31 ? ColumnKind::Scaled : ColumnKind::Wide;
+                strip.rowScale[i] = rowScale;
+                strip.sourceColumn[i] = pose.showsIncoming ? width - 1 - column.srcX : column.srcX;
             }
-            const int32_t sx = pose.showsIncoming ? width - 1 - column.srcX : column.srcX;
-            for (int32_t y = 0; y < height; ++y) {
-                const int32_t srcY = sourceRow(y, column.rowScale);
-                const Pixel value = (srcY >= 0 && srcY < height) ? loadPixel<Pixel>(sourceRows[srcY], sx) : fill;
-                storePixel<Pixel>(context.workRows[y], x, value);
+            if (strip.runCount > 0 && strip.runs[strip.runCount - 1].kind == kind) {
+                strip.runs[strip.runCount - 1].end = i + 1;
+            } else {
+                strip.runs[strip.runCount++] = ColumnRun{i, i + 1, kind};
             }
+        }
+    }
+
+    template <class Pixel>
+    void drawStrip(const EffectContext& context, const FramePose& pose, const StripPlan& strip) const {
+        const uint8_t* const* sourceRows = pose.showsIncoming ? context.toRows : context.fromRows;
+        const Pixel fill = fillPixel<Pixel>(fillAllBitsSet);
+        const auto height = static_cast<int32_t>(context.height);
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* workRow = context.workRows[y] + static_cast<size_t>(strip.firstColumn) * sizeof(Pixel);
+            const int32_t dy = wrappingSub(y, static_cast<int32_t>(cy));
+            for (int32_t r = 0; r < strip.runCount; ++r) {
+                const ColumnRun& run = strip.runs[r];
+                switch (run.kind) {
+                    case ColumnKind::Filled:
+                        for (int32_t i = run.first; i < run.end; ++i) storePixel<Pixel>(workRow, i, fill);
+                        break;
+                    case ColumnKind::Scaled:
+                        drawScaledRun<Pixel>(workRow, run, strip, sourceRows, dy, height, fill);
+                        break;
+                    case ColumnKind::Wide:
+                        for (int32_t i = run.first; i < run.end; ++i) {
+                            const int32_t srcY = sourceRow(y, static_cast<float>(strip.rowScale[i]));
+                            const Pixel value = (srcY >= 0 && srcY < height)
+                                                    ? loadPixel<Pixel>(sourceRows[srcY], strip.sourceColumn[i])
+                                                    : fill;
+                            storePixel<Pixel>(workRow, i, value);
+                        }
+                        break;
+                }
+            }
+        }
+    }
+
+    template <class Pixel>
+    void drawScaledRun(uint8_t* workRow, const ColumnRun& run, const StripPlan& strip,
+                       const uint8_t* const* sourceRows, int32_t dy, int32_t height, Pixel fill) const {
+        const auto centreRow = static_cast<int32_t>(cy);
+        const double rowOffset = static_cast<double>(dy);
+        // The source rows first, apart from the gather, so that the products and
+        // conversions of neighbouring columns run side by side.
+        int32_t sourceRowOf[kStripColumns];
+        for (int32_t i = run.first; i < run.end; ++i) {
+            sourceRowOf[i] = wrappingAdd(static_cast<int32_t>(rowOffset * strip.rowScale[i]), centreRow);
+        }
+        // A big picture does not stay in the caches from frame to frame, and the rows of a
+        // strip read the source along a slant the hardware cannot foresee: ask for the
+        // source of a row a little further down while this one is drawn.
+        if (dy < strip.lastRowOffset - kPrefetchRowsAhead) {
+            const double aheadOffset = static_cast<double>(dy + kPrefetchRowsAhead);
+            for (int32_t i = run.first; i < run.end; i += kPrefetchColumnStep) {
+                const int32_t srcY = wrappingAdd(static_cast<int32_t>(aheadOffset * strip.rowScale[i]), centreRow);
+                if (static_cast<uint32_t>(srcY) < static_cast<uint32_t>(height)) {
+                    __builtin_prefetch(sourceRows[srcY] + static_cast<size_t>(strip.sourceColumn[i]) * sizeof(Pixel));
+                }
+            }
+        }
+        for (int32_t i = run.first; i < run.end; ++i) {
+            const int32_t srcY = sourceRowOf[i];
+            const Pixel value = static_cast<uint32_t>(srcY) < static_cast<uint32_t>(height)
+                                    ? loadPixel<Pixel>(sourceRows[srcY], strip.sourceColumn[i])
+                                    : fill;
+            storePixel<Pixel>(workRow, i, value);
         }
     }
 };

@@ -59,10 +59,18 @@ struct CallCase {
     std::vector<uint32_t> times;
 
     std::string describe() const {
-        std::string text = std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(bitsPerPixel) +
-                           " pitch " + std::to_string(pitch) + " param1 " + std::to_string(param1) + " param2 " +
-                           std::to_string(param2) + " frames";
-        for (const uint32_t ms : times) text += " " + std::to_string(ms);
+        // Appended piece by piece: one long chain of + draws a false -Wrestrict from g++ 12.
+        std::string text = std::to_string(width);
+        for (const auto& [label, value] : {std::pair<const char*, uint32_t>{"x", height}, {"@", bitsPerPixel},
+                                           {" pitch ", pitch}, {" param1 ", param1}, {" param2 ", param2}}) {
+            text += label;
+            text += std::to_string(value);
+        }
+        text += " frames";
+        for (const uint32_t ms : times) {
+            text += ' ';
+            text += std::to_string(ms);
+        }
         return text;
     }
 };
@@ -149,7 +157,7 @@ TEST(OptimisedMatchesReference, FlipOnRandomCalls) {
     Random random(0xF11B);
     for (int i = 0; i < kRandomCalls; ++i) {
         CallCase c{};
-        pickSurface(random, c, 400, 300);
+        pickSurface(random, c, 1100, 120);  // wide enough for several strips of columns
         c.param1 = random.pick<uint32_t>({1, 3, 100, 1000, 1000, 2500, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF});
         // Among the distances, ones whose product with the width wraps to 0 or near it.
         c.param2 = random.pick<uint32_t>({0, 0, 1, 20, 100, 100, 250, 1000, 1u << 26, 1u << 30, 1u << 31, 0xFFFFFFFF});
