@@ -52,6 +52,22 @@ bool coversWork(const SurfaceInfo& surface, const SurfaceInfo& work, uint32_t st
            static_cast<int64_t>(surface.lPitch) >= static_cast<int64_t>(stride);
 }
 
+// The bytes the frame walks in one surface: rows 0 .. height - 1, `stride` apart.
+struct WalkedBytes {
+    uint64_t first;
+    uint64_t end;  // one past the last; equal to first when nothing is walked
+};
+
+WalkedBytes walkedBytes(const void* base, uint32_t height, uint32_t stride, uint64_t rowBytes) {
+    const auto first = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(base));
+    if (height == 0 || rowBytes == 0) return WalkedBytes{first, first};
+    return WalkedBytes{first, first + static_cast<uint64_t>(height - 1) * stride + rowBytes};
+}
+
+bool overlap(const WalkedBytes& a, const WalkedBytes& b) {
+    return a.first < a.end && b.first < b.end && a.first < b.end && b.first < a.end;
+}
+
 }  // namespace
 
 SurfaceSnapshot takeSnapshot(IDirectDrawSurface7* toSurface, IDirectDrawSurface7* fromSurface,
@@ -70,6 +86,8 @@ bool surfacesAreDrawable(const SurfaceSnapshot& snapshot) {
     const SurfaceInfo& work = snapshot.work;
     if (work.dwRGBBitCount != 16 && work.dwRGBBitCount != 32) return false;
     if (work.lpSurface == nullptr) return false;
+    // Transitions count rows as signed 32-bit numbers.
+    if (work.dwHeight > static_cast<uint32_t>(INT32_MAX)) return false;
     if (snapshot.to.lPitch <= 0) return false;
     const uint32_t stride = strideOf(snapshot.to);
     const uint64_t rowBytes = static_cast<uint64_t>(work.dwWidth) * (work.dwRGBBitCount / 8);
@@ -77,7 +95,13 @@ bool surfacesAreDrawable(const SurfaceSnapshot& snapshot) {
     // The work surface is walked with toSurface's stride too, so its own rows must be
     // at least that far apart.
     if (static_cast<int64_t>(work.lPitch) < static_cast<int64_t>(stride)) return false;
-    return coversWork(snapshot.to, work, stride) && coversWork(snapshot.from, work, stride);
+    if (!coversWork(snapshot.to, work, stride) || !coversWork(snapshot.from, work, stride)) return false;
+    // A Lock that fails leaves the record as the lock before filled it, so the work surface
+    // would be drawn in the memory of a picture that must only be read: the work surface
+    // may share no byte with either picture.
+    const WalkedBytes drawn = walkedBytes(work.lpSurface, work.dwHeight, stride, rowBytes);
+    return !overlap(drawn, walkedBytes(snapshot.from.lpSurface, work.dwHeight, stride, rowBytes)) &&
+           !overlap(drawn, walkedBytes(snapshot.to.lpSurface, work.dwHeight, stride, rowBytes));
 }
 
 EffectSurfaces::EffectSurfaces(IDirectDrawSurface7* workSurface, IDirectDrawSurface7* fromSurface,

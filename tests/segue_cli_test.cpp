@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -146,15 +147,32 @@ class SegueRefuses : public SegueCommand, public ::testing::WithParamInterface<B
 
 // Replaces the file names of the table by the files of the test.
 std::string expand(std::string text, const std::function<std::string(const std::string&)>& path) {
-    for (const std::string key : {"FROM", "TO", "OUT", "TEXT", "TRUNCATED", "SHORTRAW"}) {
+    for (const std::string key : {"FROM", "TO", "OUT", "TEXT", "TRUNCATED", "SHORTRAW", "TALLERPNG", "HUGEPNG", "EMPTYJPEG"}) {
         for (size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
             const std::string file = key == "FROM" ? "from.png" : key == "TO" ? "to.png" : key == "OUT" ? "out.png"
-                                     : key == "TEXT" ? "notes.txt" : key == "TRUNCATED" ? "truncated.png" : "short.raw";
+                                     : key == "TEXT" ? "notes.txt" : key == "TRUNCATED" ? "truncated.png"
+                                     : key == "TALLERPNG" ? "taller.png" : key == "HUGEPNG" ? "huge.png"
+                                     : key == "EMPTYJPEG" ? "empty.jpg" : "short.raw";
             text.replace(at, key.size(), path(file));
         }
     }
     return text;
 }
+
+// The PNG with other dimensions in its header, and the header's checksum made to match,
+// so that only the pixel data contradicts it.
+std::vector<uint8_t> withHeaderSize(std::vector<uint8_t> png, uint32_t width, uint32_t height) {
+    const auto put = [&png](size_t at, uint32_t value) {
+        for (size_t i = 0; i < 4; ++i) png[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+    };
+    put(16, width);
+    put(20, height);
+    put(29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));  // over "IHDR" and its 13 bytes
+    return png;
+}
+
+// A JPEG whose frame header gives 0 x 0 pixels.
+const std::vector<uint8_t> kEmptyJpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 0, 0, 0, 1, 1, 0x11, 0, 0xFF, 0xD9};
 
 TEST_P(SegueRefuses, ExitsWithTwoAndOneLineAndWritesNothing) {
     ASSERT_EQ(run("pictures --size 16x8 --out " + path("")).exitCode, 0);
@@ -164,6 +182,9 @@ TEST_P(SegueRefuses, ExitsWithTwoAndOneLineAndWritesNothing) {
     writeBytes("truncated.png", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)));
     writeBytes("notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
     writeBytes("short.raw", std::vector<uint8_t>(16 * 8 * 4 - 1));
+    writeBytes("taller.png", withHeaderSize(png, 16, 9));
+    writeBytes("huge.png", withHeaderSize(png, 100000, 100000));
+    writeBytes("empty.jpg", kEmptyJpeg);
     const Outcome outcome = run(expand(GetParam().arguments, [this](const std::string& f) { return path(f); }));
     EXPECT_EQ(outcome.exitCode, 2) << outcome.errors;
     EXPECT_NE(outcome.errors.find(GetParam().mentions), std::string::npos) << outcome.errors;
@@ -181,6 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "render flip_black --from FROM --to TO --size 16x9 --bpp 32 --param1 1000 --param2 0 --at 1 --out OUT",
                  "16x9"},
         BadUsage{"truncated PNG", "render flip_black --from TRUNCATED --to TO" + kGood, "truncated.png"},
+        BadUsage{"PNG whose header claims more rows", "render flip_black --from TALLERPNG --to TO" + kGood,
+                 "broken PNG"},
+        BadUsage{"PNG whose header claims 100000x100000", "render flip_black --from HUGEPNG --to TO" + kGood,
+                 "too large"},
+        BadUsage{"JPEG of 0x0", "render flip_black --from EMPTYJPEG --to TO" + kGood, "Empty JPEG"},
         BadUsage{"text file as picture", "render flip_black --from TEXT --to TO" + kGood, "not a PNG or JPEG"},
         BadUsage{"missing picture", "render flip_black --from FROM.missing --to TO" + kGood, "missing"},
         BadUsage{"raw of the wrong length", "render flip_black --from SHORTRAW --to TO" + kGood, "511 bytes"},
