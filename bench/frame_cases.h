@@ -106,7 +106,9 @@ public:
 
     void prepare() {
         std::visit([this](auto& t) { t.prepare(surfaces_.context()); }, transition_);
+        prepared_ = true;
     }
+    bool prepared() const { return prepared_; }
 
     // Draws the case's frames, in order.
     void renderFrames() {
@@ -153,6 +155,7 @@ private:
     MemorySurface to_;
     AnyTransition transition_;
     EffectSurfaces surfaces_;
+    bool prepared_ = false;
 };
 
 using BenchClock = std::chrono::steady_clock;
@@ -181,9 +184,11 @@ inline double memcpyNanoseconds(FrameScene& scene, int copies) {
     return median(times);
 }
 
-// The time of one prepared run of the case's frames, per frame.
+// The time of one run of the case's frames, per frame. A single frame is drawn again and
+// again after one prepare, as a call draws its frames; a sequence of frames carries state
+// from frame to frame and is prepared afresh before every run.
 inline double timedFrameNanoseconds(FrameScene& scene) {
-    scene.prepare();
+    if (scene.frameCase().frameTimes.size() > 1 || !scene.prepared()) scene.prepare();
     const auto start = BenchClock::now();
     scene.renderFrames();
     return nanosecondsSince(start) / static_cast<double>(scene.frameCase().frameTimes.size());

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,13 @@ void runCase(benchmark::State& state, const FrameCase& frameCase) {
 
 void registerCase(const FrameCase& frameCase) {
     const std::string name = std::string(transitionName(frameCase.transition)) + "/" + sizeLabel(frameCase);
-    benchmark::RegisterBenchmark(name.c_str(), [frameCase](benchmark::State& state) { runCase(state, frameCase); })
-        ->UseManualTime()
-        // The recorded time is per frame; a case of many frames reaches its time sooner.
-        ->MinTime(kMinSecondsPerCase / static_cast<double>(frameCase.frameTimes.size()))
-        ->Unit(benchmark::kMicrosecond);
+    auto* benchmark =
+        benchmark::RegisterBenchmark(name.c_str(), [frameCase](benchmark::State& state) { runCase(state, frameCase); });
+    benchmark->UseManualTime()->Unit(benchmark::kMicrosecond);
+    // On a shared machine the quickest repetition says most about the code itself.
+    benchmark->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    // The recorded time is per frame; a case of many frames reaches its time sooner.
+    if (frameCase.frameTimes.size() > 1) benchmark->MinTime(kMinSecondsPerCase / static_cast<double>(frameCase.frameTimes.size()));
 }
 
 struct Size {

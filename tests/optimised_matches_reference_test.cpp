@@ -200,7 +200,10 @@ TEST(OptimisedMatchesReference, RippleOnRandomCalls) {
         c.param2 = right * 1000 + bottom + (random.oneIn(2) ? 1000000 * random.between(1, 3) : 0);
         c.times = pickTimes(random, 4000, random.between(1, 5));
         if (random.oneIn(5)) c.times.push_back(random.pick<uint32_t>({1609, 1610, 2000, 2500, 3999, 4000, 4010, 0xFFFFFFFF}));
-        ASSERT_TRUE(drawSameFrames(c, RippleTransition{}, reference::RippleReference{}, random.next()));
+        // Now and then without the per-call tables, as when their memory cannot be had.
+        RippleTransition ripple;
+        if (random.oneIn(4)) ripple.tableByteLimit = 0;
+        ASSERT_TRUE(drawSameFrames(c, std::move(ripple), reference::RippleReference{}, random.next()));
     }
 }
 
