@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/conversion.h"
@@ -92,9 +93,77 @@ private:
 
     // Rows first .. last (both included) of column x; nothing when last < first.
     template <class Pixel>
-    static void copyColumnSpan(const EffectContext& context, int32_t x, int32_t first, int32_t last) {
-        for (int32_t y = first; y <= last; ++y) {
+    static void copyColumnSpan(const EffectContext& context, int32_t x, int64_t first, int64_t last) {
+        for (int64_t y = first; y <= last; ++y) {
             storePixel<Pixel>(context.workRows[y], x, loadPixel<Pixel>(context.toRows[y], x));
+        }
+    }
+
+    // The spans of up to kStripColumns neighbouring columns: column firstColumn + i gets
+    // rows first[i] .. last[i], both included, none when first[i] > last[i].
+    static constexpr int32_t kStripColumns = 1024;
+    struct ColumnSpans {
+        int32_t firstColumn = 0;
+        int32_t count = 0;
+        int64_t first[kStripColumns];
+        int64_t last[kStripColumns];
+    };
+
+    enum class Trend { Rising, Falling, Neither };
+
+    static Trend trendOf(const int64_t* values, int32_t count) {
+        bool rising = true;
+        bool falling = true;
+        for (int32_t i = 1; i < count; ++i) {
+            rising = rising && values[i - 1] <= values[i];
+            falling = falling && values[i - 1] >= values[i];
+        }
+        return rising ? Trend::Rising : (falling ? Trend::Falling : Trend::Neither);
+    }
+
+    // Copies the pixels of the spans. Walking down the columns, every pixel lies in
+    // another row, and with a power-of-two pitch all of a column falls into the same few
+    // cache sets. When the starts and the ends of the spans each run one way across the
+    // columns (as they do unless a product wrapped), the columns a row takes form one run:
+    // the rows are copied instead, run by run, with the same pixels.
+    template <class Pixel>
+    static void copyColumnSpans(const EffectContext& context, const ColumnSpans& spans) {
+        const int32_t n = spans.count;
+        if (n == 0) return;
+        const Trend firstTrend = trendOf(spans.first, n);
+        const Trend lastTrend = trendOf(spans.last, n);
+        if (firstTrend == Trend::Neither || lastTrend == Trend::Neither) {
+            for (int32_t i = 0; i < n; ++i) {
+                copyColumnSpan<Pixel>(context, spans.firstColumn + i, spans.first[i], spans.last[i]);
+            }
+            return;
+        }
+        // Every span lies within rows 0 .. H - 1: the quarters' limits see to that.
+        const int64_t top = *std::min_element(spans.first, spans.first + n);
+        const int64_t bottom = *std::max_element(spans.last, spans.last + n);
+        // Row y takes the columns whose span starts at or above it and ends at or below
+        // it; with y growing, each bound of that run moves one way only.
+        int32_t startedBegin = firstTrend == Trend::Rising ? 0 : n;  // Falling: started are begin .. n
+        int32_t startedEnd = firstTrend == Trend::Rising ? 0 : n;    // Rising: started are 0 .. end
+        int32_t reachingBegin = 0;                                    // Rising last: reaching are begin .. n
+        int32_t reachingEnd = n;                                      // Falling last: reaching are 0 .. end
+        for (int64_t y = top; y <= bottom; ++y) {
+            if (firstTrend == Trend::Rising) {
+                while (startedEnd < n && spans.first[startedEnd] <= y) ++startedEnd;
+            } else {
+                while (startedBegin > 0 && spans.first[startedBegin - 1] <= y) --startedBegin;
+            }
+            if (lastTrend == Trend::Rising) {
+                while (reachingBegin < n && spans.last[reachingBegin] < y) ++reachingBegin;
+            } else {
+                while (reachingEnd > 0 && spans.last[reachingEnd - 1] < y) --reachingEnd;
+            }
+            const int32_t begin = std::max(firstTrend == Trend::Rising ? 0 : startedBegin, reachingBegin);
+            const int32_t end = std::min(firstTrend == Trend::Rising ? startedEnd : n, reachingEnd);
+            if (begin < end) {
+                copyPixels<Pixel>(context.workRows[y], spans.firstColumn + begin, context.toRows[y],
+                                  spans.firstColumn + begin, end - begin);
+            }
         }
     }
 
@@ -113,13 +182,20 @@ private:
     // hand's own row left out: consecutive frames meet without overlap.
     template <class Pixel>
     static void copySecondQuarter(const EffectContext& context, const Hand& hand) {
-        for (int32_t x = hand.centreX; x < hand.width; ++x) {
-            const int32_t dx = wrappingSub(x, hand.centreX);
-            int32_t yFrom = wrappingAdd(hand.centreY, offsetAlong(dx, hand.tanPrevHand));
-            int32_t yTo = wrappingAdd(hand.centreY, offsetAlong(dx, hand.tanHand));
-            if (yFrom < hand.centreY) yFrom = 0;
-            if (yTo > hand.height) yTo = hand.height;
-            if (yFrom < yTo) copyColumnSpan<Pixel>(context, x, yFrom, yTo - 1);
+        ColumnSpans spans;
+        for (int32_t first = hand.centreX; first < hand.width; first += spans.count) {
+            spans.firstColumn = first;
+            spans.count = std::min(kStripColumns, hand.width - first);
+            for (int32_t i = 0; i < spans.count; ++i) {
+                const int32_t dx = wrappingSub(first + i, hand.centreX);
+                int32_t yFrom = wrappingAdd(hand.centreY, offsetAlong(dx, hand.tanPrevHand));
+                int32_t yTo = wrappingAdd(hand.centreY, offsetAlong(dx, hand.tanHand));
+                if (yFrom < hand.centreY) yFrom = 0;
+                if (yTo > hand.height) yTo = hand.height;
+                spans.first[i] = yFrom;
+                spans.last[i] = int64_t{yTo} - 1;
+            }
+            copyColumnSpans<Pixel>(context, spans);
         }
     }
 
@@ -139,13 +215,20 @@ private:
     // Columns left of the centre, from this hand down to the previous one.
     template <class Pixel>
     static void copyFourthQuarter(const EffectContext& context, const Hand& hand) {
-        for (int32_t x = 0; x < hand.centreX; ++x) {
-            const int32_t dx = wrappingSub(x, hand.centreX);
-            int32_t yFrom = wrappingAdd(hand.centreY, offsetAlong(dx, hand.tanHand));
-            int32_t yTo = wrappingAdd(hand.centreY, offsetAlong(dx, hand.tanPrevHand));
-            if (yFrom < 0) yFrom = 0;
-            if (yTo >= hand.height) yTo = hand.height - 1;
-            copyColumnSpan<Pixel>(context, x, yFrom, yTo);
+        ColumnSpans spans;
+        for (int32_t first = 0; first < hand.centreX; first += spans.count) {
+            spans.firstColumn = first;
+            spans.count = std::min(kStripColumns, hand.centreX - first);
+            for (int32_t i = 0; i < spans.count; ++i) {
+                const int32_t dx = wrappingSub(first + i, hand.centreX);
+                int32_t yFrom = wrappingAdd(hand.centreY, offsetAlong(dx, hand.tanHand));
+                int32_t yTo = wrappingAdd(hand.centreY, offsetAlong(dx, hand.tanPrevHand));
+                if (yFrom < 0) yFrom = 0;
+                if (yTo >= hand.height) yTo = hand.height - 1;
+                spans.first[i] = yFrom;
+                spans.last[i] = yTo;
+            }
+            copyColumnSpans<Pixel>(context, spans);
         }
     }
 };

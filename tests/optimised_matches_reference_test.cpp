@@ -276,6 +276,12 @@ TEST(OptimisedMatchesReference, ClockWorkedExamples) {
         {41, 25, 1000, 0, {0, 250, 500, 750, 1000, 1001}},
         {40, 24, 1000, 0, {600}},
         {1, 1, 10, 0, {0, 3, 6, 9}},
+        // At 112 ms of 2^31 - 1 the hand is a hair from 12 o'clock, its tangent about
+        // -1.1e9: in the next frame's quarter 2 or 4 spans, dx times it wraps.
+        {64, 48, 0x7FFFFFFF, 0, {112, 600000000}},
+        {64, 48, 0x7FFFFFFF, 0, {112, 1700000000}},
+        // Wide enough that quarters 2 and 4 take their columns in more than one strip.
+        {2100, 9, 1000, 0, {0, 300, 400, 500, 800, 900, 1000}},
     });
 }
 
