@@ -94,6 +94,7 @@ struct FlipTransition {
     // row, left to right. Walking down the columns gives the same pixels but is several
     // times slower, and slower still when the pitch is a power of two.
     static constexpr int32_t kStripColumns = 512;
+    static constexpr uint64_t kPrefetchFromBytes = uint64_t{2} << 20;
     static constexpr int32_t kPrefetchRowsAhead = 3;
     static constexpr int32_t kPrefetchColumnStep = 4;
 
@@ -125,6 +126,7 @@ private:
         int32_t firstColumn = 0;
         int32_t runCount = 0;
         int32_t lastRowOffset = 0;  // y - cy of the bottom row
+        bool fetchAhead = false;    // the source is too big to stay in the caches
         double rowScale[kStripColumns];     // V, exactly, as a double
         int32_t sourceColumn[kStripColumns];  // sx, mirrored in the second half
         ColumnRun runs[kStripColumns];
@@ -141,6 +143,7 @@ private:
         strip.firstColumn = firstColumn;
         strip.runCount = 0;
         strip.lastRowOffset = wrappingSub(height - 1, static_cast<int32_t>(cy));
+        strip.fetchAhead = uint64_t{context.stride} * context.height > kPrefetchFromBytes;
         for (int32_t i = 0; i < columns; ++i) {
             const ColumnSource column = columnSource(context, pose, firstColumn + i);
             ColumnKind kind = ColumnKind::Filled;
@@ -203,7 +206,7 @@ private:
         // A big picture does not stay in the caches from frame to frame, and the rows of a
         // strip read the source along a slant the hardware cannot foresee: ask for the
         // source of a row a little further down while this one is drawn.
-        if (dy < strip.lastRowOffset - kPrefetchRowsAhead) {
+        if (strip.fetchAhead && dy < strip.lastRowOffset - kPrefetchRowsAhead) {
             const double aheadOffset = static_cast<double>(dy + kPrefetchRowsAhead);
             for (int32_t i = run.first; i < run.end; i += kPrefetchColumnStep) {
                 const int32_t srcY = wrappingAdd(static_cast<int32_t>(aheadOffset * strip.rowScale[i]), centreRow);
