@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,18 @@ TEST_F(SegueCommand, PicturesConvertIntoEitherPixelFormat) {
     }
 }
 
+TEST_F(SegueCommand, BenchTimesEveryTransitionAndCallsEveryPlugin) {
+    const std::string out = path("bench.txt");
+    const std::string command = std::string(SEGUE_PATH) + " bench --size 24x16 --bpp 16 --duration 20 >" + out;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::vector<std::string> firstWords;
+    for (std::string line; std::getline(in, line);) firstWords.push_back(line.substr(0, line.find(' ')));
+    for (const char* name : {"flip", "ripple", "clock", "split", "flip_black", "flip_white"}) {
+        EXPECT_NE(std::find(firstWords.begin(), firstWords.end(), name), firstWords.end()) << name;
+    }
+}
+
 struct BadUsage {
     const char* what;
     std::string arguments;  // FROM, TO and OUT stand for files of the test
@@ -229,6 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{"output of another kind",
                  "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 1 --param2 0 --at 1 --out OUT.bmp",
                  ".png or .raw"},
+        BadUsage{"bench at bit count 24", "bench --size 16x8 --bpp 24", "--bpp"},
+        BadUsage{"bench of no duration", "bench --size 16x8 --duration 0", "--duration"},
         BadUsage{"unwritable output folder",
                  "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 1 --param2 0 --at 1 --out /proc/segue/out.png",
                  "cannot be written"}),

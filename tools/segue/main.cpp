@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "tools/segue/bench.h"
 #include "tools/segue/builtin_pictures.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
@@ -87,6 +88,14 @@ void addPlayCommand(CLI::App& app, segue::PlayOptions& options, std::string& siz
     play->add_option("--plugin", options.pluginPath, "Plug-in library to load (default: the one built with segue)");
 }
 
+void addBenchCommand(CLI::App& app, segue::BenchOptions& options, std::string& size) {
+    CLI::App* bench = app.add_subcommand("bench", "Time each transition's frames and each plug-in's frame rate on this machine");
+    bench->add_option("--size", size, "Surface size WIDTHxHEIGHT")->capture_default_str();
+    bench->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->capture_default_str();
+    bench->add_option("--duration", options.durationMs, "Milliseconds of each plug-in call (the ripple runs its own 4000)")
+        ->capture_default_str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +112,9 @@ int main(int argc, char** argv) {
     segue::PlayOptions playOptions;
     std::string playSize = "640x480";
     addPlayCommand(app, playOptions, playSize);
+    segue::BenchOptions benchOptions;
+    std::string benchSize = "1920x1080";
+    addBenchCommand(app, benchOptions, benchSize);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -125,6 +137,9 @@ int main(int argc, char** argv) {
         } else if (app.got_subcommand("play")) {
             segue::parseSize(playSize, playOptions.width, playOptions.height);
             segue::runPlay(playOptions);
+        } else if (app.got_subcommand("bench")) {
+            segue::parseSize(benchSize, benchOptions.width, benchOptions.height);
+            segue::runBench(benchOptions);
         }
     } catch (const segue::UsageError& e) {
         std::fprintf(stderr, "segue: %s\n", e.what());

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace segue {
+
+struct BenchOptions {
+    uint32_t width = 1920;
+    uint32_t height = 1080;
+    uint32_t bitsPerPixel = 32;
+    uint32_t durationMs = 1000;  // of each plug-in call; the ripple always runs its 4000 ms
+};
+
+// Times one frame of each transition on this machine beside a memcpy of one frame, then
+// calls each built plug-in's CGEffect for real and counts its presents. Prints both as
+// tables. Throws UsageError on bad usage.
+void runBench(const BenchOptions& options);
+
+}  // namespace segue
