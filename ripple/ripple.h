@@ -250,6 +250,7 @@ private:
         size_t columns = 0;
         size_t offsets = 0;
         std::unique_ptr<uint32_t[]> ringOf;   // per offset: its ring, or kOutsideDisc
+        std::unique_ptr<int32_t[]> discEnd;   // per row: the first |dx| outside the disc
         std::unique_ptr<AlongAxes[]> unit;    // per offset: |dx| / d and |dy| / d, 0 at the centre
         std::unique_ptr<AlongAxes[]> move;    // per offset, this frame: w |dx| / d and w |dy| / d
         uint32_t ringCount = 0;
@@ -283,7 +284,7 @@ private:
         const size_t squares = static_cast<size_t>(lastA * lastA + lastB * lastB) + 1;
         const size_t mostRings = std::min(offsets, squares);
         const size_t bytes = offsets * (sizeof(uint32_t) + 2 * sizeof(AlongAxes)) + squares * sizeof(uint32_t) +
-                             mostRings * 3 * sizeof(double);
+                             mostRings * 3 * sizeof(double) + static_cast<size_t>(lastB - firstB + 1) * sizeof(int32_t);
         if (bytes > tableByteLimit) return;
 
         // Which squared distances occur inside the disc, numbered in increasing order.
@@ -292,7 +293,8 @@ private:
         table.ringOf.reset(new (std::nothrow) uint32_t[offsets]);
         table.unit.reset(new (std::nothrow) AlongAxes[offsets]);
         table.move.reset(new (std::nothrow) AlongAxes[offsets]);
-        if (!ringOfSquare || !table.ringOf || !table.unit || !table.move) return;
+        table.discEnd.reset(new (std::nothrow) int32_t[lastB - firstB + 1]);
+        if (!ringOfSquare || !table.ringOf || !table.unit || !table.move || !table.discEnd) return;
         // Touched here, so that the first frame does not pay for the memory's first use.
         std::fill(table.move.get(), table.move.get() + offsets, AlongAxes{0.0, 0.0});
         std::fill(ringOfSquare.get(), ringOfSquare.get() + squares, kOutsideDisc);
@@ -317,6 +319,11 @@ private:
             table.ringPhaseOffset[ring] = d * kPhasePerPixel;
         }
         for (int32_t b = firstB; b <= lastB; ++b) {
+            // d grows with |dx|, so the offsets inside the disc are the first of the row.
+            table.discEnd[b - firstB] = lastA + 1;
+            for (int32_t a = lastA; a >= firstA; --a) {
+                if (ringOfSquare[a * a + b * b] == kOutsideDisc) table.discEnd[b - firstB] = a;
+            }
             for (int32_t a = firstA; a <= lastA; ++a) {
                 const size_t i = static_cast<size_t>(b - firstB) * columns + static_cast<size_t>(a - firstA);
                 const int32_t square = a * a + b * b;
@@ -364,7 +371,6 @@ private:
 
     // Everything the pixels of a row need, in plain values.
     struct RowPass {
-        const uint32_t* ringOf;
         const AlongAxes* move;
         uint8_t* workBase;
         const uint8_t* fromBase;
@@ -375,51 +381,55 @@ private:
         int32_t fadeWeight;
         int32_t cx;
         int32_t firstA;
-        int32_t left;
-        int32_t right;
     };
 
     // The widest area: right is at most 999.
     static constexpr int32_t kMaxAreaColumns = 1000;
-    static constexpr size_t kNoSample = SIZE_MAX;
 
     // Row by row, top to bottom: first where every pixel of the row samples, asking for
     // that memory as soon as it is known, then the blends, which find it close by. The
     // samples scatter over a band of rows as tall as twice the largest displacement.
+    // Pixels outside the disc (the rectangle's corners) keep their values; those of a row
+    // inside it are the columns nearer to cx than the row's discEnd, one run.
     template <class Pixel>
     void drawFromQuarterTable(const EffectContext& context, const DrawArea& area, const FrameValues& frame) const {
-        const RowPass pass{table_.ringOf.get(), table_.move.get(), context.workBase, context.fromBase, context.toBase,
-                           context.stride, static_cast<int32_t>(context.width) - 1,
-                           static_cast<int32_t>(context.height) - 1, frame.fadeWeight, cx, table_.firstA, area.left,
-                           area.right};
+        const RowPass pass{table_.move.get(), context.workBase, context.fromBase, context.toBase, context.stride,
+                           static_cast<int32_t>(context.width) - 1, static_cast<int32_t>(context.height) - 1,
+                           frame.fadeWeight, cx, table_.firstA};
         size_t samples[kMaxAreaColumns];
         for (int32_t y = area.top; y < area.bottom; ++y) {
-            const size_t tableRow = static_cast<size_t>((y < cy ? cy - y : y - cy) - table_.firstB) * table_.columns;
+            const int32_t tableRow = (y < cy ? cy - y : y - cy) - table_.firstB;
+            const int32_t discEnd = table_.discEnd[tableRow];
+            const int32_t first = std::max(area.left, cx - discEnd + 1);
+            const int32_t end = std::min(area.right, cx + discEnd);
+            if (first >= end) continue;
+            const size_t tableRowStart = static_cast<size_t>(tableRow) * table_.columns;
             if (y < cy) {
-                findRowSamples<Pixel, true>(pass, tableRow, y, samples);
+                findRowSamples<Pixel, true>(pass, tableRowStart, y, first, end, samples);
             } else {
-                findRowSamples<Pixel, false>(pass, tableRow, y, samples);
+                findRowSamples<Pixel, false>(pass, tableRowStart, y, first, end, samples);
             }
-            blendRow<Pixel>(pass, y, samples);
+            blendRow<Pixel>(pass, y, first, end, samples);
         }
     }
 
-    // Where each pixel of row y samples, as a byte offset into the pictures (kNoSample
-    // outside the disc), from the table row of |y - cy|. The columns left of the centre
-    // read the table row backwards and negate its move along x; a row above the centre
-    // negates the move along y. Negating is exact, so -(w * |dx| / d) is the w * (dx / d)
-    // of the plain steps, bit for bit.
+    // Where pixels first .. end - 1 of row y sample, as byte offsets into the pictures,
+    // from the table row of |y - cy|. The columns left of the centre read the table row
+    // backwards and negate its move along x; a row above the centre negates the move
+    // along y. Negating is exact, so -(w * |dx| / d) is the w * (dx / d) of the plain
+    // steps, bit for bit.
     template <class Pixel, bool kAboveCentre>
-    static void findRowSamples(const RowPass& pass, size_t tableRow, int32_t y, size_t* samples) {
+    static void findRowSamples(const RowPass& pass, size_t tableRow, int32_t y, int32_t first, int32_t end,
+                               size_t* samples) {
         const auto row = static_cast<double>(y);
-        const int32_t leftEnd = std::min(pass.right, pass.cx);
-        for (int32_t x = pass.left; x < leftEnd; ++x) {
+        const int32_t leftEnd = std::min(end, pass.cx);
+        for (int32_t x = first; x < leftEnd; ++x) {
             const size_t offset = tableRow + static_cast<size_t>(pass.cx - x - pass.firstA);
-            samples[x - pass.left] = sampleOf<Pixel, true, kAboveCentre>(pass, offset, static_cast<double>(x), row);
+            samples[x - first] = sampleOf<Pixel, true, kAboveCentre>(pass, offset, static_cast<double>(x), row);
         }
-        for (int32_t x = std::max(pass.left, pass.cx); x < pass.right; ++x) {
+        for (int32_t x = std::max(first, pass.cx); x < end; ++x) {
             const size_t offset = tableRow + static_cast<size_t>(x - pass.cx - pass.firstA);
-            samples[x - pass.left] = sampleOf<Pixel, false, kAboveCentre>(pass, offset, static_cast<double>(x), row);
+            samples[x - first] = sampleOf<Pixel, false, kAboveCentre>(pass, offset, static_cast<double>(x), row);
         }
     }
 
@@ -429,8 +439,6 @@ private:
     // conversion's tests. The sample's memory in both pictures is asked for at once.
     template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
     static size_t sampleOf(const RowPass& pass, size_t offset, double x, double y) {
-        // Outside the disc (the rectangle's corners) the work pixel keeps its value.
-        if (pass.ringOf[offset] == kOutsideDisc) return kNoSample;
         const AlongAxes move = pass.move[offset];
         const double sampleX = (kLeftOfCentre ? -move.a : move.a) + x;
         const double sampleY = (kAboveCentre ? -move.b : move.b) + y;
@@ -448,23 +456,21 @@ private:
         return v < 0 ? 0 : last;
     }
 
-    // The row's samples, gathered; then blended all at once; then stored where drawn.
+    // Pixels first .. end - 1 of row y: their samples gathered, blended all at once, stored.
     template <class Pixel>
-    static void blendRow(const RowPass& pass, int32_t y, const size_t* samples) {
+    static void blendRow(const RowPass& pass, int32_t y, int32_t first, int32_t end, const size_t* samples) {
         Pixel fromWords[kMaxAreaColumns];
         Pixel toWords[kMaxAreaColumns];
         Pixel blended[kMaxAreaColumns];
-        const int32_t columns = pass.right - pass.left;
-        for (int32_t i = 0; i < columns; ++i) {
-            // A pixel outside the disc blends the surfaces' first pixel, never stored.
-            const size_t sample = samples[i] == kNoSample ? 0 : samples[i];
-            std::memcpy(&fromWords[i], pass.fromBase + sample, sizeof(Pixel));
-            std::memcpy(&toWords[i], pass.toBase + sample, sizeof(Pixel));
+        const int32_t count = end - first;
+        for (int32_t i = 0; i < count; ++i) {
+            std::memcpy(&fromWords[i], pass.fromBase + samples[i], sizeof(Pixel));
+            std::memcpy(&toWords[i], pass.toBase + samples[i], sizeof(Pixel));
         }
-        RippleBlend<Pixel>::blendWords(blended, fromWords, toWords, columns, pass.fadeWeight);
-        uint8_t* work = rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(pass.left) * sizeof(Pixel);
-        for (int32_t i = 0; i < columns; ++i) {
-            if (samples[i] != kNoSample) RippleBlend<Pixel>::storeBlended(work + static_cast<size_t>(i) * sizeof(Pixel), blended[i]);
+        RippleBlend<Pixel>::blendWords(blended, fromWords, toWords, count, pass.fadeWeight);
+        uint8_t* work = rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
+        for (int32_t i = 0; i < count; ++i) {
+            RippleBlend<Pixel>::storeBlended(work + static_cast<size_t>(i) * sizeof(Pixel), blended[i]);
         }
     }
 
