@@ -18,7 +18,6 @@ std::unique_ptr<EffectRenderer> renderer(Transition transition) {
 
 struct EffectEntry {
     std::string name;
-    // Empty while the effect is not built into segue.
     std::function<std::unique_ptr<EffectRenderer>()> make;
 };
 
@@ -52,7 +51,7 @@ bool isEffectName(std::string_view name) {
 
 std::unique_ptr<EffectRenderer> makeEffectRenderer(std::string_view name) {
     for (const EffectEntry& entry : effects())
-        if (entry.name == name && entry.make) return entry.make();
+        if (entry.name == name) return entry.make();
     return nullptr;
 }
 

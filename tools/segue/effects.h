@@ -43,8 +43,7 @@ private:
 // Every effect segue knows by name, in the order it lists them.
 const std::vector<std::string>& effectNames();
 bool isEffectName(std::string_view name);
-// A fresh renderer of the named effect; nullptr when the name is unknown or the effect
-// is not built into this segue.
+// A fresh renderer of the named effect; nullptr when the name is unknown.
 std::unique_ptr<EffectRenderer> makeEffectRenderer(std::string_view name);
 
 }  // namespace segue

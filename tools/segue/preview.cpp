@@ -67,20 +67,8 @@ struct RenderedPreview {
 };
 
 std::vector<std::string> chosenEffects(const std::string& choice) {
-    if (choice == "all") {
-        std::vector<std::string> built;
-        for (const std::string& name : effectNames()) {
-            if (makeEffectRenderer(name)) {
-                built.push_back(name);
-            } else {
-                std::fprintf(stderr, "segue: %s is not built into this segue yet; skipped\n", name.c_str());
-            }
-        }
-        if (built.empty()) throw UsageError("no effect is built into this segue");
-        return built;
-    }
+    if (choice == "all") return effectNames();
     if (!isEffectName(choice)) throw UsageError("unknown effect '" + choice + "'");
-    if (!makeEffectRenderer(choice)) throw UsageError("effect '" + choice + "' is not built into this segue yet");
     return {choice};
 }
 

@@ -49,9 +49,8 @@ void parseSize(const std::string& text, uint32_t& width, uint32_t& height) {
 }
 
 void runRender(const RenderOptions& options) {
-    if (!isEffectName(options.effect)) throw UsageError("unknown effect '" + options.effect + "'");
     std::unique_ptr<EffectRenderer> renderer = makeEffectRenderer(options.effect);
-    if (!renderer) throw UsageError("effect '" + options.effect + "' is not built into this segue yet");
+    if (!renderer) throw UsageError("unknown effect '" + options.effect + "'");
     if (options.bitsPerPixel != 16 && options.bitsPerPixel != 32) {
         throw UsageError("--bpp " + std::to_string(options.bitsPerPixel) + ": must be 16 or 32");
     }
