@@ -17,16 +17,14 @@ using testing::ScriptedClock;
 using testing::SurfaceSet;
 
 constexpr uint32_t kParam1 = 1000;
-constexpr uint32_t kFromPicture = 0;
-constexpr uint32_t kToPicture = 1;
+using testing::kFromPicture;
+using testing::kToPicture;
 constexpr uint8_t kSentinel = 0xA5;
 
 // The outgoing and incoming pictures name their own positions; the work surface is
 // all bits clear, which no picture pixel is.
 void paintPictures(SurfaceSet& set) {
-    const uint32_t w = set.work.width();
-    testing::paint(set.from, [w](uint32_t x, uint32_t y) { return testing::positionCode(x, y, w, kFromPicture); });
-    testing::paint(set.to, [w](uint32_t x, uint32_t y) { return testing::positionCode(x, y, w, kToPicture); });
+    testing::paintPositionPictures(set);
     testing::paint(set.work, [](uint32_t, uint32_t) { return 0u; });
 }
 

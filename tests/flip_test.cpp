@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/frame.h"
 #include "flip/flip.h"
 #include "support/fixtures.h"
 
@@ -13,27 +14,15 @@ namespace {
 using testing::PreparedSurfaces;
 using testing::SurfaceSet;
 
-constexpr uint32_t kFromPicture = 0;
-constexpr uint32_t kToPicture = 1;
-
-void paintPositions(SurfaceSet& set) {
-    const uint32_t w = set.work.width();
-    testing::paint(set.from, [w](uint32_t x, uint32_t y) { return testing::positionCode(x, y, w, kFromPicture); });
-    testing::paint(set.to, [w](uint32_t x, uint32_t y) { return testing::positionCode(x, y, w, kToPicture); });
-}
+using testing::kFromPicture;
+using testing::kToPicture;
 
 // Renders frames at the given times, in order, into one work surface, as the frame would.
 void renderFrames(SurfaceSet& set, FlipTransition& flip, uint32_t param1, uint32_t param2,
                   std::initializer_list<uint32_t> times) {
     PreparedSurfaces prepared(set, param1, param2);
     flip.prepare(prepared.context());
-    for (const uint32_t ms : times) {
-        if (set.work.bitsPerPixel() == 16) {
-            flip.renderFrame<uint16_t>(prepared.context(), ms);
-        } else {
-            flip.renderFrame<uint32_t>(prepared.context(), ms);
-        }
-    }
+    for (const uint32_t ms : times) renderFrameAtDepth(flip, prepared.context(), ms);
 }
 
 bool columnIsFilled(const MemorySurface& work, uint32_t x, uint32_t fill) {
@@ -89,7 +78,7 @@ TEST(Flip, ReferenceFramesOf640x480) {
 
 TEST(Flip, HalfTimeShowsOnlyTheAxisColumnOfTheMirroredIncomingPicture) {
     SurfaceSet set(64, 48, 32);
-    paintPositions(set);
+    testing::paintPositionPictures(set);
     FlipTransition flip{.fillAllBitsSet = true};
     renderFrames(set, flip, 1000, 100, {500});
     for (uint32_t y = 0; y < 48; ++y)
@@ -102,7 +91,7 @@ TEST(Flip, StartIsAnExactCopyOfTheOutgoingPicture) {
             for (const uint32_t bits : {16u, 32u}) {
                 if (bits == 16 && w * h >= 32767) continue;
                 SurfaceSet set(w, h, bits);
-                paintPositions(set);
+                testing::paintPositionPictures(set);
                 FlipTransition flip{};
                 renderFrames(set, flip, 1000, param2, {0});
                 EXPECT_TRUE(testing::samePixels(set.work, set.from)) << w << "x" << h << " @" << bits;
@@ -115,8 +104,8 @@ TEST(Flip, DistanceZeroMeansOneHundredPercent) {
     for (const uint32_t ms : {0u, 130u, 333u, 499u, 500u, 777u, 1000u, 1013u}) {
         SurfaceSet zero(97, 61, 32);
         SurfaceSet hundred(97, 61, 32);
-        paintPositions(zero);
-        paintPositions(hundred);
+        testing::paintPositionPictures(zero);
+        testing::paintPositionPictures(hundred);
         FlipTransition a{}, b{};
         renderFrames(zero, a, 1000, 0, {ms});
         renderFrames(hundred, b, 1000, 100, {ms});
@@ -128,8 +117,8 @@ TEST(Flip, SixteenAndThirtyTwoBitsDrawTheSameGeometry) {
     for (const uint32_t ms : {90u, 250u, 499u, 500u, 650u, 1000u, 1004u}) {
         SurfaceSet narrow(181, 121, 16);
         SurfaceSet wide(181, 121, 32);
-        paintPositions(narrow);
-        paintPositions(wide);
+        testing::paintPositionPictures(narrow);
+        testing::paintPositionPictures(wide);
         FlipTransition a{}, b{};
         renderFrames(narrow, a, 1000, 60, {ms});
         renderFrames(wide, b, 1000, 60, {ms});
@@ -146,8 +135,8 @@ TEST(Flip, BlackAndWhiteDifferOnlyWhereTheFillIsWritten) {
         for (const uint32_t ms : {200u, 400u, 500u, 800u}) {
             SurfaceSet black(150, 90, bits);
             SurfaceSet whiteSet(150, 90, bits);
-            paintPositions(black);
-            paintPositions(whiteSet);
+            testing::paintPositionPictures(black);
+            testing::paintPositionPictures(whiteSet);
             FlipTransition b{.fillAllBitsSet = false};
             FlipTransition w{.fillAllBitsSet = true};
             renderFrames(black, b, 1000, 100, {ms});
@@ -173,7 +162,7 @@ TEST(Flip, BlackAndWhiteDifferOnlyWhereTheFillIsWritten) {
 TEST(Flip, ReadsOnlyTheOutgoingPictureBeforeHalfTimeAndOnlyTheIncomingFromIt) {
     for (const uint32_t ms : {100u, 499u, 500u, 900u}) {
         SurfaceSet set(100, 60, 32);
-        paintPositions(set);
+        testing::paintPositionPictures(set);
         FlipTransition flip{};
         renderFrames(set, flip, 1000, 100, {ms});
         const uint32_t expected = ms < 500 ? kFromPicture : kToPicture;
@@ -191,7 +180,7 @@ TEST(Flip, ReadsOnlyTheOutgoingPictureBeforeHalfTimeAndOnlyTheIncomingFromIt) {
 TEST(Flip, PaddingAndSourcesAreNeverWritten) {
     for (const uint32_t bits : {16u, 32u}) {
         SurfaceSet set(7, 5, bits, 40);
-        paintPositions(set);
+        testing::paintPositionPictures(set);
         for (MemorySurface* s : {&set.work, &set.from, &set.to}) testing::paintPadding(*s, 0xA5);
         const auto fromBefore = set.from.memory();
         const auto toBefore = set.to.memory();

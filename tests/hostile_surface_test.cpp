@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/loaded_plugin.h"
 
 // Every plug-in through its real export, handed surfaces that no host should hand: each
 // call returns 0 and touches nothing outside the surfaces, and a refusal is the frame's
@@ -17,19 +18,7 @@
 namespace segue {
 namespace {
 
-class LoadedPlugin {
-public:
-    explicit LoadedPlugin(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
-    ~LoadedPlugin() {
-        if (handle_) dlclose(handle_);
-    }
-    CGEffectFunction effect() const {
-        return handle_ ? reinterpret_cast<CGEffectFunction>(dlsym(handle_, "CGEffect")) : nullptr;
-    }
-
-private:
-    void* handle_;
-};
+using testing::LoadedPlugin;
 
 constexpr uint32_t kGuardRows = 2;
 constexpr uint32_t kPaddingBytes = 8;

@@ -5,24 +5,12 @@
 #include <thread>
 
 #include "support/fixtures.h"
+#include "support/loaded_plugin.h"
 
 namespace segue {
 namespace {
 
-// A plug-in as a host loads it: by path, with CGEffect found by name.
-class LoadedPlugin {
-public:
-    explicit LoadedPlugin(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
-    ~LoadedPlugin() {
-        if (handle_) dlclose(handle_);
-    }
-    CGEffectFunction effect() const {
-        return handle_ ? reinterpret_cast<CGEffectFunction>(dlsym(handle_, "CGEffect")) : nullptr;
-    }
-
-private:
-    void* handle_;
-};
+using testing::LoadedPlugin;
 
 struct PluginCase {
     const char* path;

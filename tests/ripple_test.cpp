@@ -16,8 +16,8 @@ namespace {
 using testing::PreparedSurfaces;
 using testing::SurfaceSet;
 
-constexpr uint32_t kFromPicture = 0;
-constexpr uint32_t kToPicture = 1;
+using testing::kFromPicture;
+using testing::kToPicture;
 
 struct Rect {
     uint32_t left, top, right, bottom;
@@ -29,12 +29,6 @@ struct Rect {
 uint32_t param1Of(const Rect& r) { return segueRippleParam1(r.left, r.top); }
 uint32_t param2Of(const Rect& r, bool keepExpanding = false) {
     return segueRippleParam2(r.right, r.bottom, keepExpanding ? 1 : 0);
-}
-
-void paintPositions(SurfaceSet& set) {
-    const uint32_t w = set.work.width();
-    testing::paint(set.from, [w](uint32_t x, uint32_t y) { return testing::positionCode(x, y, w, kFromPicture); });
-    testing::paint(set.to, [w](uint32_t x, uint32_t y) { return testing::positionCode(x, y, w, kToPicture); });
 }
 
 // A work pixel that no blend of two position-coded pictures can produce.
@@ -133,8 +127,8 @@ TEST(Ripple, AtHalfTimeKeepExpandingMakesNoDifference) {
         const Rect r{3, 2, 123, 92};
         SurfaceSet plain(130, 100, bits);
         SurfaceSet kept(130, 100, bits);
-        paintPositions(plain);
-        paintPositions(kept);
+        testing::paintPositionPictures(plain);
+        testing::paintPositionPictures(kept);
         renderFrames(plain, param1Of(r), param2Of(r, false), {2000});
         renderFrames(kept, param1Of(r), param2Of(r, true), {2000});
         EXPECT_TRUE(testing::samePixels(plain.work, kept.work)) << bits;
@@ -149,7 +143,7 @@ TEST(Ripple, EndKeptExpandingShowsTheIncomingPictureUnmoved) {
     for (const uint32_t bits : {16u, 32u}) {
         for (const uint32_t ms : {4000u, 4009u, 4010u, 4500u, 70000u}) {
             SurfaceSet set(160, 120, bits);
-            paintPositions(set);
+            testing::paintPositionPictures(set);
             paintSentinel(set.work);
             renderFrames(set, param1Of(r), param2Of(r, true), {ms});
             for (uint32_t y = 0; y < 120; ++y)
@@ -160,7 +154,7 @@ TEST(Ripple, EndKeptExpandingShowsTheIncomingPictureUnmoved) {
                     }
         }
         SurfaceSet standing(160, 120, bits);
-        paintPositions(standing);
+        testing::paintPositionPictures(standing);
         renderFrames(standing, param1Of(r), param2Of(r, false), {4000});
         EXPECT_FALSE(testing::samePixels(standing.work, standing.to)) << bits;
     }
@@ -177,7 +171,7 @@ TEST(Ripple, WritesTheRectangleLessItsEvenCornerInEveryFrame) {
             for (const uint32_t ms : {0u, 250u, 900u, 1609u, 1610u, 2000u, 2750u, 3500u, 3999u, 4000u, 4100u}) {
                 for (const bool keep : {false, true}) {
                     SurfaceSet set(9, 7, bits, 44);
-                    paintPositions(set);
+                    testing::paintPositionPictures(set);
                     paintSentinel(set.work);
                     renderFrames(set, param1Of(r), param2Of(r, keep), {ms});
                     for (uint32_t y = 0; y < 7; ++y) {
@@ -210,7 +204,7 @@ TEST(Ripple, EmptyInvertedOrFarRectanglesDrawNothing) {
     for (const uint32_t bits : {16u, 32u}) {
         for (const auto& [param1, param2] : params) {
             SurfaceSet set(7, 5, bits);
-            paintPositions(set);
+            testing::paintPositionPictures(set);
             paintSentinel(set.work);
             const auto before = set.work.memory();
             renderFrames(set, param1, param2, {0, 1000, 2000, 3000, 4000, 4020});
@@ -226,7 +220,7 @@ TEST(Ripple, WritesNothingButTheLowBytesOfPixelsInsideTheRectangle) {
     for (const uint32_t bits : {16u, 32u}) {
         for (const Rect& r : rects) {
             SurfaceSet set(9, 7, bits, 44);
-            paintPositions(set);
+            testing::paintPositionPictures(set);
             testing::paint(set.work,
                            [](uint32_t x, uint32_t y) { return 0x11000000u * (1 + (x + y) % 15) + 0x7000 + x; });
             for (MemorySurface* s : {&set.work, &set.from, &set.to}) testing::paintPadding(*s, 0x5A);
@@ -313,7 +307,7 @@ TEST(Ripple, SamplesOffTheSurfaceReadItsNearestPixel) {
         for (const uint32_t bits : {16u, 32u}) {
             for (const uint32_t ms : times) {
                 SurfaceSet edge(c.width, c.height, bits);
-                paintPositions(edge);
+                testing::paintPositionPictures(edge);
                 paintSentinel(edge.work);
                 SurfaceSet wide(std::max(c.width, c.rect.right) + 2 * kMargin,
                                 std::max(c.height, c.rect.bottom) + 2 * kMargin, bits);
@@ -375,7 +369,7 @@ TEST(RippleBlend, ThirtyTwoBitsBlendsTheThreeLowBytesAndLeavesTheFourth) {
 TEST(Ripple, PlaysThroughTheFrameForFourSecondsWithoutRowTables) {
     for (const uint32_t bits : {16u, 32u}) {
         SurfaceSet set(9, 7, bits);
-        paintPositions(set);
+        testing::paintPositionPictures(set);
         int32_t running = 1;
         std::vector<uint32_t> drawnAt;
         set.screen.onBlt([&] { drawnAt.push_back(testing::pixelAt(set.work, 4, 3)); });

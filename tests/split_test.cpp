@@ -15,15 +15,13 @@ namespace {
 using testing::PreparedSurfaces;
 using testing::SurfaceSet;
 
-constexpr uint32_t kFromPicture = 0;
-constexpr uint32_t kToPicture = 1;
+using testing::kFromPicture;
+using testing::kToPicture;
 
 // Outgoing and incoming pictures whose pixels name their place, and a work surface that
 // is neither, so an untouched row is told from a written one.
 void paintPictures(SurfaceSet& set) {
-    const uint32_t w = set.work.width();
-    testing::paint(set.from, [w](uint32_t x, uint32_t y) { return testing::positionCode(x, y, w, kFromPicture); });
-    testing::paint(set.to, [w](uint32_t x, uint32_t y) { return testing::positionCode(x, y, w, kToPicture); });
+    testing::paintPositionPictures(set);
     testing::paint(set.work, [](uint32_t x, uint32_t y) { return 0x7000 + 16 * y + x; });
 }
 

@@ -87,6 +87,17 @@ inline uint32_t positionCode(uint32_t x, uint32_t y, uint32_t width, uint32_t pi
     return 1 + picture * 32767u + y * width + x;
 }
 
+constexpr uint32_t kFromPicture = 0;
+constexpr uint32_t kToPicture = 1;
+
+// The outgoing and incoming pictures painted with their position codes, so that every
+// work pixel tells which picture and which place it came from.
+inline void paintPositionPictures(SurfaceSet& set) {
+    const uint32_t w = set.work.width();
+    paint(set.from, [w](uint32_t x, uint32_t y) { return positionCode(x, y, w, kFromPicture); });
+    paint(set.to, [w](uint32_t x, uint32_t y) { return positionCode(x, y, w, kToPicture); });
+}
+
 // Whether the pixels of two surfaces (padding aside) are equal.
 inline bool samePixels(const MemorySurface& a, const MemorySurface& b) {
     const uint32_t rowBytes = a.width() * a.bytesPerPixel();
