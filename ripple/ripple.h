@@ -60,7 +60,10 @@ struct RippleBlend<uint16_t> {
         for (int32_t i = 0; i < count; ++i) out[i] = blend(f[i], g[i], c);
     }
 
-    static void storeBlended(uint8_t* work, uint16_t blended) { std::memcpy(work, &blended, sizeof blended); }
+    // Whole words, one after the other.
+    static void storeRow(uint8_t* work, const uint16_t* blended, int32_t count) {
+        std::memcpy(work, blended, static_cast<size_t>(count) * sizeof(uint16_t));
+    }
 };
 
 // Four bytes: the three lowest-addressed are blended each by itself; the fourth belongs
@@ -104,6 +107,11 @@ struct RippleBlend<uint32_t> {
         const auto lowBytes = static_cast<uint16_t>(blended);
         std::memcpy(work, &lowBytes, sizeof lowBytes);
         work[2] = static_cast<uint8_t>(blended >> 16);
+    }
+
+    // Three bytes of each word; the fourth of every work pixel stays the host's.
+    static void storeRow(uint8_t* work, const uint32_t* blended, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t), blended[i]);
     }
 };
 
@@ -468,10 +476,8 @@ private:
             std::memcpy(&toWords[i], pass.toBase + samples[i], sizeof(Pixel));
         }
         RippleBlend<Pixel>::blendWords(blended, fromWords, toWords, count, pass.fadeWeight);
-        uint8_t* work = rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
-        for (int32_t i = 0; i < count; ++i) {
-            RippleBlend<Pixel>::storeBlended(work + static_cast<size_t>(i) * sizeof(Pixel), blended[i]);
-        }
+        RippleBlend<Pixel>::storeRow(rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel),
+                                     blended, count);
     }
 
     // The plain steps, pixel by pixel: when the tables could not be had.
