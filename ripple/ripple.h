@@ -334,12 +334,13 @@ private:
             }
             for (int32_t a = firstA; a <= lastA; ++a) {
                 const size_t i = static_cast<size_t>(b - firstB) * columns + static_cast<size_t>(a - firstA);
-                const int32_t square = a * a + b * b;
-                const double d = std::sqrt(static_cast<double>(square));
-                table.ringOf[i] = ringOfSquare[square];
+                const uint32_t ring = ringOfSquare[a * a + b * b];
+                table.ringOf[i] = ring;
+                if (ring == kOutsideDisc) continue;  // never drawn: no direction needed
+                const double d = table.ringDistance[ring];
                 // The centre has no direction; with 0 here it samples itself.
-                table.unit[i] = square == 0 ? AlongAxes{0.0, 0.0}
-                                            : AlongAxes{static_cast<double>(a) / d, static_cast<double>(b) / d};
+                table.unit[i] = d == 0.0 ? AlongAxes{0.0, 0.0}
+                                         : AlongAxes{static_cast<double>(a) / d, static_cast<double>(b) / d};
             }
         }
         table.area = area;
