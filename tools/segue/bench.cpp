@@ -1,6 +1,6 @@
 #include "tools/segue/bench.h"
 
-#include <dlfcn.h>
+#include "tools/segue/plugin_library.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,11 +19,6 @@
 namespace segue {
 
 namespace {
-
-// Each plug-in's library where the build put it: {"name", "path"}, ...
-constexpr std::pair<std::string_view, std::string_view> kBuiltPlugins[] = {
-#include "segue_built_plugins.inc"
-};
 
 // Frames are timed until both are reached, and no more often than kMostRuns.
 constexpr size_t kLeastRuns = 5;
@@ -78,28 +73,6 @@ void printFrameTable(const BenchOptions& options) {
     }
 }
 
-// A plug-in library as a host loads it: by path, with CGEffect found by name.
-class PluginLibrary {
-public:
-    explicit PluginLibrary(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        if (handle_ == nullptr) throw std::runtime_error(path + ": cannot be loaded (" + dlerror() + ")");
-        effect_ = reinterpret_cast<CGEffectFunction>(dlsym(handle_, "CGEffect"));
-        if (effect_ == nullptr) {
-            dlclose(handle_);
-            throw std::runtime_error(path + ": has no CGEffect");
-        }
-    }
-    ~PluginLibrary() { dlclose(handle_); }
-    PluginLibrary(const PluginLibrary&) = delete;
-    PluginLibrary& operator=(const PluginLibrary&) = delete;
-
-    CGEffectFunction effect() const { return effect_; }
-
-private:
-    void* handle_;
-    CGEffectFunction effect_ = nullptr;
-};
-
 void paintNoise(MemorySurface& surface, uint32_t seed) {
     uint32_t state = 0x9E3779B9u * seed;
     for (uint8_t& byte : surface.memory()) {
@@ -145,7 +118,7 @@ CallFigures playThroughCGEffect(std::string_view name, const std::string& path, 
 
 void printCallTable(const BenchOptions& options) {
     std::printf("\n%-11s %9s %9s %11s\n", "plug-in", "presents", "seconds", "presents/s");
-    for (const auto& [name, path] : kBuiltPlugins) {
+    for (const auto& [name, path] : builtPlugins()) {
         const CallFigures figures = playThroughCGEffect(name, std::string(path), options);
         std::printf("%-11s %9d %9.3f %11.1f\n", std::string(name).c_str(), figures.presents, figures.seconds,
                     static_cast<double>(figures.presents) / figures.seconds);

@@ -1,6 +1,6 @@
 #include "tools/segue/play.h"
 
-#include <dlfcn.h>
+#include "tools/segue/plugin_library.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -21,42 +21,6 @@
 namespace segue {
 
 namespace {
-
-// Each plug-in's library where the build put it: {"name", "path"}, ...
-constexpr std::pair<std::string_view, std::string_view> kBuiltPlugins[] = {
-#include "segue_built_plugins.inc"
-};
-
-std::string builtPluginPath(const std::string& effect) {
-    for (const auto& [name, path] : kBuiltPlugins)
-        if (name == effect) return std::string(path);
-    throw UsageError("the " + effect + " plug-in is not built with this segue; give its library with --plugin");
-}
-
-// A plug-in library as a host loads it: by path, with CGEffect found by name.
-class PluginLibrary {
-public:
-    explicit PluginLibrary(const std::string& path) {
-        // A bare name would send dlopen searching the system's library folders.
-        const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
-        handle_ = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) throw UsageError(path + ": cannot be loaded as a plug-in (" + dlerror() + ")");
-        effect_ = reinterpret_cast<CGEffectFunction>(dlsym(handle_, "CGEffect"));
-        if (effect_ == nullptr) {
-            dlclose(handle_);
-            throw UsageError(path + ": is not a plug-in, it has no CGEffect");
-        }
-    }
-    ~PluginLibrary() { dlclose(handle_); }
-    PluginLibrary(const PluginLibrary&) = delete;
-    PluginLibrary& operator=(const PluginLibrary&) = delete;
-
-    CGEffectFunction effect() const { return effect_; }
-
-private:
-    void* handle_ = nullptr;
-    CGEffectFunction effect_ = nullptr;
-};
 
 // A window showing surfaces of one size and pixel format.
 class PlayWindow {
