@@ -63,9 +63,13 @@ void registerAll() {
         const uint32_t height = side == 640u ? 480u : side;
         for (const uint32_t bits : {16u, 32u}) registerCase(standardCase(TransitionKind::Ripple, side, height, bits));
     }
+    // The clock and the split also at 1024x768 in 16 bits, beside the 32-bit case.
+    const Size xga16{1024, 768, 16, 0};
     for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Clock, s.width, s.height, s.bitsPerPixel));
+    registerCase(standardCase(TransitionKind::Clock, xga16.width, xga16.height, xga16.bitsPerPixel));
     registerCase(standardCase(TransitionKind::Clock, pitch4096.width, pitch4096.height, pitch4096.bitsPerPixel, pitch4096.pitch));
     for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Split, s.width, s.height, s.bitsPerPixel));
+    registerCase(standardCase(TransitionKind::Split, xga16.width, xga16.height, xga16.bitsPerPixel));
 }
 
 }  // namespace
