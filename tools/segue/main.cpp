@@ -57,6 +57,7 @@ void writeBuiltinPictures(const PicturesOptions& options) {
     uint32_t height = 0;
     segue::parseSize(options.size, width, height);
     const std::string folder = options.outDir.empty() ? "." : options.outDir;
+    segue::prepareOutputFolder(folder);
     segue::writeFileAtomically(folder + "/outgoing.png", segue::encodePng(segue::builtinOutgoingPicture(width, height)));
     segue::writeFileAtomically(folder + "/incoming.png", segue::encodePng(segue::builtinIncomingPicture(width, height)));
 }

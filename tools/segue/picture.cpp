@@ -9,6 +9,7 @@
 #include <random>
 
 #include <jpeglib.h>
+#include <unistd.h>
 #include <png.h>
 
 #include "tools/segue/errors.h"
@@ -151,6 +152,19 @@ std::vector<uint8_t> encodePng(const Picture& picture) {
     bytes.resize(size);
     return bytes;
 }
+
+void prepareOutputFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(folder, error) && !fs::is_directory(folder, error)) {
+        throw UsageError("--out " + folder + ": is a file, not a folder");
+    }
+    fs::create_directories(folder, error);
+    if (error || ::access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw UsageError("--out " + folder + ": cannot be made or written to");
+    }
+}
+
 
 void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     namespace fs = std::filesystem;

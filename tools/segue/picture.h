@@ -23,6 +23,10 @@ std::vector<uint8_t> encodePng(const Picture& picture);
 // Reads a whole file; throws UsageError when it cannot.
 std::vector<uint8_t> readFileBytes(const std::string& path);
 
+// Makes the folder if it is missing and checks that files can be made in it; throws
+// UsageError naming --out otherwise.
+void prepareOutputFolder(const std::string& folder);
+
 // Writes the bytes to a temporary file beside `path` and renames it into place, so
 // `path` is either untouched or complete. Throws UsageError when it cannot.
 void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -1,6 +1,5 @@
 #include "tools/segue/preview.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -150,19 +149,6 @@ RenderedPreview renderPreview(const PlannedEffect& effect, const PicturePair& pi
     progress.finish("segue preview: " + effect.name + "  " + std::to_string(frameTimes.size() + 1) + " frames over " +
                     std::to_string(effect.durationMs) + " ms");
     return rendered;
-}
-
-// Makes the folder if it is missing and checks that files can be made in it.
-void prepareOutputFolder(const std::string& folder) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::exists(folder, error) && !fs::is_directory(folder, error)) {
-        throw UsageError("--out " + folder + ": is a file, not a folder");
-    }
-    fs::create_directories(folder, error);
-    if (error || ::access(folder.c_str(), W_OK | X_OK) != 0) {
-        throw UsageError("--out " + folder + ": cannot be made or written to");
-    }
 }
 
 }  // namespace
