@@ -86,6 +86,18 @@ inline FrameCase standardCase(TransitionKind kind, uint32_t width, uint32_t heig
 
 // The surfaces of one case with pictures of noise, the context the frame builds for
 // them, and the transition, prepared as the frame prepares it.
+// Fills a surface's memory with seeded noise, so that no copy or blend is helped along
+// by runs of equal pixels.
+inline void paintNoise(MemorySurface& surface, uint32_t seed) {
+    uint32_t state = 0x9E3779B9u * seed;
+    for (uint8_t& byte : surface.memory()) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<uint8_t>(state);
+    }
+}
+
 class FrameScene {
 public:
     explicit FrameScene(const FrameCase& frameCase)
@@ -137,16 +149,6 @@ private:
 
     bool usesRowTables() const {
         return std::visit([](const auto& t) { return std::decay_t<decltype(t)>::kUsesRowTables; }, transition_);
-    }
-
-    static void paintNoise(MemorySurface& surface, uint32_t seed) {
-        uint32_t state = 0x9E3779B9u * seed;
-        for (uint8_t& byte : surface.memory()) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            byte = static_cast<uint8_t>(state);
-        }
     }
 
     FrameCase case_;

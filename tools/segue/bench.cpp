@@ -73,16 +73,6 @@ void printFrameTable(const BenchOptions& options) {
     }
 }
 
-void paintNoise(MemorySurface& surface, uint32_t seed) {
-    uint32_t state = 0x9E3779B9u * seed;
-    for (uint8_t& byte : surface.memory()) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<uint8_t>(state);
-    }
-}
-
 struct CallFigures {
     int presents;
     double seconds;
@@ -96,8 +86,8 @@ CallFigures playThroughCGEffect(std::string_view name, const std::string& path, 
     MemorySurface work(options.width, options.height, options.bitsPerPixel);
     MemorySurface from(options.width, options.height, options.bitsPerPixel);
     MemorySurface to(options.width, options.height, options.bitsPerPixel);
-    paintNoise(from, 1);
-    paintNoise(to, 2);
+    bench::paintNoise(from, 1);
+    bench::paintNoise(to, 2);
     work.memory() = from.memory();
     uint32_t param1 = options.durationMs;
     uint32_t param2 = 0;
