@@ -1,0 +1,27 @@
+#pragma once
+
+// Which wider instruction sets this processor runs, asked once per process. The hot
+// loops of some transitions have a form built for AVX2 beside their plain form; both
+// give the same frames, bit for bit, and the plain form runs everywhere else.
+
+#if defined(__x86_64__) || defined(__i386__)
+#define SEGUE_HAS_X86_VECTOR_FORMS 1
+#else
+#define SEGUE_HAS_X86_VECTOR_FORMS 0
+#endif
+
+namespace segue {
+
+inline bool processorRunsAvx2() {
+#if SEGUE_HAS_X86_VECTOR_FORMS
+    static const bool runs = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return runs;
+#else
+    return false;
+#endif
+}
+
+}  // namespace segue
