@@ -24,4 +24,17 @@ inline bool processorRunsAvx2() {
 #endif
 }
 
+// AVX-512 with its byte and word instructions.
+inline bool processorRunsAvx512bw() {
+#if SEGUE_HAS_X86_VECTOR_FORMS
+    static const bool runs = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+    }();
+    return runs;
+#else
+    return false;
+#endif
+}
+
 }  // namespace segue
