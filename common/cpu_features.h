@@ -24,12 +24,14 @@ inline bool processorRunsAvx2() {
 #endif
 }
 
-// AVX-512 with its byte and word instructions.
+// AVX-512 with its byte and word instructions (BW) and their 128- and 256-bit forms
+// (VL): among them stores that write only the bytes a mask picks; on top of AVX2.
 inline bool processorRunsAvx512bw() {
 #if SEGUE_HAS_X86_VECTOR_FORMS
     static const bool runs = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("avx512f") != 0 &&
+               __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0;
     }();
     return runs;
 #else
