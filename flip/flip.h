@@ -3,11 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
 
 #include "common/conversion.h"
-#include "common/math.h"
+#include "common/cpu_features.h"
 #include "common/effect_context.h"
+#include "common/math.h"
 #include "common/pixels.h"
+
+#if SEGUE_HAS_X86_VECTOR_FORMS
+#include <immintrin.h>
+#endif
 
 namespace segue {
 
@@ -24,6 +33,15 @@ struct FlipTransition {
 
     // Set: flip_white's all-bits-set fill; clear: flip_black's all-bits-clear fill.
     bool fillAllBitsSet = false;
+    // How runs of columns are drawn: one pixel at a time, or with the wider instructions
+    // of this processor. Every form gives the same frames.
+    enum class Form : uint8_t { Plain, Avx2, Avx512 };
+    Form form = fastestForm();
+
+    static Form fastestForm() {
+        if (processorRunsAvx512bw()) return Form::Avx512;
+        return processorRunsAvx2() ? Form::Avx2 : Form::Plain;
+    }
 
     // Per-call constants.
     uint32_t cx = 0;                 // the turning axis column
@@ -45,6 +63,7 @@ struct FlipTransition {
         distanceRatio = static_cast<float>(static_cast<double>(distance) / static_cast<double>(distancePlusWidth));
         cx = context.width / 2;
         cy = context.height / 2;
+        plan_.reset(sizeof(StripPlan) <= planByteLimit ? new (std::nothrow) StripPlan : nullptr);
     }
 
     // The values one frame shares across all its columns.
@@ -90,10 +109,11 @@ struct FlipTransition {
         return wrappingAdd(truncToInt32(static_cast<double>(dy) * static_cast<double>(rowScale)), static_cast<int32_t>(cy));
     }
 
-    // Columns are planned a strip at a time, on the stack, and each strip is drawn row by
-    // row, left to right. Walking down the columns gives the same pixels but is several
-    // times slower, and slower still when the pitch is a power of two.
-    static constexpr int32_t kStripColumns = 512;
+    // Columns are planned a strip at a time, and each strip is drawn row by row, left to
+    // right. Walking down the columns gives the same pixels but is several times slower,
+    // and slower still when the pitch is a power of two. A strip spans the widest pictures
+    // hosts show: every further strip walks all rows of the surfaces again.
+    static constexpr int32_t kStripColumns = 2048;
     static constexpr uint64_t kPrefetchFromBytes = uint64_t{2} << 20;
     static constexpr int32_t kPrefetchRowsAhead = 3;
     static constexpr int32_t kPrefetchColumnStep = 4;
@@ -101,15 +121,41 @@ struct FlipTransition {
     template <class Pixel>
     void renderFrame(const EffectContext& context, uint32_t elapsedMs) const {
         const FramePose pose = poseAt(context, elapsedMs);
+        if (!plan_) {
+            drawColumnByColumn<Pixel>(context, pose);
+            return;
+        }
         const auto width = static_cast<int32_t>(context.width);
         for (int32_t first = 0; first < width; first += std::min(kStripColumns, width - first)) {
-            StripPlan strip;
-            planStrip(context, pose, first, std::min(kStripColumns, width - first), strip);
-            drawStrip<Pixel>(context, pose, strip);
+            planStrip(context, pose, first, std::min(kStripColumns, width - first), *plan_);
+            drawStrip<Pixel>(context, pose, *plan_);
         }
     }
 
+    // Memory the per-call plan of a strip may take. Past it, or when the memory cannot be
+    // had, the columns are drawn one after the other, with the same result.
+    static constexpr size_t kDefaultPlanByteLimit = size_t{1} << 20;
+    size_t planByteLimit = kDefaultPlanByteLimit;
+
 private:
+    // The plain steps, column by column: when the plan could not be had.
+    template <class Pixel>
+    void drawColumnByColumn(const EffectContext& context, const FramePose& pose) const {
+        const uint8_t* const* sourceRows = pose.showsIncoming ? context.toRows : context.fromRows;
+        const Pixel fill = fillPixel<Pixel>(fillAllBitsSet);
+        const auto width = static_cast<int32_t>(context.width);
+        const auto height = static_cast<int32_t>(context.height);
+        for (int32_t x = 0; x < width; ++x) {
+            const ColumnSource column = columnSource(context, pose, x);
+            const int32_t sourceX = pose.showsIncoming ? width - 1 - column.srcX : column.srcX;
+            for (int32_t y = 0; y < height; ++y) {
+                const int32_t srcY = column.inside ? sourceRow(y, column.rowScale) : -1;
+                const Pixel value = (srcY >= 0 && srcY < height) ? loadPixel<Pixel>(sourceRows[srcY], sourceX) : fill;
+                storePixel<Pixel>(context.workRows[y], x, value);
+            }
+        }
+    }
+
     // How the rows of a column find their source row: Filled columns lie outside the
     // picture; in Scaled ones every product (y - cy) * V stays inside the 32-bit range,
     // so a plain conversion truncates it exactly; Wide ones (V huge, infinite or not a
@@ -127,9 +173,20 @@ private:
         int32_t runCount = 0;
         int32_t lastRowOffset = 0;  // y - cy of the bottom row
         bool fetchAhead = false;    // the source is too big to stay in the caches
+        Form form = Form::Plain;    // of the Scaled runs
+        uint32_t stride = 0;
+        int32_t width = 0;
         double rowScale[kStripColumns];     // V, exactly, as a double
         int32_t sourceColumn[kStripColumns];  // sx, mirrored in the second half
+        int32_t columnByte[kStripColumns];    // sx's first byte within its row
         ColumnRun runs[kStripColumns];
+        // For the AVX-512 form, at the first column of each group of a Scaled run: the first
+        // source column of the window the group reads (kNoWindow when its columns lie too
+        // far apart), and for every column its place in that window.
+        int32_t windowStart[kStripColumns];
+        bool windowInTwoRegisters[kStripColumns];
+        uint16_t windowPlace16[kStripColumns];
+        uint32_t windowPlace32[kStripColumns];
     };
 
     void planStrip(const EffectContext& context, const FramePose& pose, int32_t firstColumn, int32_t columns,
@@ -144,6 +201,9 @@ private:
         strip.runCount = 0;
         strip.lastRowOffset = wrappingSub(height - 1, static_cast<int32_t>(cy));
         strip.fetchAhead = uint64_t{context.stride} * context.height > kPrefetchFromBytes;
+        strip.form = vectorFormFits(context) ? form : Form::Plain;
+        strip.stride = context.stride;
+        strip.width = width;
         for (int32_t i = 0; i < columns; ++i) {
             const ColumnSource column = columnSource(context, pose, firstColumn + i);
             ColumnKind kind = ColumnKind::Filled;
@@ -152,11 +212,43 @@ private:
                 kind = std::fabs(rowScale) * farthestRow < kTwoPow31 ? ColumnKind::Scaled : ColumnKind::Wide;
                 strip.rowScale[i] = rowScale;
                 strip.sourceColumn[i] = pose.showsIncoming ? width - 1 - column.srcX : column.srcX;
+                strip.columnByte[i] = strip.sourceColumn[i] * static_cast<int32_t>(context.bitsPerPixel / 8);
             }
             if (strip.runCount > 0 && strip.runs[strip.runCount - 1].kind == kind) {
                 strip.runs[strip.runCount - 1].end = i + 1;
             } else {
                 strip.runs[strip.runCount++] = ColumnRun{i, i + 1, kind};
+            }
+        }
+        if (strip.form == Form::Avx512) planWindows(context.bitsPerPixel == 16 ? 32 : 16, strip);
+    }
+
+    static constexpr int32_t kNoWindow = -1;
+
+    // Each group of `groupColumns` columns of a Scaled run reads its source columns from a
+    // window twice as wide, if they fit into one. Its row scales must run one way: then
+    // in every row the source rows of its first and last columns bound all the others.
+    static void planWindows(int32_t groupColumns, StripPlan& strip) {
+        for (int32_t r = 0; r < strip.runCount; ++r) {
+            const ColumnRun& run = strip.runs[r];
+            if (run.kind != ColumnKind::Scaled) continue;
+            for (int32_t first = run.first; first + groupColumns <= run.end; first += groupColumns) {
+                const int32_t* columns = &strip.sourceColumn[first];
+                const auto [lowest, highest] = std::minmax_element(columns, columns + groupColumns);
+                const double* scales = &strip.rowScale[first];
+                const bool scalesInOrder = std::is_sorted(scales, scales + groupColumns) ||
+                                           std::is_sorted(scales, scales + groupColumns, std::greater<>());
+                if (*highest - *lowest >= 2 * groupColumns || !scalesInOrder) {
+                    strip.windowStart[first] = kNoWindow;
+                    continue;
+                }
+                strip.windowStart[first] = *lowest;
+                strip.windowInTwoRegisters[first] = *highest - *lowest >= groupColumns;
+                for (int32_t k = 0; k < groupColumns; ++k) {
+                    const auto place = static_cast<uint16_t>(columns[k] - *lowest);
+                    strip.windowPlace16[first + k] = place;
+                    strip.windowPlace32[first + k] = place;
+                }
             }
         }
     }
@@ -173,9 +265,21 @@ private:
                 const ColumnRun& run = strip.runs[r];
                 switch (run.kind) {
                     case ColumnKind::Filled:
-                        for (int32_t i = run.first; i < run.end; ++i) storePixel<Pixel>(workRow, i, fill);
+                        // Every bit of the fill is set, or every bit clear: its bytes are all alike.
+                        std::memset(workRow + static_cast<size_t>(run.first) * sizeof(Pixel), fillAllBitsSet ? 0xFF : 0x00,
+                                    static_cast<size_t>(run.end - run.first) * sizeof(Pixel));
                         break;
                     case ColumnKind::Scaled:
+#if SEGUE_HAS_X86_VECTOR_FORMS
+                        if (strip.form == Form::Avx512) {
+                            drawScaledRunAvx512<Pixel>(workRow, run, strip, sourceRows, dy, height, fill);
+                            break;
+                        }
+                        if (strip.form == Form::Avx2) {
+                            drawScaledRunAvx2<Pixel>(workRow, run, strip, sourceRows, dy, height, fill);
+                            break;
+                        }
+#endif
                         drawScaledRun<Pixel>(workRow, run, strip, sourceRows, dy, height, fill);
                         break;
                     case ColumnKind::Wide:
@@ -192,30 +296,36 @@ private:
         }
     }
 
+    // A big picture does not stay in the caches from frame to frame, and the rows of a
+    // strip read the source along a slant the hardware cannot foresee: ask for the source
+    // of a row a little further down while this one is drawn.
     template <class Pixel>
-    void drawScaledRun(uint8_t* workRow, const ColumnRun& run, const StripPlan& strip,
-                       const uint8_t* const* sourceRows, int32_t dy, int32_t height, Pixel fill) const {
+    void fetchRowsAhead(const ColumnRun& run, const StripPlan& strip, const uint8_t* const* sourceRows, int32_t dy,
+                        int32_t height) const {
+        if (!strip.fetchAhead || dy >= strip.lastRowOffset - kPrefetchRowsAhead) return;
+        const auto centreRow = static_cast<int32_t>(cy);
+        const double aheadOffset = static_cast<double>(dy + kPrefetchRowsAhead);
+        for (int32_t i = run.first; i < run.end; i += kPrefetchColumnStep) {
+            const int32_t srcY = wrappingAdd(static_cast<int32_t>(aheadOffset * strip.rowScale[i]), centreRow);
+            if (static_cast<uint32_t>(srcY) < static_cast<uint32_t>(height)) {
+                __builtin_prefetch(sourceRows[srcY] + static_cast<size_t>(strip.sourceColumn[i]) * sizeof(Pixel));
+            }
+        }
+    }
+
+    // Columns first .. end - 1 of a Scaled run, one at a time.
+    template <class Pixel>
+    void drawScaledColumns(uint8_t* workRow, int32_t first, int32_t end, const StripPlan& strip,
+                           const uint8_t* const* sourceRows, int32_t dy, int32_t height, Pixel fill) const {
         const auto centreRow = static_cast<int32_t>(cy);
         const double rowOffset = static_cast<double>(dy);
         // The source rows first, apart from the gather, so that the products and
         // conversions of neighbouring columns run side by side.
         int32_t sourceRowOf[kStripColumns];
-        for (int32_t i = run.first; i < run.end; ++i) {
+        for (int32_t i = first; i < end; ++i) {
             sourceRowOf[i] = wrappingAdd(static_cast<int32_t>(rowOffset * strip.rowScale[i]), centreRow);
         }
-        // A big picture does not stay in the caches from frame to frame, and the rows of a
-        // strip read the source along a slant the hardware cannot foresee: ask for the
-        // source of a row a little further down while this one is drawn.
-        if (strip.fetchAhead && dy < strip.lastRowOffset - kPrefetchRowsAhead) {
-            const double aheadOffset = static_cast<double>(dy + kPrefetchRowsAhead);
-            for (int32_t i = run.first; i < run.end; i += kPrefetchColumnStep) {
-                const int32_t srcY = wrappingAdd(static_cast<int32_t>(aheadOffset * strip.rowScale[i]), centreRow);
-                if (static_cast<uint32_t>(srcY) < static_cast<uint32_t>(height)) {
-                    __builtin_prefetch(sourceRows[srcY] + static_cast<size_t>(strip.sourceColumn[i]) * sizeof(Pixel));
-                }
-            }
-        }
-        for (int32_t i = run.first; i < run.end; ++i) {
+        for (int32_t i = first; i < end; ++i) {
             const int32_t srcY = sourceRowOf[i];
             const Pixel value = static_cast<uint32_t>(srcY) < static_cast<uint32_t>(height)
                                     ? loadPixel<Pixel>(sourceRows[srcY], strip.sourceColumn[i])
@@ -223,6 +333,206 @@ private:
             storePixel<Pixel>(workRow, i, value);
         }
     }
+
+    template <class Pixel>
+    void drawScaledRun(uint8_t* workRow, const ColumnRun& run, const StripPlan& strip,
+                       const uint8_t* const* sourceRows, int32_t dy, int32_t height, Pixel fill) const {
+        fetchRowsAhead<Pixel>(run, strip, sourceRows, dy, height);
+        drawScaledColumns<Pixel>(workRow, run.first, run.end, strip, sourceRows, dy, height, fill);
+    }
+
+    // The AVX2 form finds each pixel at a 32-bit offset from the picture's first byte.
+    static bool vectorFormFits(const EffectContext& context) {
+        constexpr uint64_t kLargestOffset = 0x7FFFFFFF;
+        return uint64_t{context.stride} * context.height <= kLargestOffset;
+    }
+
+#if SEGUE_HAS_X86_VECTOR_FORMS
+    // What the AVX2 form shares across a run.
+    struct VectorRow {
+        __m256d rowOffset;     // y - cy
+        __m256i centreRow;     // cy
+        __m256i heightBiased;  // height, for an unsigned test through a signed compare
+        __m256i stride;
+    };
+
+    static constexpr int32_t kVectorColumns = 16;
+
+    // Where in the picture columns i .. i + 7 read, as byte offsets: the same products and
+    // truncations as drawScaledColumns (every product lies inside the 32-bit range). A
+    // column whose source row lies off the picture reads offset 0 and is marked in the
+    // result's bits, so that its pixel can take the fill instead.
+    __attribute__((target("avx2"))) static uint32_t sourceOffsetsOfEight(const VectorRow& row, const StripPlan& strip,
+                                                                         int32_t i, int32_t* offsets) {
+        const __m128i low = _mm256_cvttpd_epi32(_mm256_mul_pd(row.rowOffset, _mm256_loadu_pd(&strip.rowScale[i])));
+        const __m128i high = _mm256_cvttpd_epi32(_mm256_mul_pd(row.rowOffset, _mm256_loadu_pd(&strip.rowScale[i + 4])));
+        const __m256i sourceRow = _mm256_add_epi32(_mm256_set_m128i(high, low), row.centreRow);
+        const __m256i signBit = _mm256_set1_epi32(INT32_MIN);
+        const __m256i onPicture = _mm256_cmpgt_epi32(row.heightBiased, _mm256_xor_si256(sourceRow, signBit));
+        const __m256i offset =
+            _mm256_add_epi32(_mm256_mullo_epi32(sourceRow, row.stride),
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&strip.columnByte[i])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets), _mm256_and_si256(offset, onPicture));
+        return ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(onPicture))) & 0xFFu;
+    }
+
+    // Sixteen columns at a time: their offsets worked out side by side, then plain loads
+    // and stores, which this kind of processor runs faster than its gather instruction.
+    template <class Pixel>
+    __attribute__((target("avx2"))) void drawScaledRunAvx2(uint8_t* workRow, const ColumnRun& run,
+                                                             const StripPlan& strip, const uint8_t* const* sourceRows,
+                                                             int32_t dy, int32_t height, Pixel fill) const {
+        fetchRowsAhead<Pixel>(run, strip, sourceRows, dy, height);
+        drawScaledSpanAvx2<Pixel>(workRow, run.first, run.end, strip, sourceRows, dy, height, fill);
+    }
+
+    // Columns first .. end - 1 of a Scaled run.
+    template <class Pixel>
+    __attribute__((target("avx2"))) void drawScaledSpanAvx2(uint8_t* workRow, int32_t first, int32_t end,
+                                                            const StripPlan& strip, const uint8_t* const* sourceRows,
+                                                            int32_t dy, int32_t height, Pixel fill) const {
+        const VectorRow row{_mm256_set1_pd(static_cast<double>(dy)), _mm256_set1_epi32(static_cast<int32_t>(cy)),
+                            _mm256_set1_epi32(height ^ INT32_MIN), _mm256_set1_epi32(static_cast<int32_t>(strip.stride))};
+        const uint8_t* sourceBase = sourceRows[0];
+        int32_t i = first;
+        for (; i + kVectorColumns <= end; i += kVectorColumns) {
+            alignas(32) int32_t offsets[kVectorColumns];
+            uint32_t offPicture = sourceOffsetsOfEight(row, strip, i, offsets);
+            offPicture |= sourceOffsetsOfEight(row, strip, i + 8, offsets + 8) << 8;
+            uint8_t* out = workRow + static_cast<size_t>(i) * sizeof(Pixel);
+            for (int32_t k = 0; k < kVectorColumns; ++k) {
+                storePixel<Pixel>(out, k, loadPixel<Pixel>(sourceBase + static_cast<uint32_t>(offsets[k]), 0));
+            }
+            for (; offPicture != 0; offPicture &= offPicture - 1) storePixel<Pixel>(out, __builtin_ctz(offPicture), fill);
+        }
+        drawScaledColumns<Pixel>(workRow, i, end, strip, sourceRows, dy, height, fill);
+    }
+
+// g++ 12 takes the undefined lanes its AVX-512 intrinsics start from for uninitialised values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    // The AVX-512 form takes a group of columns (32 of 16 bits, 16 of 32 bits: one
+    // register) at a time. Neighbouring columns mostly read the same source row, and
+    // their source columns lie close together: for each source row the group reads, the
+    // window of that row is loaded once and its pixels put in place with one permute.
+    // The loads are masked to the row's pixels, so nothing past the row's end is read.
+    // A group whose columns lie too far apart, or read too many rows, takes the AVX2 form.
+    template <class Pixel>
+    __attribute__((target("avx512f,avx512bw"))) void drawScaledRunAvx512(uint8_t* workRow, const ColumnRun& run,
+                                                                        const StripPlan& strip,
+                                                                        const uint8_t* const* sourceRows, int32_t dy,
+                                                                        int32_t height, Pixel fill) const {
+        constexpr int32_t kGroupColumns = 64 / static_cast<int32_t>(sizeof(Pixel));
+        fetchRowsAhead<Pixel>(run, strip, sourceRows, dy, height);
+        const GroupRow row{static_cast<double>(dy), static_cast<int32_t>(cy), height, sourceRows[0]};
+        int32_t i = run.first;
+        for (; i + kGroupColumns <= run.end; i += kGroupColumns) {
+            if (strip.windowStart[i] != kNoWindow && drawGroupAvx512<Pixel>(workRow, i, strip, row, fill)) continue;
+            drawScaledSpanAvx2<Pixel>(workRow, i, i + kGroupColumns, strip, sourceRows, dy, height, fill);
+        }
+        drawScaledSpanAvx2<Pixel>(workRow, i, run.end, strip, sourceRows, dy, height, fill);
+    }
+
+    // What the groups of one row share.
+    struct GroupRow {
+        double rowOffset;  // y - cy
+        int32_t centreRow;
+        int32_t height;
+        const uint8_t* sourceBase;
+    };
+
+    // Most source rows one group reads before the AVX2 form is quicker.
+    static constexpr int32_t kMostRowsPerGroup = 24;
+
+    // The source rows of sixteen columns: the same products and truncations as
+    // drawScaledColumns (every product lies inside the 32-bit range).
+    __attribute__((target("avx512f,avx512bw"))) static __m512i sourceRowsOfSixteen(const GroupRow& row,
+                                                                                  const double* scale) {
+        const __m512d rowOffset = _mm512_set1_pd(row.rowOffset);
+        const __m512i low = _mm512_zextsi256_si512(
+            _mm512_maskz_cvttpd_epi32(0xFF, _mm512_mul_pd(rowOffset, _mm512_loadu_pd(scale))));
+        const __m512i high = _mm512_zextsi256_si512(
+            _mm512_maskz_cvttpd_epi32(0xFF, _mm512_mul_pd(rowOffset, _mm512_loadu_pd(scale + 8))));
+        const __m512i bothHalves = _mm512_set_epi32(23, 22, 21, 20, 19, 18, 17, 16, 7, 6, 5, 4, 3, 2, 1, 0);
+        return _mm512_add_epi32(_mm512_permutex2var_epi32(low, bothHalves, high), _mm512_set1_epi32(row.centreRow));
+    }
+
+    template <class Pixel>
+    __attribute__((target("avx512f,avx512bw"))) bool drawGroupAvx512(uint8_t* workRow, int32_t i,
+                                                                    const StripPlan& strip, const GroupRow& row,
+                                                                    Pixel fill) const {
+        constexpr int32_t kGroupColumns = 64 / static_cast<int32_t>(sizeof(Pixel));
+        // The rows between those of the first and the last column, cut to the picture.
+        const int32_t firstRow = wrappingAdd(static_cast<int32_t>(row.rowOffset * strip.rowScale[i]), row.centreRow);
+        const int32_t lastRow =
+            wrappingAdd(static_cast<int32_t>(row.rowOffset * strip.rowScale[i + kGroupColumns - 1]), row.centreRow);
+        const int32_t lowest = std::max(std::min(firstRow, lastRow), 0);
+        const int32_t highest = std::min(std::max(firstRow, lastRow), row.height - 1);
+        if (highest - lowest >= kMostRowsPerGroup) return false;
+
+        // The source row of every column, as drawScaledColumns finds it.
+        __m512i sourceRow[kGroupColumns / 16];
+        for (int32_t part = 0; part < kGroupColumns / 16; ++part) {
+            sourceRow[part] = sourceRowsOfSixteen(row, &strip.rowScale[i + part * 16]);
+        }
+        const int32_t windowStart = strip.windowStart[i];
+        const int32_t windowPixels = strip.width - windowStart;
+        // Masked loads are much slower here than plain ones: they are kept for the windows
+        // that reach past the row's last pixel.
+        const bool windowOnRow = windowPixels >= (strip.windowInTwoRegisters[i] ? 2 : 1) * kGroupColumns;
+        const uint8_t* window = row.sourceBase + static_cast<size_t>(lowest) * strip.stride +
+                                static_cast<size_t>(windowStart) * sizeof(Pixel);
+        __m512i pixels;
+        if constexpr (sizeof(Pixel) == 2) {
+            // As words; rows beyond their range saturate and so match no row of the picture.
+            // The pack interleaves the halves by 64-bit pieces; the permute restores the order.
+            const __m512i rowWords = _mm512_permutexvar_epi64(_mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0),
+                                                              _mm512_packs_epi32(sourceRow[0], sourceRow[1]));
+            const __m512i place = _mm512_loadu_si512(&strip.windowPlace16[i]);
+            const __mmask32 firstHalf = pixelMask32(windowPixels);
+            const __mmask32 secondHalf = strip.windowInTwoRegisters[i] ? pixelMask32(windowPixels - 32) : 0;
+            pixels = _mm512_set1_epi16(static_cast<int16_t>(fill));
+            for (int32_t r = lowest; r <= highest; ++r, window += strip.stride) {
+                const __mmask32 reads = _mm512_cmpeq_epi16_mask(rowWords, _mm512_set1_epi16(static_cast<int16_t>(r)));
+                const __m512i left = windowOnRow ? _mm512_loadu_si512(window) : _mm512_maskz_loadu_epi16(firstHalf, window);
+                const __m512i right = windowOnRow && secondHalf != 0 ? _mm512_loadu_si512(window + 64)
+                                      : secondHalf != 0              ? _mm512_maskz_loadu_epi16(secondHalf, window + 64)
+                                                                     : _mm512_setzero_si512();
+                pixels = _mm512_mask_mov_epi16(pixels, reads, _mm512_permutex2var_epi16(left, place, right));
+            }
+        } else {
+            const __m512i place = _mm512_loadu_si512(&strip.windowPlace32[i]);
+            const auto firstHalf = static_cast<__mmask16>(pixelMask32(windowPixels));
+            const auto secondHalf =
+                static_cast<__mmask16>(strip.windowInTwoRegisters[i] ? pixelMask32(windowPixels - 16) : 0);
+            pixels = _mm512_set1_epi32(static_cast<int32_t>(fill));
+            for (int32_t r = lowest; r <= highest; ++r, window += strip.stride) {
+                const __mmask16 reads = _mm512_cmpeq_epi32_mask(sourceRow[0], _mm512_set1_epi32(r));
+                const __m512i left = windowOnRow ? _mm512_loadu_si512(window) : _mm512_maskz_loadu_epi32(firstHalf, window);
+                const __m512i right = windowOnRow && secondHalf != 0 ? _mm512_loadu_si512(window + 64)
+                                      : secondHalf != 0              ? _mm512_maskz_loadu_epi32(secondHalf, window + 64)
+                                                                     : _mm512_setzero_si512();
+                pixels = _mm512_mask_mov_epi32(pixels, reads, _mm512_permutex2var_epi32(left, place, right));
+            }
+        }
+        _mm512_storeu_si512(workRow + static_cast<size_t>(i) * sizeof(Pixel), pixels);
+        return true;
+    }
+
+#pragma GCC diagnostic pop
+
+    // The lowest `count` bits set, of 32 (all of them from 32 on, none below 1).
+    static uint32_t pixelMask32(int32_t count) {
+        if (count <= 0) return 0;
+        if (count >= 32) return UINT32_MAX;
+        return (uint32_t{1} << count) - 1;
+    }
+#endif
+
+public:
+    // The plan of the strip being drawn, made by prepare, once per call. Public only so that
+    // the transition stays an aggregate that the plug-ins build with designated initialisers.
+    std::unique_ptr<StripPlan> plan_;
 };
 
 }  // namespace segue

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "common/cpu_features.h"
 #include "common/frame.h"
 #include "flip/flip.h"
 #include "reference/clock_reference.h"
@@ -153,21 +154,65 @@ std::vector<uint32_t> pickTimes(Random& random, uint32_t duration, uint32_t fram
 
 constexpr int kRandomCalls = 400;
 
+// The flip's forms this processor runs: the plain one everywhere, the wider ones where
+// the processor has their instructions.
+std::vector<FlipTransition::Form> flipFormsHere() {
+    std::vector<FlipTransition::Form> forms{FlipTransition::Form::Plain};
+    if (processorRunsAvx2()) forms.push_back(FlipTransition::Form::Avx2);
+    if (processorRunsAvx512bw()) forms.push_back(FlipTransition::Form::Avx512);
+    return forms;
+}
+
+void pickFlipParams(Random& random, CallCase& c) {
+    c.param1 = random.pick<uint32_t>({1, 3, 100, 1000, 1000, 2500, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF});
+    // Among the distances, ones whose product with the width wraps to 0 or near it.
+    c.param2 = random.pick<uint32_t>({0, 0, 1, 20, 100, 100, 250, 1000, 1u << 26, 1u << 30, 1u << 31, 0xFFFFFFFF});
+    if (random.oneIn(4)) c.param2 = random.below(2000);
+    const uint32_t duration = c.param1 < 100000 ? c.param1 : 3000;
+    c.times = pickTimes(random, duration, random.between(1, 6));
+    if (random.oneIn(6)) c.times.push_back(duration / 2);
+}
+
+// Every form of the flip against the plain reference on the same call; now and then
+// without the per-call plan, as when its memory cannot be had.
+::testing::AssertionResult flipFormsMatch(const CallCase& c, Random& random) {
+    const bool white = random.oneIn(2);
+    const bool withoutPlan = random.oneIn(8);
+    const uint64_t seed = random.next();
+    for (const FlipTransition::Form form : flipFormsHere()) {
+        FlipTransition flip{.fillAllBitsSet = white, .form = form};
+        if (withoutPlan) flip.planByteLimit = 0;
+        auto result = drawSameFrames(c, std::move(flip), reference::FlipReference{.fillAllBitsSet = white}, seed);
+        if (!result) return result << " (form " << static_cast<int>(form) << (withoutPlan ? ", no plan)" : ")");
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(OptimisedMatchesReference, FlipOnRandomCalls) {
     Random random(0xF11B);
     for (int i = 0; i < kRandomCalls; ++i) {
         CallCase c{};
-        pickSurface(random, c, 1100, 120);  // wide enough for several strips of columns
-        c.param1 = random.pick<uint32_t>({1, 3, 100, 1000, 1000, 2500, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF});
-        // Among the distances, ones whose product with the width wraps to 0 or near it.
-        c.param2 = random.pick<uint32_t>({0, 0, 1, 20, 100, 100, 250, 1000, 1u << 26, 1u << 30, 1u << 31, 0xFFFFFFFF});
-        if (random.oneIn(4)) c.param2 = random.below(2000);
-        const uint32_t duration = c.param1 < 100000 ? c.param1 : 3000;
-        c.times = pickTimes(random, duration, random.between(1, 6));
-        if (random.oneIn(6)) c.times.push_back(duration / 2);
-        const bool white = random.oneIn(2);
-        ASSERT_TRUE(drawSameFrames(c, FlipTransition{.fillAllBitsSet = white},
-                                   reference::FlipReference{.fillAllBitsSet = white}, random.next()));
+        pickSurface(random, c, 4300, 60);  // now and then wider than one strip of columns, or two
+        pickFlipParams(random, c);
+        ASSERT_TRUE(flipFormsMatch(c, random));
+    }
+}
+
+// Wide enough that the wider forms take whole groups of columns, with the card's edges,
+// the picture's right edge and the rows beyond the picture falling inside them.
+TEST(OptimisedMatchesReference, FlipOnRandomMediumCalls) {
+    Random random(0xF11B2);
+    for (int i = 0; i < kRandomCalls / 2; ++i) {
+        CallCase c{};
+        pickSurface(random, c, 700, 300);
+        c.width = random.between(33, 700);
+        c.height = random.between(1, 300);
+        const uint32_t rowBytes = (c.width * (c.bitsPerPixel / 8) + 3) & ~3u;
+        c.pitch = random.oneIn(3) ? rowBytes + 4 * random.between(1, 9) : rowBytes;
+        if (random.oneIn(6) && rowBytes <= 4096) c.pitch = 4096;
+        pickFlipParams(random, c);
+        if (random.oneIn(2)) c.param1 = random.pick<uint32_t>({1000, 2500});
+        ASSERT_TRUE(flipFormsMatch(c, random));
     }
 }
 
@@ -254,11 +299,24 @@ void expectWorkedExamplesMatch(const std::vector<WorkedExample>& examples) {
 }
 
 TEST(OptimisedMatchesReference, FlipWorkedExamples) {
-    expectWorkedExamplesMatch<FlipTransition, reference::FlipReference>({
+    const std::vector<WorkedExample> examples = {
         {640, 480, 1000, 100, {0, 100, 400, 500, 600, 1000}},
         {640, 480, 1000, 20, {300}},
         {641, 479, 1000, 0, {0, 499, 500, 1003}},
-    });
+    };
+    uint64_t seed = 1;
+    for (const FlipTransition::Form form : flipFormsHere()) {
+        for (const WorkedExample& e : examples) {
+            for (const uint32_t bits : {16u, 32u}) {
+                const uint32_t rowBytes = (e.width * (bits / 8) + 3) & ~3u;
+                for (const uint32_t pitch : {rowBytes, rowBytes + 12}) {
+                    const CallCase c{e.width, e.height, bits, pitch, e.param1, e.param2, e.times};
+                    EXPECT_TRUE(drawSameFrames(c, FlipTransition{.form = form}, reference::FlipReference{}, ++seed))
+                        << "form " << static_cast<int>(form);
+                }
+            }
+        }
+    }
 }
 
 TEST(OptimisedMatchesReference, RippleWorkedExamples) {
