@@ -3,6 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/cpu_features.h"
+
+#if SEGUE_HAS_X86_VECTOR_FORMS
+#include <immintrin.h>
+#endif
+
 namespace segue {
 
 // Pixels are moved through memcpy so that no alignment or aliasing assumption is made
@@ -19,13 +25,44 @@ inline void storePixel(uint8_t* row, int32_t x, Pixel value) {
     std::memcpy(row + static_cast<intptr_t>(x) * static_cast<intptr_t>(sizeof(Pixel)), &value, sizeof(Pixel));
 }
 
+#if SEGUE_HAS_X86_VECTOR_FORMS
+// A long piece of a row, 64 bytes at a time, with every store but the first and the last
+// on a whole cache line. The pieces of rows the transitions copy are a few kilobytes
+// long; memcpy takes them through a path with a high start-up cost, and on the machines
+// measured a frame made of them ran up to a fifth slower than with this loop. The first
+// and last stores overlap their neighbours, rewriting the same bytes: the two rows never
+// overlap (the frame refuses surfaces that share memory). Stores that go around the
+// caches were slower still: a frame's surfaces mostly stay in the caches until the next.
+__attribute__((target("avx512f"))) inline void copyLongPieceAvx512(uint8_t* dest, const uint8_t* src, size_t bytes) {
+    constexpr size_t kLine = 64;
+    _mm512_storeu_si512(dest, _mm512_loadu_si512(src));
+    for (size_t i = kLine - (reinterpret_cast<uintptr_t>(dest) & (kLine - 1)); i + kLine <= bytes; i += kLine) {
+        _mm512_store_si512(dest + i, _mm512_loadu_si512(src + i));
+    }
+    _mm512_storeu_si512(dest + bytes - kLine, _mm512_loadu_si512(src + bytes - kLine));
+}
+#endif
+
+// Pieces at least this long take the vector loop where the processor has it.
+constexpr size_t kLongPieceBytes = 512;
+
+inline void copyRowPiece(uint8_t* dest, const uint8_t* src, size_t bytes) {
+#if SEGUE_HAS_X86_VECTOR_FORMS
+    if (bytes >= kLongPieceBytes && processorRunsAvx512bw()) {
+        copyLongPieceAvx512(dest, src, bytes);
+        return;
+    }
+#endif
+    std::memcpy(dest, src, bytes);
+}
+
 // Copies pixels first .. first + count - 1 of one row into the same columns of another.
 template <class Pixel>
 inline void copyPixels(uint8_t* destRow, int32_t destX, const uint8_t* srcRow, int32_t srcX, int32_t count) {
     if (count <= 0) return;
-    std::memcpy(destRow + static_cast<intptr_t>(destX) * static_cast<intptr_t>(sizeof(Pixel)),
-                srcRow + static_cast<intptr_t>(srcX) * static_cast<intptr_t>(sizeof(Pixel)),
-                static_cast<size_t>(count) * sizeof(Pixel));
+    copyRowPiece(destRow + static_cast<intptr_t>(destX) * static_cast<intptr_t>(sizeof(Pixel)),
+                 srcRow + static_cast<intptr_t>(srcX) * static_cast<intptr_t>(sizeof(Pixel)),
+                 static_cast<size_t>(count) * sizeof(Pixel));
 }
 
 // The pixel with every bit set (white) or every bit clear (black), in either size.
