@@ -173,18 +173,37 @@ inline double median(std::vector<double> values) {
     return values.size() % 2 != 0 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
 }
 
-// The median time of one whole-frame memcpy between the scene's surfaces, after a copy
-// that warms the caches as the frames before it did.
-inline double memcpyNanoseconds(FrameScene& scene, int copies) {
-    scene.copyFrame();
-    std::vector<double> times;
+// Whole-frame memcpys between the scene's surfaces, each timed, appended to `times`.
+inline void appendMemcpyTimes(FrameScene& scene, int copies, std::vector<double>& times) {
     for (int i = 0; i < copies; ++i) {
         const auto start = BenchClock::now();
         scene.copyFrame();
         times.push_back(nanosecondsSince(start));
     }
-    return median(times);
 }
+
+// Frames and the memcpy they are compared with are timed in turns, a block of each, so
+// that both meet the same machine: on a shared machine the speed of memory changes from
+// one second to the next. A block is long enough that the caches settle within it.
+struct AlternatingBlocks {
+    static constexpr int kFramesPerBlock = 16;
+    static constexpr int kCopiesPerBlock = 8;
+
+    std::vector<double> memcpyTimes;
+    int framesSinceCopies = 0;
+
+    // Call after every timed frame.
+    void frameDone(FrameScene& scene) {
+        if (++framesSinceCopies < kFramesPerBlock) return;
+        framesSinceCopies = 0;
+        appendMemcpyTimes(scene, kCopiesPerBlock, memcpyTimes);
+    }
+
+    double memcpyNanoseconds(FrameScene& scene) {
+        if (memcpyTimes.empty()) appendMemcpyTimes(scene, kCopiesPerBlock, memcpyTimes);
+        return median(memcpyTimes);
+    }
+};
 
 // The time of one run of the case's frames, per frame. A single frame is drawn again and
 // again after one prepare, as a call draws its frames; a sequence of frames carries state

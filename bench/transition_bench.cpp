@@ -1,6 +1,6 @@
 // One frame of each transition at the sizes hosts show, in nanoseconds per frame, per
 // pixel and as a multiple of a memcpy of one whole frame of the same surfaces, measured
-// right after the frames in the same run.
+// in turns with the frames in the same run.
 //
 //   build/bench/segue_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
@@ -15,7 +15,6 @@
 namespace segue::bench {
 namespace {
 
-constexpr int kMemcpyCopies = 31;
 // Real time each case runs for, at least, per repetition.
 constexpr double kMinSecondsPerCase = 0.5;
 
@@ -26,13 +25,15 @@ void runCase(benchmark::State& state, const FrameCase& frameCase) {
         return;
     }
     double totalNs = 0.0;
+    AlternatingBlocks blocks;
     for (auto _ : state) {
         const double frameNs = timedFrameNanoseconds(scene);
         state.SetIterationTime(frameNs * 1e-9);
         totalNs += frameNs;
+        blocks.frameDone(scene);
     }
     const double frameNs = totalNs / static_cast<double>(state.iterations());
-    const double copyNs = memcpyNanoseconds(scene, kMemcpyCopies);
+    const double copyNs = blocks.memcpyNanoseconds(scene);
     state.counters["ns_per_px"] = frameNs / static_cast<double>(frameCase.pixels);
     state.counters["x_memcpy"] = frameNs / copyNs;
     state.counters["memcpy_us"] = copyNs * 1e-3;

@@ -24,7 +24,6 @@ namespace {
 constexpr size_t kLeastRuns = 5;
 constexpr size_t kMostRuns = 1000;
 constexpr double kLeastSeconds = 0.5;
-constexpr int kMemcpyCopies = 31;
 // Four surfaces of this many bytes at most: a benchmark, not a memory test.
 constexpr uint64_t kMostSurfaceBytes = uint64_t{512} << 20;
 
@@ -38,12 +37,14 @@ FrameFigures measureFrames(const bench::FrameCase& frameCase) {
     bench::FrameScene scene(frameCase);
     bench::timedFrameNanoseconds(scene);  // the first frame pays for memory's first use
     std::vector<double> times;
+    bench::AlternatingBlocks blocks;
     const auto start = bench::BenchClock::now();
     while (times.size() < kLeastRuns ||
            (times.size() < kMostRuns && bench::nanosecondsSince(start) < kLeastSeconds * 1e9)) {
         times.push_back(bench::timedFrameNanoseconds(scene));
+        blocks.frameDone(scene);
     }
-    return FrameFigures{bench::median(times), bench::memcpyNanoseconds(scene, kMemcpyCopies), frameCase.pixels};
+    return FrameFigures{bench::median(times), blocks.memcpyNanoseconds(scene), frameCase.pixels};
 }
 
 const char* caseDescription(bench::TransitionKind kind) {
