@@ -57,30 +57,59 @@ struct SplitTransition {
         return truncToInt32(travel.progress - static_cast<double>(row) * travel.slope);
     }
 
-    // Rewrites one started row (rowOffset > 0) completely: the left half moved left, the
-    // incoming picture in the gap, the right half moved right. Sums are formed in 64 bits
-    // so that a late frame's rowOffset beyond halfWidth only clips the gap to the row.
-    template <class Pixel>
-    static void renderRow(uint8_t* workRow, const uint8_t* fromRow, const uint8_t* toRow, uint32_t width,
-                          uint32_t halfWidth, int32_t rowOffset) {
+    // The three pieces of a started row (rowOffset > 0), in columns: the left half moved
+    // left, the incoming picture in the gap, the right half moved right. Sums are formed
+    // in 64 bits so that a late frame's rowOffset beyond halfWidth only clips the gap to
+    // the row.
+    struct RowPieces {
+        int64_t offset;      // the left part reads the outgoing row from this column on
+        int64_t half;        // and the right part from this one
+        int64_t leftEnd;     // the left part is columns 0 .. leftEnd - 1
+        int64_t gapStart;    // the gap is columns gapStart .. gapEnd - 1
+        int64_t gapEnd;
+        int64_t rightStart;  // the right part is columns rightStart .. width - 1
+        int64_t width;
+    };
+
+    static RowPieces piecesOf(uint32_t width, uint32_t halfWidth, int32_t rowOffset) {
         const int64_t w = width;
         const int64_t half = halfWidth;
         const int64_t offset = rowOffset;
-        const int64_t leftEnd = half - offset;    // the left part is columns 0 .. leftEnd - 1
-        const int64_t rightStart = half + offset; // the right part is columns rightStart .. w - 1
-        const int64_t gapStart = leftEnd > 0 ? leftEnd : 0;
-        const int64_t gapEnd = rightStart < w ? rightStart : w;
-        if (leftEnd > 0) {
-            copyPixels<Pixel>(workRow, 0, fromRow, static_cast<int32_t>(offset), static_cast<int32_t>(leftEnd));
+        const int64_t leftEnd = half - offset;
+        const int64_t rightStart = half + offset;
+        return RowPieces{offset, half, leftEnd, leftEnd > 0 ? leftEnd : 0, rightStart < w ? rightStart : w,
+                         rightStart, w};
+    }
+
+    // Rewrites one started row completely.
+    template <class Pixel>
+    static void renderRow(uint8_t* workRow, const uint8_t* fromRow, const uint8_t* toRow, const RowPieces& row) {
+        if (row.leftEnd > 0) {
+            copyPixels<Pixel>(workRow, 0, fromRow, static_cast<int32_t>(row.offset), static_cast<int32_t>(row.leftEnd));
         }
-        if (gapStart < gapEnd) {
-            copyPixels<Pixel>(workRow, static_cast<int32_t>(gapStart), toRow, static_cast<int32_t>(gapStart),
-                              static_cast<int32_t>(gapEnd - gapStart));
+        if (row.gapStart < row.gapEnd) {
+            copyPixels<Pixel>(workRow, static_cast<int32_t>(row.gapStart), toRow, static_cast<int32_t>(row.gapStart),
+                              static_cast<int32_t>(row.gapEnd - row.gapStart));
         }
-        if (rightStart < w) {
-            copyPixels<Pixel>(workRow, static_cast<int32_t>(rightStart), fromRow, static_cast<int32_t>(half),
-                              static_cast<int32_t>(w - rightStart));
+        if (row.rightStart < row.width) {
+            copyPixels<Pixel>(workRow, static_cast<int32_t>(row.rightStart), fromRow, static_cast<int32_t>(row.half),
+                              static_cast<int32_t>(row.width - row.rightStart));
         }
+    }
+
+    // Asks for the memory a row's pieces read, a row ahead. Each piece starts a fresh
+    // run of addresses, which the hardware only follows once it has seen some of it.
+    template <class Pixel>
+    static void fetchRowSources(const uint8_t* fromRow, const uint8_t* toRow, const RowPieces& row) {
+        constexpr int64_t kPixelsPerLine = 64 / static_cast<int64_t>(sizeof(Pixel));
+        const auto fetch = [](const uint8_t* sourceRow, int64_t first, int64_t end) {
+            for (int64_t x = first; x < end; x += kPixelsPerLine) {
+                __builtin_prefetch(sourceRow + static_cast<size_t>(x) * sizeof(Pixel));
+            }
+        };
+        if (row.leftEnd > 0) fetch(fromRow, row.offset, row.half);
+        fetch(toRow, row.gapStart, row.gapEnd);
+        if (row.rightStart < row.width) fetch(fromRow, row.half, row.half + row.width - row.rightStart);
     }
 
     template <class Pixel>
@@ -90,8 +119,14 @@ struct SplitTransition {
             const int32_t offset = rowOffset(travel, i);
             // A row that has not started keeps whatever the work surface held.
             if (offset <= 0) continue;
-            renderRow<Pixel>(context.workRows[i], context.fromRows[i], context.toRows[i], context.width,
-                             travel.halfWidth, offset);
+            const uint32_t next = i + 1;
+            const int32_t nextOffset = next < context.height ? rowOffset(travel, next) : 0;
+            if (nextOffset > 0) {
+                fetchRowSources<Pixel>(context.fromRows[next], context.toRows[next],
+                                       piecesOf(context.width, travel.halfWidth, nextOffset));
+            }
+            renderRow<Pixel>(context.workRows[i], context.fromRows[i], context.toRows[i],
+                             piecesOf(context.width, travel.halfWidth, offset));
         }
     }
 };
