@@ -532,7 +532,7 @@ private:
 public:
     // The plan of the strip being drawn, made by prepare, once per call. Public only so that
     // the transition stays an aggregate that the plug-ins build with designated initialisers.
-    std::unique_ptr<StripPlan> plan_;
+    std::unique_ptr<StripPlan> plan_{};
 };
 
 }  // namespace segue
