@@ -176,6 +176,7 @@ private:
         Form form = Form::Plain;    // of the Scaled runs
         uint32_t stride = 0;
         int32_t width = 0;
+        uint32_t height = 0;
         double rowScale[kStripColumns];     // V, exactly, as a double
         int32_t sourceColumn[kStripColumns];  // sx, mirrored in the second half
         int32_t columnByte[kStripColumns];    // sx's first byte within its row
@@ -204,6 +205,7 @@ private:
         strip.form = vectorFormFits(context) ? form : Form::Plain;
         strip.stride = context.stride;
         strip.width = width;
+        strip.height = context.height;
         for (int32_t i = 0; i < columns; ++i) {
             const ColumnSource column = columnSource(context, pose, firstColumn + i);
             ColumnKind kind = ColumnKind::Filled;
@@ -258,41 +260,62 @@ private:
         const uint8_t* const* sourceRows = pose.showsIncoming ? context.toRows : context.fromRows;
         const Pixel fill = fillPixel<Pixel>(fillAllBitsSet);
         const auto height = static_cast<int32_t>(context.height);
-        for (int32_t y = 0; y < height; ++y) {
-            uint8_t* workRow = context.workRows[y] + static_cast<size_t>(strip.firstColumn) * sizeof(Pixel);
+        // The AVX-512 form draws the Scaled runs of two rows together.
+        const int32_t rowsTogether = strip.form == Form::Avx512 ? 2 : 1;
+        for (int32_t y = 0; y < height; y += rowsTogether) {
+            const int32_t rows = std::min(rowsTogether, height - y);
+            uint8_t* workRows[2];
+            for (int32_t k = 0; k < rows; ++k) {
+                workRows[k] = context.workRows[y + k] + static_cast<size_t>(strip.firstColumn) * sizeof(Pixel);
+            }
             const int32_t dy = wrappingSub(y, static_cast<int32_t>(cy));
             for (int32_t r = 0; r < strip.runCount; ++r) {
                 const ColumnRun& run = strip.runs[r];
-                switch (run.kind) {
-                    case ColumnKind::Filled:
-                        // Every bit of the fill is set, or every bit clear: its bytes are all alike.
-                        std::memset(workRow + static_cast<size_t>(run.first) * sizeof(Pixel), fillAllBitsSet ? 0xFF : 0x00,
-                                    static_cast<size_t>(run.end - run.first) * sizeof(Pixel));
-                        break;
-                    case ColumnKind::Scaled:
 #if SEGUE_HAS_X86_VECTOR_FORMS
-                        if (strip.form == Form::Avx512) {
-                            drawScaledRunAvx512<Pixel>(workRow, run, strip, sourceRows, dy, height, fill);
-                            break;
-                        }
-                        if (strip.form == Form::Avx2) {
-                            drawScaledRunAvx2<Pixel>(workRow, run, strip, sourceRows, dy, height, fill);
-                            break;
-                        }
+                if (run.kind == ColumnKind::Scaled && rows == 2) {
+                    drawScaledRunAvx512<Pixel, 2>(workRows, run, strip, sourceRows, dy, height, fill);
+                    continue;
+                }
 #endif
-                        drawScaledRun<Pixel>(workRow, run, strip, sourceRows, dy, height, fill);
-                        break;
-                    case ColumnKind::Wide:
-                        for (int32_t i = run.first; i < run.end; ++i) {
-                            const int32_t srcY = sourceRow(y, static_cast<float>(strip.rowScale[i]));
-                            const Pixel value = (srcY >= 0 && srcY < height)
-                                                    ? loadPixel<Pixel>(sourceRows[srcY], strip.sourceColumn[i])
-                                                    : fill;
-                            storePixel<Pixel>(workRow, i, value);
-                        }
-                        break;
+                for (int32_t k = 0; k < rows; ++k) {
+                    drawRunInRow<Pixel>(workRows[k], run, strip, sourceRows, y + k, wrappingAdd(dy, k), fill);
                 }
             }
+        }
+    }
+
+    // One row of one run of columns.
+    template <class Pixel>
+    void drawRunInRow(uint8_t* workRow, const ColumnRun& run, const StripPlan& strip, const uint8_t* const* sourceRows,
+                      int32_t y, int32_t dy, Pixel fill) const {
+        const auto height = static_cast<int32_t>(strip.height);
+        switch (run.kind) {
+            case ColumnKind::Filled:
+                // Every bit of the fill is set, or every bit clear: its bytes are all alike.
+                std::memset(workRow + static_cast<size_t>(run.first) * sizeof(Pixel), fillAllBitsSet ? 0xFF : 0x00,
+                            static_cast<size_t>(run.end - run.first) * sizeof(Pixel));
+                break;
+            case ColumnKind::Scaled:
+#if SEGUE_HAS_X86_VECTOR_FORMS
+                if (strip.form == Form::Avx512) {
+                    drawScaledRunAvx512<Pixel, 1>(&workRow, run, strip, sourceRows, dy, height, fill);
+                    break;
+                }
+                if (strip.form == Form::Avx2) {
+                    drawScaledRunAvx2<Pixel>(workRow, run, strip, sourceRows, dy, height, fill);
+                    break;
+                }
+#endif
+                drawScaledRun<Pixel>(workRow, run, strip, sourceRows, dy, height, fill);
+                break;
+            case ColumnKind::Wide:
+                for (int32_t i = run.first; i < run.end; ++i) {
+                    const int32_t srcY = sourceRow(y, static_cast<float>(strip.rowScale[i]));
+                    const Pixel value =
+                        (srcY >= 0 && srcY < height) ? loadPixel<Pixel>(sourceRows[srcY], strip.sourceColumn[i]) : fill;
+                    storePixel<Pixel>(workRow, i, value);
+                }
+                break;
         }
     }
 
@@ -412,111 +435,156 @@ private:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     // The AVX-512 form takes a group of columns (32 of 16 bits, 16 of 32 bits: one
-    // register) at a time. Neighbouring columns mostly read the same source row, and
-    // their source columns lie close together: for each source row the group reads, the
-    // window of that row is loaded once and its pixels put in place with one permute.
-    // The loads are masked to the row's pixels, so nothing past the row's end is read.
-    // A group whose columns lie too far apart, or read too many rows, takes the AVX2 form.
-    template <class Pixel>
-    __attribute__((target("avx512f,avx512bw"))) void drawScaledRunAvx512(uint8_t* workRow, const ColumnRun& run,
+    // register) at a time, in two neighbouring rows at once. Neighbouring columns mostly
+    // read the same source row, and their source columns lie close together: for each
+    // source row the group reads, the window of that row is loaded once and its pixels put
+    // in place with one permute, for both rows. The loads are masked to the row's pixels,
+    // so nothing past the row's end is read. A group whose columns lie too far apart, or
+    // read too many rows, takes the AVX2 form.
+    template <class Pixel, int32_t kRows>
+    __attribute__((target("avx512f,avx512bw"))) void drawScaledRunAvx512(uint8_t* const* workRows,
+                                                                        const ColumnRun& run,
                                                                         const StripPlan& strip,
                                                                         const uint8_t* const* sourceRows, int32_t dy,
                                                                         int32_t height, Pixel fill) const {
         constexpr int32_t kGroupColumns = 64 / static_cast<int32_t>(sizeof(Pixel));
-        fetchRowsAhead<Pixel>(run, strip, sourceRows, dy, height);
-        const GroupRow row{static_cast<double>(dy), static_cast<int32_t>(cy), height, sourceRows[0]};
+        GroupRows rows{{}, static_cast<int32_t>(cy), height, sourceRows[0]};
+        for (int32_t k = 0; k < kRows; ++k) {
+            fetchRowsAhead<Pixel>(run, strip, sourceRows, wrappingAdd(dy, k), height);
+            rows.rowOffset[k] = static_cast<double>(wrappingAdd(dy, k));
+        }
         int32_t i = run.first;
         for (; i + kGroupColumns <= run.end; i += kGroupColumns) {
-            if (strip.windowStart[i] != kNoWindow && drawGroupAvx512<Pixel>(workRow, i, strip, row, fill)) continue;
-            drawScaledSpanAvx2<Pixel>(workRow, i, i + kGroupColumns, strip, sourceRows, dy, height, fill);
+            if (strip.windowStart[i] != kNoWindow && drawGroupAvx512<Pixel, kRows>(workRows, i, strip, rows, fill)) {
+                continue;
+            }
+            for (int32_t k = 0; k < kRows; ++k) {
+                drawScaledSpanAvx2<Pixel>(workRows[k], i, i + kGroupColumns, strip, sourceRows, wrappingAdd(dy, k), height,
+                                          fill);
+            }
         }
-        drawScaledSpanAvx2<Pixel>(workRow, i, run.end, strip, sourceRows, dy, height, fill);
+        for (int32_t k = 0; k < kRows; ++k) {
+            drawScaledSpanAvx2<Pixel>(workRows[k], i, run.end, strip, sourceRows, wrappingAdd(dy, k), height, fill);
+        }
     }
 
-    // What the groups of one row share.
-    struct GroupRow {
-        double rowOffset;  // y - cy
+    // What the groups of the rows drawn together share.
+    template <int32_t kRows>
+    struct GroupRowsOf {
+        double rowOffset[kRows];  // y - cy
         int32_t centreRow;
         int32_t height;
         const uint8_t* sourceBase;
     };
+    using GroupRows = GroupRowsOf<2>;
 
-    // Most source rows one group reads before the AVX2 form is quicker.
+    // Most source rows one group reads in one row before the AVX2 form is quicker.
     static constexpr int32_t kMostRowsPerGroup = 24;
 
     // The source rows of sixteen columns: the same products and truncations as
     // drawScaledColumns (every product lies inside the 32-bit range).
-    __attribute__((target("avx512f,avx512bw"))) static __m512i sourceRowsOfSixteen(const GroupRow& row,
+    __attribute__((target("avx512f,avx512bw"))) static __m512i sourceRowsOfSixteen(double rowOffsetValue,
+                                                                                  int32_t centreRow,
                                                                                   const double* scale) {
-        const __m512d rowOffset = _mm512_set1_pd(row.rowOffset);
+        const __m512d rowOffset = _mm512_set1_pd(rowOffsetValue);
         const __m512i low = _mm512_zextsi256_si512(
             _mm512_maskz_cvttpd_epi32(0xFF, _mm512_mul_pd(rowOffset, _mm512_loadu_pd(scale))));
         const __m512i high = _mm512_zextsi256_si512(
             _mm512_maskz_cvttpd_epi32(0xFF, _mm512_mul_pd(rowOffset, _mm512_loadu_pd(scale + 8))));
         const __m512i bothHalves = _mm512_set_epi32(23, 22, 21, 20, 19, 18, 17, 16, 7, 6, 5, 4, 3, 2, 1, 0);
-        return _mm512_add_epi32(_mm512_permutex2var_epi32(low, bothHalves, high), _mm512_set1_epi32(row.centreRow));
+        return _mm512_add_epi32(_mm512_permutex2var_epi32(low, bothHalves, high), _mm512_set1_epi32(centreRow));
     }
 
+    // The source rows of a group's columns in one row, one lane each (as words for 16-bit
+    // pixels: rows beyond their range saturate and so match no row of the picture).
     template <class Pixel>
-    __attribute__((target("avx512f,avx512bw"))) bool drawGroupAvx512(uint8_t* workRow, int32_t i,
-                                                                    const StripPlan& strip, const GroupRow& row,
+    __attribute__((target("avx512f,avx512bw"))) static __m512i groupSourceRows(double rowOffset, int32_t centreRow,
+                                                                              const double* scale) {
+        const __m512i first = sourceRowsOfSixteen(rowOffset, centreRow, scale);
+        if constexpr (sizeof(Pixel) == 4) {
+            return first;
+        } else {
+            const __m512i second = sourceRowsOfSixteen(rowOffset, centreRow, scale + 16);
+            // The pack interleaves the halves by 64-bit pieces; the permute restores the order.
+            return _mm512_permutexvar_epi64(_mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0), _mm512_packs_epi32(first, second));
+        }
+    }
+
+    template <class Pixel, int32_t kRows>
+    __attribute__((target("avx512f,avx512bw"))) bool drawGroupAvx512(uint8_t* const* workRows, int32_t i,
+                                                                    const StripPlan& strip, const GroupRows& rows,
                                                                     Pixel fill) const {
         constexpr int32_t kGroupColumns = 64 / static_cast<int32_t>(sizeof(Pixel));
-        // The rows between those of the first and the last column, cut to the picture.
-        const int32_t firstRow = wrappingAdd(static_cast<int32_t>(row.rowOffset * strip.rowScale[i]), row.centreRow);
-        const int32_t lastRow =
-            wrappingAdd(static_cast<int32_t>(row.rowOffset * strip.rowScale[i + kGroupColumns - 1]), row.centreRow);
-        const int32_t lowest = std::max(std::min(firstRow, lastRow), 0);
-        const int32_t highest = std::min(std::max(firstRow, lastRow), row.height - 1);
-        if (highest - lowest >= kMostRowsPerGroup) return false;
+        // In each row, the source rows between those of the first and the last column, cut
+        // to the picture; the rows of the group together read their union.
+        int32_t lowest = INT32_MAX;
+        int32_t highest = INT32_MIN;
+        for (int32_t k = 0; k < kRows; ++k) {
+            const double rowOffset = rows.rowOffset[k];
+            const int32_t firstRow = wrappingAdd(static_cast<int32_t>(rowOffset * strip.rowScale[i]), rows.centreRow);
+            const int32_t lastRow =
+                wrappingAdd(static_cast<int32_t>(rowOffset * strip.rowScale[i + kGroupColumns - 1]), rows.centreRow);
+            const int32_t rowLowest = std::max(std::min(firstRow, lastRow), 0);
+            const int32_t rowHighest = std::min(std::max(firstRow, lastRow), rows.height - 1);
+            if (rowHighest - rowLowest >= kMostRowsPerGroup) return false;
+            if (rowLowest > rowHighest) continue;  // the whole group lies off the picture
+            lowest = std::min(lowest, rowLowest);
+            highest = std::max(highest, rowHighest);
+        }
+        if (highest - lowest >= kMostRowsPerGroup + kRows) return false;
 
-        // The source row of every column, as drawScaledColumns finds it.
-        __m512i sourceRow[kGroupColumns / 16];
-        for (int32_t part = 0; part < kGroupColumns / 16; ++part) {
-            sourceRow[part] = sourceRowsOfSixteen(row, &strip.rowScale[i + part * 16]);
+        __m512i sourceRow[kRows];
+        __m512i pixels[kRows];
+        for (int32_t k = 0; k < kRows; ++k) {
+            sourceRow[k] = groupSourceRows<Pixel>(rows.rowOffset[k], rows.centreRow, &strip.rowScale[i]);
+            pixels[k] = sizeof(Pixel) == 2 ? _mm512_set1_epi16(static_cast<int16_t>(fill))
+                                           : _mm512_set1_epi32(static_cast<int32_t>(fill));
         }
         const int32_t windowStart = strip.windowStart[i];
         const int32_t windowPixels = strip.width - windowStart;
+        const bool twoRegisters = strip.windowInTwoRegisters[i];
         // Masked loads are much slower here than plain ones: they are kept for the windows
         // that reach past the row's last pixel.
-        const bool windowOnRow = windowPixels >= (strip.windowInTwoRegisters[i] ? 2 : 1) * kGroupColumns;
-        const uint8_t* window = row.sourceBase + static_cast<size_t>(lowest) * strip.stride +
+        const bool windowOnRow = windowPixels >= (twoRegisters ? 2 : 1) * kGroupColumns;
+        const uint32_t firstHalf = pixelMask32(windowPixels);
+        const uint32_t secondHalf = twoRegisters ? pixelMask32(windowPixels - kGroupColumns) : 0;
+        const __m512i place = sizeof(Pixel) == 2 ? _mm512_loadu_si512(&strip.windowPlace16[i])
+                                                 : _mm512_loadu_si512(&strip.windowPlace32[i]);
+        const uint8_t* window = rows.sourceBase + static_cast<size_t>(lowest) * strip.stride +
                                 static_cast<size_t>(windowStart) * sizeof(Pixel);
-        __m512i pixels;
-        if constexpr (sizeof(Pixel) == 2) {
-            // As words; rows beyond their range saturate and so match no row of the picture.
-            // The pack interleaves the halves by 64-bit pieces; the permute restores the order.
-            const __m512i rowWords = _mm512_permutexvar_epi64(_mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0),
-                                                              _mm512_packs_epi32(sourceRow[0], sourceRow[1]));
-            const __m512i place = _mm512_loadu_si512(&strip.windowPlace16[i]);
-            const __mmask32 firstHalf = pixelMask32(windowPixels);
-            const __mmask32 secondHalf = strip.windowInTwoRegisters[i] ? pixelMask32(windowPixels - 32) : 0;
-            pixels = _mm512_set1_epi16(static_cast<int16_t>(fill));
-            for (int32_t r = lowest; r <= highest; ++r, window += strip.stride) {
-                const __mmask32 reads = _mm512_cmpeq_epi16_mask(rowWords, _mm512_set1_epi16(static_cast<int16_t>(r)));
-                const __m512i left = windowOnRow ? _mm512_loadu_si512(window) : _mm512_maskz_loadu_epi16(firstHalf, window);
-                const __m512i right = windowOnRow && secondHalf != 0 ? _mm512_loadu_si512(window + 64)
-                                      : secondHalf != 0              ? _mm512_maskz_loadu_epi16(secondHalf, window + 64)
-                                                                     : _mm512_setzero_si512();
-                pixels = _mm512_mask_mov_epi16(pixels, reads, _mm512_permutex2var_epi16(left, place, right));
-            }
-        } else {
-            const __m512i place = _mm512_loadu_si512(&strip.windowPlace32[i]);
-            const auto firstHalf = static_cast<__mmask16>(pixelMask32(windowPixels));
-            const auto secondHalf =
-                static_cast<__mmask16>(strip.windowInTwoRegisters[i] ? pixelMask32(windowPixels - 16) : 0);
-            pixels = _mm512_set1_epi32(static_cast<int32_t>(fill));
-            for (int32_t r = lowest; r <= highest; ++r, window += strip.stride) {
-                const __mmask16 reads = _mm512_cmpeq_epi32_mask(sourceRow[0], _mm512_set1_epi32(r));
-                const __m512i left = windowOnRow ? _mm512_loadu_si512(window) : _mm512_maskz_loadu_epi32(firstHalf, window);
-                const __m512i right = windowOnRow && secondHalf != 0 ? _mm512_loadu_si512(window + 64)
-                                      : secondHalf != 0              ? _mm512_maskz_loadu_epi32(secondHalf, window + 64)
-                                                                     : _mm512_setzero_si512();
-                pixels = _mm512_mask_mov_epi32(pixels, reads, _mm512_permutex2var_epi32(left, place, right));
+        for (int32_t r = lowest; r <= highest; ++r, window += strip.stride) {
+            const __m512i left = windowOnRow ? _mm512_loadu_si512(window) : maskedLoad<Pixel>(firstHalf, window);
+            const __m512i right = !twoRegisters ? _mm512_setzero_si512()
+                                  : windowOnRow ? _mm512_loadu_si512(window + 64)
+                                                : maskedLoad<Pixel>(secondHalf, window + 64);
+            if constexpr (sizeof(Pixel) == 2) {
+                const __m512i placed = _mm512_permutex2var_epi16(left, place, right);
+                const __m512i row = _mm512_set1_epi16(static_cast<int16_t>(r));
+                for (int32_t k = 0; k < kRows; ++k) {
+                    pixels[k] = _mm512_mask_mov_epi16(pixels[k], _mm512_cmpeq_epi16_mask(sourceRow[k], row), placed);
+                }
+            } else {
+                const __m512i placed = _mm512_permutex2var_epi32(left, place, right);
+                const __m512i row = _mm512_set1_epi32(r);
+                for (int32_t k = 0; k < kRows; ++k) {
+                    pixels[k] = _mm512_mask_mov_epi32(pixels[k], _mm512_cmpeq_epi32_mask(sourceRow[k], row), placed);
+                }
             }
         }
-        _mm512_storeu_si512(workRow + static_cast<size_t>(i) * sizeof(Pixel), pixels);
+        for (int32_t k = 0; k < kRows; ++k) {
+            _mm512_storeu_si512(workRows[k] + static_cast<size_t>(i) * sizeof(Pixel), pixels[k]);
+        }
         return true;
+    }
+
+    // The pixels the mask picks, of one register; the others read as zero, unread.
+    template <class Pixel>
+    __attribute__((target("avx512f,avx512bw"))) static __m512i maskedLoad(uint32_t mask, const uint8_t* from) {
+        if constexpr (sizeof(Pixel) == 2) {
+            return _mm512_maskz_loadu_epi16(mask, from);
+        } else {
+            return _mm512_maskz_loadu_epi32(static_cast<__mmask16>(mask), from);
+        }
     }
 
 #pragma GCC diagnostic pop
