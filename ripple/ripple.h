@@ -11,8 +11,13 @@
 #include <utility>
 
 #include "common/conversion.h"
+#include "common/cpu_features.h"
 #include "common/effect_context.h"
 #include "common/math.h"
+
+#if SEGUE_HAS_X86_VECTOR_FORMS
+#include <immintrin.h>
+#endif
 
 namespace segue {
 
@@ -64,6 +69,38 @@ struct RippleBlend<uint16_t> {
     static void storeRow(uint8_t* work, const uint16_t* blended, int32_t count) {
         std::memcpy(work, blended, static_cast<size_t>(count) * sizeof(uint16_t));
     }
+
+#if SEGUE_HAS_X86_VECTOR_FORMS
+    // Eight words, each in the low half of a 32-bit lane of f and g, blended as blend
+    // does, in 16-bit lanes: no weighted field passes 31 * 256 or 63 * 256.
+    [[gnu::target("avx2"), gnu::always_inline]] static void blendEight(uint16_t* out, __m256i f, __m256i g,
+                                                                        int32_t c) {
+        const __m128i from = lowHalves(f);
+        const __m128i to = lowHalves(g);
+        const __m128i toWeight = _mm_set1_epi16(static_cast<int16_t>(c));
+        const __m128i fromWeight = _mm_set1_epi16(static_cast<int16_t>(256 - c));
+        const __m128i sixBits = _mm_set1_epi16(0x3F);
+        const __m128i fiveBits = _mm_set1_epi16(0x1F);
+        const __m128i redField = _mm_set1_epi16(static_cast<int16_t>(0xF800));
+        const __m128i greenField = _mm_set1_epi16(static_cast<int16_t>(0xFFE0));
+        const __m128i red = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(to, 11), toWeight),
+                                          _mm_mullo_epi16(_mm_srli_epi16(from, 11), fromWeight));
+        const __m128i green =
+            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(to, 5), sixBits), toWeight),
+                          _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(from, 5), sixBits), fromWeight));
+        const __m128i blue = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(to, fiveBits), toWeight),
+                                           _mm_mullo_epi16(_mm_and_si128(from, fiveBits), fromWeight));
+        const __m128i result = _mm_add_epi16(_mm_add_epi16(_mm_and_si128(_mm_slli_epi16(red, 3), redField),
+                                                           _mm_and_si128(_mm_srli_epi16(green, 3), greenField)),
+                                             _mm_srli_epi16(blue, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result);
+    }
+
+    [[gnu::target("avx2"), gnu::always_inline]] static __m128i lowHalves(__m256i words) {
+        const __m256i low = _mm256_and_si256(words, _mm256_set1_epi32(0xFFFF));
+        return _mm_packus_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
+    }
+#endif
 };
 
 // Four bytes: the three lowest-addressed are blended each by itself; the fourth belongs
@@ -80,12 +117,16 @@ struct RippleBlend<uint32_t> {
         uint32_t f, g;
         std::memcpy(&f, from, sizeof f);
         std::memcpy(&g, to, sizeof g);
+        storeBlended(work, blend(f, g, c));
+    }
+
+    // Bytes 0 to 2 blended, byte 3 zero.
+    static uint32_t blend(uint32_t f, uint32_t g, int32_t c) {
         const auto toWeight = static_cast<uint32_t>(c);
         const uint32_t fromWeight = 256 - toWeight;
         const uint32_t outer = (((g & 0x00FF00FFu) * toWeight + (f & 0x00FF00FFu) * fromWeight) >> 8) & 0x00FF00FFu;
         const uint32_t middle = (((g & 0x0000FF00u) * toWeight + (f & 0x0000FF00u) * fromWeight) >> 8) & 0x0000FF00u;
-        const uint32_t blended = outer | middle;
-        storeBlended(work, blended);
+        return outer | middle;
     }
 
     // Many words at once, byte by byte over their memory (byte 3 too, though it is never
@@ -113,6 +154,39 @@ struct RippleBlend<uint32_t> {
     static void storeRow(uint8_t* work, const uint32_t* blended, int32_t count) {
         for (int32_t i = 0; i < count; ++i) storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t), blended[i]);
     }
+
+#if SEGUE_HAS_X86_VECTOR_FORMS
+    // Eight words, byte by byte in 16-bit lanes, as blendWords does.
+    [[gnu::target("avx2"), gnu::always_inline]] static void blendEight(uint32_t* out, __m256i f, __m256i g,
+                                                                        int32_t c) {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i toWeight = _mm256_set1_epi16(static_cast<int16_t>(c));
+        const __m256i fromWeight = _mm256_set1_epi16(static_cast<int16_t>(256 - c));
+        const __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(g, zero), toWeight),
+                                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(f, zero), fromWeight));
+        const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(g, zero), toWeight),
+                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(f, zero), fromWeight));
+        const __m256i blended = _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), blended);
+    }
+
+    // As storeRow, eight pixels a store: a byte-masked store leaves the bytes its mask
+    // leaves out unwritten, so byte 3 is never touched.
+    [[gnu::target("avx2,avx512bw,avx512vl")]] static void storeRowByteMasked(uint8_t* work, const uint32_t* blended,
+                                                                          int32_t count) {
+        constexpr __mmask32 kLowBytes = 0x77777777u;
+        int32_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blended + i));
+            _mm256_mask_storeu_epi8(work + static_cast<size_t>(i) * sizeof(uint32_t), kLowBytes, words);
+        }
+        if (i == count) return;
+        const int32_t left = count - i;  // 1 .. 7
+        const __m256i words = _mm256_maskz_loadu_epi32(static_cast<__mmask8>((1u << left) - 1), blended + i);
+        const auto mask = static_cast<__mmask32>(kLowBytes & ((1u << (4 * left)) - 1));
+        _mm256_mask_storeu_epi8(work + static_cast<size_t>(i) * sizeof(uint32_t), mask, words);
+    }
+#endif
 };
 
 // Circular waves run out from the centre of the host's rectangle and push each pixel's
@@ -135,6 +209,11 @@ struct RippleTransition {
     // cannot be had, every pixel is worked out afresh, step by step, with the same result.
     static constexpr size_t kDefaultTableByteLimit = size_t{64} << 20;
     size_t tableByteLimit = kDefaultTableByteLimit;
+
+    // The fast path's vector forms: the same frames as its plain form, bit for bit. The
+    // byte-masked stores serve 32-bit pixels, and only beside the vector forms.
+    bool useVectorForms = processorRunsAvx2();
+    bool useByteMaskedStores = processorRunsAvx512bw();
 
     // Per-call constants: the rectangle and its geometry.
     RippleParams params;
@@ -227,7 +306,6 @@ struct RippleTransition {
         const FrameValues frame = frameValues(elapsedMs);
         if (table_.built() && table_.area == area) {
             computeRingDisplacements(frame);
-            computeMoves();
             drawFromQuarterTable<Pixel>(context, area, frame);
         } else {
             drawPixelByPixel<Pixel>(context, area, frame);
@@ -238,29 +316,26 @@ private:
     static constexpr uint32_t kOutsideDisc = UINT32_MAX;
     // Half the diagonal of a 999 x 999 rectangle is about 706.
     static constexpr double kMaxTableRadius = 1000.0;
-
-    // A pair of values for the offset (a, b) = (|dx|, |dy|): along a, along b.
-    struct AlongAxes {
-        double a;
-        double b;
-    };
+    // The widest area: right is at most 999; so the table has at most as many columns.
+    static constexpr int32_t kMaxAreaColumns = 1000;
 
     // What the fast path knows about the drawn area, built once per call. A pixel's
     // distance from the centre, whether it lies in the disc and its wave depend on |dx|
     // and |dy| alone, and its direction dx / d, dy / d only changes sign with dx and dy,
     // exactly. So one table over the quarter of offsets that the area reaches serves all
     // four quarters, and every distance that occurs (a ring) gets its sine once per frame.
+    // An offset (a, b) is (|dx|, |dy|).
     struct QuarterTable {
         DrawArea area{0, 0, 0, 0};
         int32_t firstA = 0;  // |dx| of the table's first column
-        int32_t lastA = -1;
         int32_t firstB = 0;  // |dy| of its first row
+        int32_t lastB = -1;
         size_t columns = 0;
-        size_t offsets = 0;
-        std::unique_ptr<uint32_t[]> ringOf;   // per offset: its ring, or kOutsideDisc
-        std::unique_ptr<int32_t[]> discEnd;   // per row: the first |dx| outside the disc
-        std::unique_ptr<AlongAxes[]> unit;    // per offset: |dx| / d and |dy| / d, 0 at the centre
-        std::unique_ptr<AlongAxes[]> move;    // per offset, this frame: w |dx| / d and w |dy| / d
+        std::unique_ptr<uint32_t[]> ringOf;  // per offset: its ring, or kOutsideDisc
+        std::unique_ptr<int32_t[]> discEnd;  // per row: the first |dx| outside the disc
+        // Per offset inside the disc: a / d and b / d, 0 at the centre.
+        std::unique_ptr<double[]> unitA;
+        std::unique_ptr<double[]> unitB;
         uint32_t ringCount = 0;
         std::unique_ptr<double[]> ringDistance;      // d
         std::unique_ptr<double[]> ringPhaseOffset;   // d * 0.15
@@ -291,7 +366,7 @@ private:
         const size_t offsets = columns * static_cast<size_t>(lastB - firstB + 1);
         const size_t squares = static_cast<size_t>(lastA * lastA + lastB * lastB) + 1;
         const size_t mostRings = std::min(offsets, squares);
-        const size_t bytes = offsets * (sizeof(uint32_t) + 2 * sizeof(AlongAxes)) + squares * sizeof(uint32_t) +
+        const size_t bytes = offsets * (sizeof(uint32_t) + 2 * sizeof(double)) + squares * sizeof(uint32_t) +
                              mostRings * 3 * sizeof(double) + static_cast<size_t>(lastB - firstB + 1) * sizeof(int32_t);
         if (bytes > tableByteLimit) return;
 
@@ -299,12 +374,10 @@ private:
         std::unique_ptr<uint32_t[]> ringOfSquare(new (std::nothrow) uint32_t[squares]);
         QuarterTable table;
         table.ringOf.reset(new (std::nothrow) uint32_t[offsets]);
-        table.unit.reset(new (std::nothrow) AlongAxes[offsets]);
-        table.move.reset(new (std::nothrow) AlongAxes[offsets]);
+        table.unitA.reset(new (std::nothrow) double[offsets]);
+        table.unitB.reset(new (std::nothrow) double[offsets]);
         table.discEnd.reset(new (std::nothrow) int32_t[lastB - firstB + 1]);
-        if (!ringOfSquare || !table.ringOf || !table.unit || !table.move || !table.discEnd) return;
-        // Touched here, so that the first frame does not pay for the memory's first use.
-        std::fill(table.move.get(), table.move.get() + offsets, AlongAxes{0.0, 0.0});
+        if (!ringOfSquare || !table.ringOf || !table.unitA || !table.unitB || !table.discEnd) return;
         std::fill(ringOfSquare.get(), ringOfSquare.get() + squares, kOutsideDisc);
         for (int32_t b = firstB; b <= lastB; ++b) {
             for (int32_t a = firstA; a <= lastA; ++a) {
@@ -339,16 +412,15 @@ private:
                 if (ring == kOutsideDisc) continue;  // never drawn: no direction needed
                 const double d = table.ringDistance[ring];
                 // The centre has no direction; with 0 here it samples itself.
-                table.unit[i] = d == 0.0 ? AlongAxes{0.0, 0.0}
-                                         : AlongAxes{static_cast<double>(a) / d, static_cast<double>(b) / d};
+                table.unitA[i] = d == 0.0 ? 0.0 : static_cast<double>(a) / d;
+                table.unitB[i] = d == 0.0 ? 0.0 : static_cast<double>(b) / d;
             }
         }
         table.area = area;
         table.firstA = firstA;
-        table.lastA = lastA;
         table.firstB = firstB;
+        table.lastB = lastB;
         table.columns = columns;
-        table.offsets = offsets;
         table_ = std::move(table);
     }
 
@@ -363,24 +435,11 @@ private:
         }
     }
 
-    // How far each offset's pixels move this frame, along |dx| and |dy|: w times the unit
-    // direction, once for the up to four pixels that share it.
-    void computeMoves() {
-        const uint32_t* ringOf = table_.ringOf.get();
-        const AlongAxes* unit = table_.unit.get();
-        const double* displacement = table_.ringDisplacement.get();
-        AlongAxes* move = table_.move.get();
-        for (size_t i = 0; i < table_.offsets; ++i) {
-            const uint32_t ring = ringOf[i];
-            if (ring == kOutsideDisc) continue;
-            const double w = displacement[ring];
-            move[i] = AlongAxes{w * unit[i].a, w * unit[i].b};
-        }
-    }
-
-    // Everything the pixels of a row need, in plain values.
+    // Everything the pixels of a row need, in plain values. The moves are those of the
+    // row's table row, this frame: w a / d and w b / d, from a = firstA on.
     struct RowPass {
-        const AlongAxes* move;
+        const double* moveA;
+        const double* moveB;
         uint8_t* workBase;
         const uint8_t* fromBase;
         const uint8_t* toBase;
@@ -390,55 +449,129 @@ private:
         int32_t fadeWeight;
         int32_t cx;
         int32_t firstA;
+        // The vector form's: the byte offset of the surface's last pixel, and that pixel's
+        // word in either picture, zero-extended.
+        int32_t lastSample;
+        uint32_t lastFromWord;
+        uint32_t lastToWord;
     };
 
-    // The widest area: right is at most 999.
-    static constexpr int32_t kMaxAreaColumns = 1000;
-
-    // Row by row, top to bottom: first where every pixel of the row samples, asking for
-    // that memory as soon as it is known, then the blends, which find it close by. The
-    // samples scatter over a band of rows as tall as twice the largest displacement.
-    // Pixels outside the disc (the rectangle's corners) keep their values; those of a row
-    // inside it are the columns nearer to cx than the row's discEnd, one run.
+    // Table row by table row, each serving the rows cy - b and cy + b: first how far its
+    // offsets' pixels move this frame, once for the up to four pixels that share each,
+    // then the rows. Pixels outside the disc (the rectangle's corners) keep their values;
+    // those of a row inside it are the columns nearer to cx than the row's discEnd, one run.
     template <class Pixel>
     void drawFromQuarterTable(const EffectContext& context, const DrawArea& area, const FrameValues& frame) const {
-        const RowPass pass{table_.move.get(), context.workBase, context.fromBase, context.toBase, context.stride,
-                           static_cast<int32_t>(context.width) - 1, static_cast<int32_t>(context.height) - 1,
-                           frame.fadeWeight, cx, table_.firstA};
-        size_t samples[kMaxAreaColumns];
-        for (int32_t y = area.top; y < area.bottom; ++y) {
-            const int32_t tableRow = (y < cy ? cy - y : y - cy) - table_.firstB;
-            const int32_t discEnd = table_.discEnd[tableRow];
+        double moveA[kMaxAreaColumns];
+        double moveB[kMaxAreaColumns];
+        RowPass pass{moveA, moveB, context.workBase, context.fromBase, context.toBase, context.stride,
+                     static_cast<int32_t>(context.width) - 1, static_cast<int32_t>(context.height) - 1,
+                     frame.fadeWeight, cx, table_.firstA, 0, 0, 0};
+        const bool inVectors = useVectorForms && samplesFitVectorLanes<Pixel>(pass);
+        if (inVectors) {
+            pass.lastSample = static_cast<int32_t>(sampleAt<Pixel>(pass, pass.lastColumn, pass.lastRow));
+            pass.lastFromWord = loadWord<Pixel>(pass.fromBase + pass.lastSample);
+            pass.lastToWord = loadWord<Pixel>(pass.toBase + pass.lastSample);
+        }
+        for (int32_t b = table_.firstB; b <= table_.lastB; ++b) {
+            const int32_t discEnd = table_.discEnd[b - table_.firstB];
             const int32_t first = std::max(area.left, cx - discEnd + 1);
             const int32_t end = std::min(area.right, cx + discEnd);
             if (first >= end) continue;
-            const size_t tableRowStart = static_cast<size_t>(tableRow) * table_.columns;
-            if (y < cy) {
-                findRowSamples<Pixel, true>(pass, tableRowStart, y, first, end, samples);
-            } else {
-                findRowSamples<Pixel, false>(pass, tableRowStart, y, first, end, samples);
-            }
-            blendRow<Pixel>(pass, y, first, end, samples);
+            // The row through the centre is drawn as a row below it.
+            const bool drawsAbove = b > 0 && cy - b >= area.top && cy - b < area.bottom;
+            const bool drawsBelow = cy + b >= area.top && cy + b < area.bottom;
+            if (!drawsAbove && !drawsBelow) continue;
+            // The run's pixels are all inside the disc: their |dx| lie in firstA .. discEnd - 1.
+            computeRowMoves(b, discEnd - table_.firstA, moveA, moveB, inVectors);
+            if (drawsAbove) drawRow<Pixel, true>(pass, inVectors, cy - b, first, end);
+            if (drawsBelow) drawRow<Pixel, false>(pass, inVectors, cy + b, first, end);
         }
     }
 
-    // Where pixels first .. end - 1 of row y sample, as byte offsets into the pictures,
-    // from the table row of |y - cy|. The columns left of the centre read the table row
-    // backwards and negate its move along x; a row above the centre negates the move
-    // along y. Negating is exact, so -(w * |dx| / d) is the w * (dx / d) of the plain
-    // steps, bit for bit.
+    // The moves of the first count offsets of table row b, all inside the disc.
+    void computeRowMoves(int32_t b, int32_t count, double* moveA, double* moveB, bool inVectors) const {
+        const size_t rowStart = static_cast<size_t>(b - table_.firstB) * table_.columns;
+        const uint32_t* ringOf = table_.ringOf.get() + rowStart;
+        const double* unitA = table_.unitA.get() + rowStart;
+        const double* unitB = table_.unitB.get() + rowStart;
+        const double* displacement = table_.ringDisplacement.get();
+        int32_t i = 0;
+#if SEGUE_HAS_X86_VECTOR_FORMS
+        if (inVectors) i = computeMovesInVectors(ringOf, unitA, unitB, displacement, count, moveA, moveB);
+#else
+        (void)inVectors;
+#endif
+        for (; i < count; ++i) {
+            const double w = displacement[ringOf[i]];
+            moveA[i] = w * unitA[i];
+            moveB[i] = w * unitB[i];
+        }
+    }
+
+#if SEGUE_HAS_X86_VECTOR_FORMS
+    // Four offsets at a time while four remain; returns how many it did.
+    [[gnu::target("avx2")]] static int32_t computeMovesInVectors(const uint32_t* ringOf, const double* unitA,
+                                                                const double* unitB, const double* displacement,
+                                                                int32_t count, double* moveA, double* moveB) {
+        const __m256d allLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            // Rings number fewer than 2^31, so every ring is a non-negative int32. (The
+            // gather is written out in full: its short form draws a false warning from g++ 12.)
+            const __m128i rings = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ringOf + i));
+            const __m256d w = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), displacement, rings, allLanes, 8);
+            _mm256_storeu_pd(moveA + i, _mm256_mul_pd(w, _mm256_loadu_pd(unitA + i)));
+            _mm256_storeu_pd(moveB + i, _mm256_mul_pd(w, _mm256_loadu_pd(unitB + i)));
+        }
+        return i;
+    }
+#endif
+
+    // Pixels first .. end - 1 of row y: first where every pixel samples, then the blends,
+    // asking for the samples' memory well before they are read, then the stores. The
+    // samples scatter over a band of rows as tall as twice the largest displacement, and
+    // neighbours' samples lie up to 0.15 times the amplitude apart.
     template <class Pixel, bool kAboveCentre>
-    static void findRowSamples(const RowPass& pass, size_t tableRow, int32_t y, int32_t first, int32_t end,
-                               size_t* samples) {
+    void drawRow(const RowPass& pass, bool inVectors, int32_t y, int32_t first, int32_t end) const {
+        Pixel blended[kMaxAreaColumns];
+        if (inVectors) {
+            blendRowInVectors<Pixel, kAboveCentre>(pass, y, first, end, blended);
+        } else {
+            size_t samples[kMaxAreaColumns];
+            findRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
+            blendRow<Pixel>(pass, first, end, samples, blended);
+        }
+        storeRow<Pixel>(rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel), blended,
+                        end - first);
+    }
+
+    // What findRowSamples and blendRow make of the row, in vectors; only where
+    // samplesFitVectorLanes.
+    template <class Pixel, bool kAboveCentre>
+    static void blendRowInVectors(const RowPass& pass, int32_t y, int32_t first, int32_t end, Pixel* blended) {
+#if SEGUE_HAS_X86_VECTOR_FORMS
+        uint32_t samples[kMaxAreaColumns];
+        findVectorRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
+        blendVectorRow<Pixel>(pass, samples, end - first, blended);
+#else
+        (void)pass, (void)y, (void)first, (void)end, (void)blended;
+#endif
+    }
+
+    // Where pixels first .. end - 1 of row y sample, as byte offsets into the pictures.
+    // The columns left of the centre read the moves backwards and negate the move along
+    // x; a row above the centre negates the move along y. Negating is exact, so
+    // -(w * |dx| / d) is the w * (dx / d) of the plain steps, bit for bit.
+    template <class Pixel, bool kAboveCentre>
+    static void findRowSamples(const RowPass& pass, int32_t y, int32_t first, int32_t end, size_t* samples) {
         const auto row = static_cast<double>(y);
         const int32_t leftEnd = std::min(end, pass.cx);
         for (int32_t x = first; x < leftEnd; ++x) {
-            const size_t offset = tableRow + static_cast<size_t>(pass.cx - x - pass.firstA);
-            samples[x - first] = sampleOf<Pixel, true, kAboveCentre>(pass, offset, static_cast<double>(x), row);
+            samples[x - first] = sampleOf<Pixel, true, kAboveCentre>(pass, x, row);
         }
         for (int32_t x = std::max(first, pass.cx); x < end; ++x) {
-            const size_t offset = tableRow + static_cast<size_t>(x - pass.cx - pass.firstA);
-            samples[x - first] = sampleOf<Pixel, false, kAboveCentre>(pass, offset, static_cast<double>(x), row);
+            samples[x - first] = sampleOf<Pixel, false, kAboveCentre>(pass, x, row);
         }
     }
 
@@ -447,16 +580,21 @@ private:
     // whose pixel lies in columns and rows 0 .. 999, converts exactly without the general
     // conversion's tests. The sample's memory in both pictures is asked for at once.
     template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-    static size_t sampleOf(const RowPass& pass, size_t offset, double x, double y) {
-        const AlongAxes move = pass.move[offset];
-        const double sampleX = (kLeftOfCentre ? -move.a : move.a) + x;
-        const double sampleY = (kAboveCentre ? -move.b : move.b) + y;
-        const auto sx = static_cast<size_t>(clampToSurface(static_cast<int32_t>(sampleX), pass.lastColumn));
-        const auto sy = static_cast<size_t>(clampToSurface(static_cast<int32_t>(sampleY), pass.lastRow));
-        const size_t sample = sy * pass.stride + sx * sizeof(Pixel);
+    static size_t sampleOf(const RowPass& pass, int32_t x, double y) {
+        const auto move = static_cast<size_t>((kLeftOfCentre ? pass.cx - x : x - pass.cx) - pass.firstA);
+        const double sampleX = (kLeftOfCentre ? -pass.moveA[move] : pass.moveA[move]) + static_cast<double>(x);
+        const double sampleY = (kAboveCentre ? -pass.moveB[move] : pass.moveB[move]) + y;
+        const auto sx = clampToSurface(static_cast<int32_t>(sampleX), pass.lastColumn);
+        const auto sy = clampToSurface(static_cast<int32_t>(sampleY), pass.lastRow);
+        const size_t sample = sampleAt<Pixel>(pass, sx, sy);
         __builtin_prefetch(pass.fromBase + sample);
         __builtin_prefetch(pass.toBase + sample);
         return sample;
+    }
+
+    template <class Pixel>
+    static size_t sampleAt(const RowPass& pass, int32_t sx, int32_t sy) {
+        return static_cast<size_t>(sy) * pass.stride + static_cast<size_t>(sx) * sizeof(Pixel);
     }
 
     // 0 .. last; samples seldom fall off the surface, so one test mostly decides.
@@ -465,21 +603,178 @@ private:
         return v < 0 ? 0 : last;
     }
 
-    // Pixels first .. end - 1 of row y: their samples gathered, blended all at once, stored.
     template <class Pixel>
-    static void blendRow(const RowPass& pass, int32_t y, int32_t first, int32_t end, const size_t* samples) {
+    static Pixel loadWord(const uint8_t* at) {
+        Pixel word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    }
+
+    // Pixels first .. end - 1 of a row, from their samples: gathered, then blended all at once.
+    template <class Pixel>
+    static void blendRow(const RowPass& pass, int32_t first, int32_t end, const size_t* samples, Pixel* blended) {
         Pixel fromWords[kMaxAreaColumns];
         Pixel toWords[kMaxAreaColumns];
-        Pixel blended[kMaxAreaColumns];
         const int32_t count = end - first;
         for (int32_t i = 0; i < count; ++i) {
-            std::memcpy(&fromWords[i], pass.fromBase + samples[i], sizeof(Pixel));
-            std::memcpy(&toWords[i], pass.toBase + samples[i], sizeof(Pixel));
+            fromWords[i] = loadWord<Pixel>(pass.fromBase + samples[i]);
+            toWords[i] = loadWord<Pixel>(pass.toBase + samples[i]);
         }
         RippleBlend<Pixel>::blendWords(blended, fromWords, toWords, count, pass.fadeWeight);
-        RippleBlend<Pixel>::storeRow(rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel),
-                                     blended, count);
     }
+
+    // Far enough ahead for memory beyond the caches to arrive in time, near enough for
+    // what arrived to be still in the nearest cache when its blend comes.
+    static constexpr int32_t kPrefetchDistance = 128;
+
+    static void prefetchSamples(const RowPass& pass, const uint32_t* samples, int32_t first, int32_t end) {
+        for (int32_t i = first; i < end; ++i) {
+            __builtin_prefetch(pass.fromBase + samples[i]);
+            __builtin_prefetch(pass.toBase + samples[i]);
+        }
+    }
+
+    template <class Pixel>
+    static Pixel blendedSample(const RowPass& pass, size_t sample) {
+        return RippleBlend<Pixel>::blend(loadWord<Pixel>(pass.fromBase + sample), loadWord<Pixel>(pass.toBase + sample),
+                                         pass.fadeWeight);
+    }
+
+    template <class Pixel>
+    void storeRow(uint8_t* work, const Pixel* blended, int32_t count) const {
+#if SEGUE_HAS_X86_VECTOR_FORMS
+        if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
+            if (useVectorForms && useByteMaskedStores) {
+                RippleBlend<Pixel>::storeRowByteMasked(work, blended, count);
+                return;
+            }
+        }
+#endif
+        RippleBlend<Pixel>::storeRow(work, blended, count);
+    }
+
+    // The vector form gathers with signed 32-bit byte offsets: every sample of the
+    // surface, and the word read at it, must lie below 2^31.
+    template <class Pixel>
+    static bool samplesFitVectorLanes(const RowPass& pass) {
+#if SEGUE_HAS_X86_VECTOR_FORMS
+        const uint64_t lastSample = static_cast<uint64_t>(pass.lastRow) * pass.stride +
+                                    static_cast<uint64_t>(pass.lastColumn) * sizeof(Pixel);
+        return lastSample + sizeof(uint32_t) <= static_cast<uint64_t>(INT32_MAX);
+#else
+        (void)pass;
+        return false;
+#endif
+    }
+
+#if SEGUE_HAS_X86_VECTOR_FORMS
+    // What eightSamples needs besides the moves and the columns, in every lane.
+    struct VectorRowConstants {
+        __m256d row;
+        __m256i lastColumn;
+        __m256i lastRow;
+        __m256i stride;
+    };
+
+    // findRowSamples in vectors: eight pixels at a time while eight lie on one side of
+    // the centre, the rest one by one. Samples lie below 2^31 (samplesFitVectorLanes).
+    template <class Pixel, bool kAboveCentre>
+    [[gnu::target("avx2")]] static void findVectorRowSamples(const RowPass& pass, int32_t y, int32_t first,
+                                                            int32_t end, uint32_t* samples) {
+        const auto row = static_cast<double>(y);
+        const VectorRowConstants constants{_mm256_set1_pd(row), _mm256_set1_epi32(pass.lastColumn),
+                                           _mm256_set1_epi32(pass.lastRow),
+                                           _mm256_set1_epi32(static_cast<int32_t>(pass.stride))};
+        const double* moveA = pass.moveA - pass.firstA;  // moveA[a] for a >= firstA
+        const double* moveB = pass.moveB - pass.firstA;
+        const int32_t cx = pass.cx;
+        const int32_t leftEnd = std::min(end, cx);
+        int32_t x = first;
+        // Left of the centre the moves run backwards: pixels x .. x + 7 read them from
+        // that of x + 7 on.
+        for (; x + 8 <= leftEnd; x += 8) {
+            const int32_t a = cx - (x + 7);
+            const __m256i eight = eightSamples<Pixel, true, kAboveCentre>(constants, moveA + a, moveB + a, x + 7);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + (x - first)), eight);
+        }
+        for (; x < leftEnd; ++x) {
+            samples[x - first] = static_cast<uint32_t>(sampleOf<Pixel, true, kAboveCentre>(pass, x, row));
+        }
+        for (x = std::max(first, cx); x + 8 <= end; x += 8) {
+            const int32_t a = x - cx;
+            const __m256i eight = eightSamples<Pixel, false, kAboveCentre>(constants, moveA + a, moveB + a, x);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + (x - first)), eight);
+        }
+        for (; x < end; ++x) {
+            samples[x - first] = static_cast<uint32_t>(sampleOf<Pixel, false, kAboveCentre>(pass, x, row));
+        }
+    }
+
+    // blendRow in vectors: eight pixels at a time, the rest one by one. The samples'
+    // memory is asked for kPrefetchDistance pixels ahead of the blends.
+    template <class Pixel>
+    [[gnu::target("avx2")]] static void blendVectorRow(const RowPass& pass, const uint32_t* samples, int32_t count,
+                                                      Pixel* blended) {
+        prefetchSamples(pass, samples, 0, std::min(kPrefetchDistance, count));
+        int32_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            const int32_t ahead = i + kPrefetchDistance;
+            prefetchSamples(pass, samples, ahead, ahead + 8 <= count ? ahead + 8 : count);
+            blendEight<Pixel>(pass, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i)), blended + i);
+        }
+        for (; i < count; ++i) blended[i] = blendedSample<Pixel>(pass, samples[i]);
+    }
+
+    // sampleOf for the eight pixels whose moves start at moveA and moveB, the first of
+    // them column column's and the next ones those of the columns to its left or right,
+    // in the order of the columns. Subtracting a move is adding its negation, bit for
+    // bit, and cvttpd2dq truncates as the plain conversion does for the small values
+    // sampleOf vouches for.
+    template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+    [[gnu::target("avx2"), gnu::always_inline]] static __m256i eightSamples(const VectorRowConstants& constants,
+                                                                           const double* moveA, const double* moveB,
+                                                                           int32_t column) {
+        const __m256d step = kLeftOfCentre ? _mm256_setr_pd(0.0, -1.0, -2.0, -3.0) : _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+        const __m256d columnsLow = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(column)), step);
+        const __m256d columnsHigh = _mm256_add_pd(columnsLow, _mm256_set1_pd(kLeftOfCentre ? -4.0 : 4.0));
+        const __m256d aLow = _mm256_loadu_pd(moveA);
+        const __m256d aHigh = _mm256_loadu_pd(moveA + 4);
+        const __m256d bLow = _mm256_loadu_pd(moveB);
+        const __m256d bHigh = _mm256_loadu_pd(moveB + 4);
+        const __m256d xLow = kLeftOfCentre ? _mm256_sub_pd(columnsLow, aLow) : _mm256_add_pd(aLow, columnsLow);
+        const __m256d xHigh = kLeftOfCentre ? _mm256_sub_pd(columnsHigh, aHigh) : _mm256_add_pd(aHigh, columnsHigh);
+        const __m256d yLow = kAboveCentre ? _mm256_sub_pd(constants.row, bLow) : _mm256_add_pd(bLow, constants.row);
+        const __m256d yHigh = kAboveCentre ? _mm256_sub_pd(constants.row, bHigh) : _mm256_add_pd(bHigh, constants.row);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i sx = _mm256_min_epi32(
+            _mm256_max_epi32(_mm256_set_m128i(_mm256_cvttpd_epi32(xHigh), _mm256_cvttpd_epi32(xLow)), zero),
+            constants.lastColumn);
+        const __m256i sy = _mm256_min_epi32(
+            _mm256_max_epi32(_mm256_set_m128i(_mm256_cvttpd_epi32(yHigh), _mm256_cvttpd_epi32(yLow)), zero),
+            constants.lastRow);
+        constexpr int kPixelShift = sizeof(Pixel) == sizeof(uint32_t) ? 2 : 1;
+        const __m256i samples =
+            _mm256_add_epi32(_mm256_mullo_epi32(sy, constants.stride), _mm256_slli_epi32(sx, kPixelShift));
+        if (!kLeftOfCentre) return samples;
+        return _mm256_permutevar8x32_epi32(samples, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    }
+
+    // The eight pixels at these samples, blended into out. Each picture is read a 32-bit
+    // word at a time; a 16-bit surface's last pixel has no word of its own within the
+    // surface, so it is not read there but taken from the words read once per frame.
+    template <class Pixel>
+    [[gnu::target("avx2"), gnu::always_inline]] static void blendEight(const RowPass& pass, __m256i samples,
+                                                                        Pixel* out) {
+        const __m256i readable = _mm256_cmpgt_epi32(_mm256_set1_epi32(pass.lastSample), samples);
+        const __m256i from =
+            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastFromWord)),
+                                        reinterpret_cast<const int*>(pass.fromBase), samples, readable, 1);
+        const __m256i to =
+            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastToWord)),
+                                        reinterpret_cast<const int*>(pass.toBase), samples, readable, 1);
+        RippleBlend<Pixel>::blendEight(out, from, to, pass.fadeWeight);
+    }
+#endif
 
     // The plain steps, pixel by pixel: when the tables could not be had.
     template <class Pixel>

@@ -216,7 +216,30 @@ TEST(OptimisedMatchesReference, FlipOnRandomMediumCalls) {
     }
 }
 
+// The forms of the ripple's fast path this processor runs: the plain one everywhere, the
+// vector ones where it has their instructions.
+struct RippleForm {
+    const char* name;
+    bool vector;
+    bool byteMaskedStores;
+};
+
+std::vector<RippleForm> rippleFormsHere() {
+    std::vector<RippleForm> forms = {{"plain", false, false}};
+    if (processorRunsAvx2()) forms.push_back({"vector", true, false});
+    if (processorRunsAvx512bw()) forms.push_back({"vector, byte-masked stores", true, true});
+    return forms;
+}
+
+RippleTransition rippleIn(const RippleForm& form) {
+    RippleTransition ripple;
+    ripple.useVectorForms = form.vector;
+    ripple.useByteMaskedStores = form.byteMaskedStores;
+    return ripple;
+}
+
 TEST(OptimisedMatchesReference, RippleOnRandomCalls) {
+    const std::vector<RippleForm> forms = rippleFormsHere();
     Random random(0x817713);
     for (int i = 0; i < kRandomCalls; ++i) {
         CallCase c{};
@@ -246,9 +269,14 @@ TEST(OptimisedMatchesReference, RippleOnRandomCalls) {
         c.times = pickTimes(random, 4000, random.between(1, 5));
         if (random.oneIn(5)) c.times.push_back(random.pick<uint32_t>({1609, 1610, 2000, 2500, 3999, 4000, 4010, 0xFFFFFFFF}));
         // Now and then without the per-call tables, as when their memory cannot be had.
-        RippleTransition ripple;
-        if (random.oneIn(4)) ripple.tableByteLimit = 0;
-        ASSERT_TRUE(drawSameFrames(c, std::move(ripple), reference::RippleReference{}, random.next()));
+        const bool withoutTables = random.oneIn(4);
+        const uint64_t seed = random.next();
+        // Every form on the same surfaces.
+        for (const RippleForm& form : forms) {
+            RippleTransition ripple = rippleIn(form);
+            if (withoutTables) ripple.tableByteLimit = 0;
+            ASSERT_TRUE(drawSameFrames(c, std::move(ripple), reference::RippleReference{}, seed)) << form.name;
+        }
     }
 }
 
@@ -320,12 +348,27 @@ TEST(OptimisedMatchesReference, FlipWorkedExamples) {
 }
 
 TEST(OptimisedMatchesReference, RippleWorkedExamples) {
-    expectWorkedExamplesMatch<RippleTransition, reference::RippleReference>({
+    const std::vector<WorkedExample> examples = {
         {120, 90, 10 * 1000 + 5, 110 * 1000 + 85, {0, 1000, 1609, 1610, 2000, 3000, 3999, 4000, 4010}},
         {120, 90, 10 * 1000 + 5, 1000000 + 110 * 1000 + 85, {0, 2000, 2500, 4000}},
         {101, 77, 0, 101 * 1000 + 77, {2500}},
         {60, 40, 0, 1000000, {2000}},
-    });
+        // The largest rectangle: rows of many whole vectors, samples far from their pixels.
+        {999, 999, 0, 999 * 1000 + 999, {2500}},
+    };
+    for (const RippleForm& form : rippleFormsHere()) {
+        SCOPED_TRACE(form.name);
+        uint64_t seed = 1;
+        for (const WorkedExample& e : examples) {
+            for (const uint32_t bits : {16u, 32u}) {
+                const uint32_t rowBytes = (e.width * (bits / 8) + 3) & ~3u;
+                for (const uint32_t pitch : {rowBytes, rowBytes + 12}) {
+                    const CallCase c{e.width, e.height, bits, pitch, e.param1, e.param2, e.times};
+                    EXPECT_TRUE(drawSameFrames(c, rippleIn(form), reference::RippleReference{}, ++seed));
+                }
+            }
+        }
+    }
 }
 
 TEST(OptimisedMatchesReference, ClockWorkedExamples) {
