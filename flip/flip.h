@@ -177,14 +177,17 @@ private:
         uint32_t stride = 0;
         int32_t width = 0;
         uint32_t height = 0;
+        const uint8_t* sourceBase = nullptr;  // the picture the frame reads, row 0
         double rowScale[kStripColumns];     // V, exactly, as a double
         int32_t sourceColumn[kStripColumns];  // sx, mirrored in the second half
         int32_t columnByte[kStripColumns];    // sx's first byte within its row
         ColumnRun runs[kStripColumns];
         // For the AVX-512 form, at the first column of each group of a Scaled run: the first
         // source column of the window the group reads (kNoWindow when its columns lie too
-        // far apart), and for every column its place in that window.
+        // far apart), or of the windows of its two halves, and for every column its place
+        // in its window.
         int32_t windowStart[kStripColumns];
+        int32_t secondHalfWindowStart[kStripColumns];  // kNoWindow: one window for the group
         bool windowInTwoRegisters[kStripColumns];
         uint16_t windowPlace16[kStripColumns];
         uint32_t windowPlace32[kStripColumns];
@@ -206,6 +209,7 @@ private:
         strip.stride = context.stride;
         strip.width = width;
         strip.height = context.height;
+        strip.sourceBase = pose.showsIncoming ? context.toBase : context.fromBase;
         for (int32_t i = 0; i < columns; ++i) {
             const ColumnSource column = columnSource(context, pose, firstColumn + i);
             ColumnKind kind = ColumnKind::Filled;
@@ -228,31 +232,53 @@ private:
     static constexpr int32_t kNoWindow = -1;
 
     // Each group of `groupColumns` columns of a Scaled run reads its source columns from a
-    // window twice as wide, if they fit into one. Its row scales must run one way: then
-    // in every row the source rows of its first and last columns bound all the others.
+    // window twice as wide, if they fit into one. Where the picture is squeezed they may
+    // not; then, for 16-bit pixels, each half of the group gets a window of its own (with
+    // 32-bit ones that was slower than the AVX2 form). Its row scales must run one way:
+    // then in every row the source rows of its first and last columns bound all the others.
     static void planWindows(int32_t groupColumns, StripPlan& strip) {
+        const bool halvesMayPart = groupColumns == 32;
         for (int32_t r = 0; r < strip.runCount; ++r) {
             const ColumnRun& run = strip.runs[r];
             if (run.kind != ColumnKind::Scaled) continue;
             for (int32_t first = run.first; first + groupColumns <= run.end; first += groupColumns) {
-                const int32_t* columns = &strip.sourceColumn[first];
-                const auto [lowest, highest] = std::minmax_element(columns, columns + groupColumns);
                 const double* scales = &strip.rowScale[first];
                 const bool scalesInOrder = std::is_sorted(scales, scales + groupColumns) ||
                                            std::is_sorted(scales, scales + groupColumns, std::greater<>());
-                if (*highest - *lowest >= 2 * groupColumns || !scalesInOrder) {
+                strip.windowStart[first] = kNoWindow;
+                strip.secondHalfWindowStart[first] = kNoWindow;
+                if (!scalesInOrder) continue;
+                const int32_t half = groupColumns / 2;
+                if (planWindow(groupColumns, strip, first, groupColumns, strip.windowStart[first])) {
+                    strip.windowInTwoRegisters[first] = windowSpan(strip, first, groupColumns) >= groupColumns;
+                } else if (halvesMayPart && planWindow(groupColumns, strip, first, half, strip.windowStart[first]) &&
+                           planWindow(groupColumns, strip, first + half, half, strip.secondHalfWindowStart[first])) {
+                    strip.windowInTwoRegisters[first] = true;
+                } else {
                     strip.windowStart[first] = kNoWindow;
-                    continue;
-                }
-                strip.windowStart[first] = *lowest;
-                strip.windowInTwoRegisters[first] = *highest - *lowest >= groupColumns;
-                for (int32_t k = 0; k < groupColumns; ++k) {
-                    const auto place = static_cast<uint16_t>(columns[k] - *lowest);
-                    strip.windowPlace16[first + k] = place;
-                    strip.windowPlace32[first + k] = place;
                 }
             }
         }
+    }
+
+    // How far apart the source columns of `columns` columns from `first` lie.
+    static int32_t windowSpan(const StripPlan& strip, int32_t first, int32_t columns) {
+        const int32_t* sourceColumns = &strip.sourceColumn[first];
+        const auto [lowest, highest] = std::minmax_element(sourceColumns, sourceColumns + columns);
+        return *highest - *lowest;
+    }
+
+    // A window of two registers for `columns` columns from `first`, if they fit into one.
+    static bool planWindow(int32_t groupColumns, StripPlan& strip, int32_t first, int32_t columns, int32_t& start) {
+        if (windowSpan(strip, first, columns) >= 2 * groupColumns) return false;
+        const int32_t* sourceColumns = &strip.sourceColumn[first];
+        start = *std::min_element(sourceColumns, sourceColumns + columns);
+        for (int32_t k = 0; k < columns; ++k) {
+            const auto place = static_cast<uint16_t>(sourceColumns[k] - start);
+            strip.windowPlace16[first + k] = place;
+            strip.windowPlace32[first + k] = place;
+        }
+        return true;
     }
 
     template <class Pixel>
@@ -448,7 +474,7 @@ private:
                                                                         const uint8_t* const* sourceRows, int32_t dy,
                                                                         int32_t height, Pixel fill) const {
         constexpr int32_t kGroupColumns = 64 / static_cast<int32_t>(sizeof(Pixel));
-        GroupRows rows{{}, static_cast<int32_t>(cy), height, sourceRows[0]};
+        GroupRows rows{{}, static_cast<int32_t>(cy), height};
         for (int32_t k = 0; k < kRows; ++k) {
             fetchRowsAhead<Pixel>(run, strip, sourceRows, wrappingAdd(dy, k), height);
             rows.rowOffset[k] = static_cast<double>(wrappingAdd(dy, k));
@@ -468,15 +494,12 @@ private:
         }
     }
 
-    // What the groups of the rows drawn together share.
-    template <int32_t kRows>
-    struct GroupRowsOf {
-        double rowOffset[kRows];  // y - cy
+    // What the groups of the rows drawn together (one or two) share.
+    struct GroupRows {
+        double rowOffset[2];  // y - cy
         int32_t centreRow;
         int32_t height;
-        const uint8_t* sourceBase;
     };
-    using GroupRows = GroupRowsOf<2>;
 
     // Most source rows one group reads in one row before the AVX2 form is quicker.
     static constexpr int32_t kMostRowsPerGroup = 24;
@@ -540,41 +563,82 @@ private:
             pixels[k] = sizeof(Pixel) == 2 ? _mm512_set1_epi16(static_cast<int16_t>(fill))
                                            : _mm512_set1_epi32(static_cast<int32_t>(fill));
         }
-        const int32_t windowStart = strip.windowStart[i];
-        const int32_t windowPixels = strip.width - windowStart;
-        const bool twoRegisters = strip.windowInTwoRegisters[i];
-        // Masked loads are much slower here than plain ones: they are kept for the windows
-        // that reach past the row's last pixel.
-        const bool windowOnRow = windowPixels >= (twoRegisters ? 2 : 1) * kGroupColumns;
-        const uint32_t firstHalf = pixelMask32(windowPixels);
-        const uint32_t secondHalf = twoRegisters ? pixelMask32(windowPixels - kGroupColumns) : 0;
-        const __m512i place = sizeof(Pixel) == 2 ? _mm512_loadu_si512(&strip.windowPlace16[i])
-                                                 : _mm512_loadu_si512(&strip.windowPlace32[i]);
-        const uint8_t* window = rows.sourceBase + static_cast<size_t>(lowest) * strip.stride +
-                                static_cast<size_t>(windowStart) * sizeof(Pixel);
-        for (int32_t r = lowest; r <= highest; ++r, window += strip.stride) {
-            const __m512i left = windowOnRow ? _mm512_loadu_si512(window) : maskedLoad<Pixel>(firstHalf, window);
-            const __m512i right = !twoRegisters ? _mm512_setzero_si512()
-                                  : windowOnRow ? _mm512_loadu_si512(window + 64)
-                                                : maskedLoad<Pixel>(secondHalf, window + 64);
-            if constexpr (sizeof(Pixel) == 2) {
-                const __m512i placed = _mm512_permutex2var_epi16(left, place, right);
-                const __m512i row = _mm512_set1_epi16(static_cast<int16_t>(r));
-                for (int32_t k = 0; k < kRows; ++k) {
-                    pixels[k] = _mm512_mask_mov_epi16(pixels[k], _mm512_cmpeq_epi16_mask(sourceRow[k], row), placed);
-                }
-            } else {
-                const __m512i placed = _mm512_permutex2var_epi32(left, place, right);
-                const __m512i row = _mm512_set1_epi32(r);
-                for (int32_t k = 0; k < kRows; ++k) {
-                    pixels[k] = _mm512_mask_mov_epi32(pixels[k], _mm512_cmpeq_epi32_mask(sourceRow[k], row), placed);
-                }
+        const GroupWindow<Pixel> window(strip, i, strip.windowStart[i], lowest);
+        const bool halvesApart = strip.secondHalfWindowStart[i] != kNoWindow;
+        const GroupWindow<Pixel> secondHalfWindow(strip, i, halvesApart ? strip.secondHalfWindowStart[i] : 0, lowest);
+        constexpr auto kSecondHalf = static_cast<uint32_t>((uint64_t{1} << kGroupColumns) - (uint64_t{1} << (kGroupColumns / 2)));
+        for (int32_t r = lowest; r <= highest; ++r) {
+            __m512i placed = window.placedPixels(r - lowest, strip.stride);
+            if (halvesApart) {
+                placed = blendLanes<Pixel>(kSecondHalf, placed, secondHalfWindow.placedPixels(r - lowest, strip.stride));
             }
+            for (int32_t k = 0; k < kRows; ++k) pixels[k] = takeRowLanes<Pixel>(pixels[k], sourceRow[k], r, placed);
         }
         for (int32_t k = 0; k < kRows; ++k) {
             _mm512_storeu_si512(workRows[k] + static_cast<size_t>(i) * sizeof(Pixel), pixels[k]);
         }
         return true;
+    }
+
+    // The window of one source row a group reads, and where each of its columns finds its
+    // pixel there. Masked loads are much slower here than plain ones: they are kept for the
+    // windows that reach past the row's last pixel.
+    template <class Pixel>
+    struct GroupWindow {
+        static constexpr int32_t kGroupColumns = 64 / static_cast<int32_t>(sizeof(Pixel));
+        const uint8_t* firstRow;  // the window in the group's lowest source row
+        __m512i place;
+        uint32_t firstHalf;   // the window's pixels on the row, of each register
+        uint32_t secondHalf;
+        bool onRow;           // the whole window lies on the row
+        bool twoRegisters;
+
+        __attribute__((target("avx512f,avx512bw"))) GroupWindow(const StripPlan& strip, int32_t i, int32_t start,
+                                                                int32_t lowest)
+            : firstRow(strip.sourceBase + static_cast<size_t>(lowest) * strip.stride +
+                       static_cast<size_t>(start) * sizeof(Pixel)),
+              place(sizeof(Pixel) == 2 ? _mm512_loadu_si512(&strip.windowPlace16[i])
+                                       : _mm512_loadu_si512(&strip.windowPlace32[i])),
+              firstHalf(pixelMask32(strip.width - start)),
+              secondHalf(pixelMask32(strip.width - start - kGroupColumns)),
+              onRow(strip.width - start >= 2 * kGroupColumns),
+              twoRegisters(strip.windowInTwoRegisters[i]) {}
+
+        // The group's pixels as source row `lowest + rowsDown` gives them.
+        __attribute__((target("avx512f,avx512bw"))) __m512i placedPixels(int32_t rowsDown, uint32_t stride) const {
+            const uint8_t* window = firstRow + static_cast<size_t>(rowsDown) * stride;
+            const __m512i left = onRow ? _mm512_loadu_si512(window) : maskedLoad<Pixel>(firstHalf, window);
+            const __m512i right = !twoRegisters ? _mm512_setzero_si512()
+                                  : onRow       ? _mm512_loadu_si512(window + 64)
+                                                : maskedLoad<Pixel>(secondHalf, window + 64);
+            if constexpr (sizeof(Pixel) == 2) {
+                return _mm512_permutex2var_epi16(left, place, right);
+            } else {
+                return _mm512_permutex2var_epi32(left, place, right);
+            }
+        }
+    };
+
+    // Lanes the mask picks from `picked`, the others from `kept`.
+    template <class Pixel>
+    __attribute__((target("avx512f,avx512bw"))) static __m512i blendLanes(uint32_t mask, __m512i kept, __m512i picked) {
+        if constexpr (sizeof(Pixel) == 2) {
+            return _mm512_mask_mov_epi16(kept, mask, picked);
+        } else {
+            return _mm512_mask_mov_epi32(kept, static_cast<__mmask16>(mask), picked);
+        }
+    }
+
+    // The lanes whose source row is `row` take their pixel from `placed`.
+    template <class Pixel>
+    __attribute__((target("avx512f,avx512bw"))) static __m512i takeRowLanes(__m512i pixels, __m512i sourceRows,
+                                                                           int32_t row, __m512i placed) {
+        if constexpr (sizeof(Pixel) == 2) {
+            return _mm512_mask_mov_epi16(pixels, _mm512_cmpeq_epi16_mask(sourceRows, _mm512_set1_epi16(static_cast<int16_t>(row))),
+                                         placed);
+        } else {
+            return _mm512_mask_mov_epi32(pixels, _mm512_cmpeq_epi32_mask(sourceRows, _mm512_set1_epi32(row)), placed);
+        }
     }
 
     // The pixels the mask picks, of one register; the others read as zero, unread.
