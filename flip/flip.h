@@ -549,12 +549,13 @@ private:
                 wrappingAdd(static_cast<int32_t>(rowOffset * strip.rowScale[i + kGroupColumns - 1]), rows.centreRow);
             const int32_t rowLowest = std::max(std::min(firstRow, lastRow), 0);
             const int32_t rowHighest = std::min(std::max(firstRow, lastRow), rows.height - 1);
-            if (rowHighest - rowLowest >= kMostRowsPerGroup) return false;
             if (rowLowest > rowHighest) continue;  // the whole group lies off the picture
+            if (rowHighest - rowLowest >= kMostRowsPerGroup) return false;
             lowest = std::min(lowest, rowLowest);
             highest = std::max(highest, rowHighest);
         }
-        if (highest - lowest >= kMostRowsPerGroup + kRows) return false;
+        // With every row of the group off the picture, nothing is read: all lanes take the fill.
+        if (lowest <= highest && highest - lowest >= kMostRowsPerGroup + kRows) return false;
 
         __m512i sourceRow[kRows];
         __m512i pixels[kRows];
