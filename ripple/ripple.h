@@ -73,8 +73,7 @@ struct RippleBlend<uint16_t> {
 #if SEGUE_HAS_X86_VECTOR_FORMS
     // Eight words, each in the low half of a 32-bit lane of f and g, blended as blend
     // does, in 16-bit lanes: no weighted field passes 31 * 256 or 63 * 256.
-    [[gnu::target("avx2"), gnu::always_inline]] static void blendEight(uint16_t* out, __m256i f, __m256i g,
-                                                                        int32_t c) {
+    [[gnu::target("avx2"), gnu::always_inline]] static __m128i blendEight(__m256i f, __m256i g, int32_t c) {
         const __m128i from = lowHalves(f);
         const __m128i to = lowHalves(g);
         const __m128i toWeight = _mm_set1_epi16(static_cast<int16_t>(c));
@@ -90,10 +89,13 @@ struct RippleBlend<uint16_t> {
                           _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(from, 5), sixBits), fromWeight));
         const __m128i blue = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(to, fiveBits), toWeight),
                                            _mm_mullo_epi16(_mm_and_si128(from, fiveBits), fromWeight));
-        const __m128i result = _mm_add_epi16(_mm_add_epi16(_mm_and_si128(_mm_slli_epi16(red, 3), redField),
-                                                           _mm_and_si128(_mm_srli_epi16(green, 3), greenField)),
-                                             _mm_srli_epi16(blue, 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result);
+        return _mm_add_epi16(_mm_add_epi16(_mm_and_si128(_mm_slli_epi16(red, 3), redField),
+                                           _mm_and_si128(_mm_srli_epi16(green, 3), greenField)),
+                             _mm_srli_epi16(blue, 8));
+    }
+
+    [[gnu::target("avx2"), gnu::always_inline]] static void storeEight(uint16_t* out, __m128i words) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
     }
 
     [[gnu::target("avx2"), gnu::always_inline]] static __m128i lowHalves(__m256i words) {
@@ -157,8 +159,7 @@ struct RippleBlend<uint32_t> {
 
 #if SEGUE_HAS_X86_VECTOR_FORMS
     // Eight words, byte by byte in 16-bit lanes, as blendWords does.
-    [[gnu::target("avx2"), gnu::always_inline]] static void blendEight(uint32_t* out, __m256i f, __m256i g,
-                                                                        int32_t c) {
+    [[gnu::target("avx2"), gnu::always_inline]] static __m256i blendEight(__m256i f, __m256i g, int32_t c) {
         const __m256i zero = _mm256_setzero_si256();
         const __m256i toWeight = _mm256_set1_epi16(static_cast<int16_t>(c));
         const __m256i fromWeight = _mm256_set1_epi16(static_cast<int16_t>(256 - c));
@@ -166,25 +167,18 @@ struct RippleBlend<uint32_t> {
                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(f, zero), fromWeight));
         const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(g, zero), toWeight),
                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(f, zero), fromWeight));
-        const __m256i blended = _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), blended);
+        return _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
     }
 
-    // As storeRow, eight pixels a store: a byte-masked store leaves the bytes its mask
-    // leaves out unwritten, so byte 3 is never touched.
-    [[gnu::target("avx2,avx512bw,avx512vl")]] static void storeRowByteMasked(uint8_t* work, const uint32_t* blended,
-                                                                          int32_t count) {
-        constexpr __mmask32 kLowBytes = 0x77777777u;
-        int32_t i = 0;
-        for (; i + 8 <= count; i += 8) {
-            const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blended + i));
-            _mm256_mask_storeu_epi8(work + static_cast<size_t>(i) * sizeof(uint32_t), kLowBytes, words);
-        }
-        if (i == count) return;
-        const int32_t left = count - i;  // 1 .. 7
-        const __m256i words = _mm256_maskz_loadu_epi32(static_cast<__mmask8>((1u << left) - 1), blended + i);
-        const auto mask = static_cast<__mmask32>(kLowBytes & ((1u << (4 * left)) - 1));
-        _mm256_mask_storeu_epi8(work + static_cast<size_t>(i) * sizeof(uint32_t), mask, words);
+    [[gnu::target("avx2"), gnu::always_inline]] static void storeEight(uint32_t* out, __m256i words) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
+    }
+
+    // Eight words into eight work pixels at once: a byte-masked store leaves the bytes its
+    // mask leaves out unwritten, so byte 3 is never touched.
+    [[gnu::target("avx2,avx512bw,avx512vl"), gnu::always_inline]] static void storeEightByteMasked(uint8_t* work,
+                                                                                                  __m256i words) {
+        _mm256_mask_storeu_epi8(work, 0x77777777u, words);
     }
 #endif
 };
@@ -534,28 +528,35 @@ private:
     // neighbours' samples lie up to 0.15 times the amplitude apart.
     template <class Pixel, bool kAboveCentre>
     void drawRow(const RowPass& pass, bool inVectors, int32_t y, int32_t first, int32_t end) const {
-        Pixel blended[kMaxAreaColumns];
+        uint8_t* work = rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
         if (inVectors) {
-            blendRowInVectors<Pixel, kAboveCentre>(pass, y, first, end, blended);
-        } else {
-            size_t samples[kMaxAreaColumns];
-            findRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
-            blendRow<Pixel>(pass, first, end, samples, blended);
+            drawRowInVectors<Pixel, kAboveCentre>(pass, y, first, end, work);
+            return;
         }
-        storeRow<Pixel>(rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel), blended,
-                        end - first);
+        size_t samples[kMaxAreaColumns];
+        Pixel blended[kMaxAreaColumns];
+        findRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
+        blendRow<Pixel>(pass, first, end, samples, blended);
+        RippleBlend<Pixel>::storeRow(work, blended, end - first);
     }
 
-    // What findRowSamples and blendRow make of the row, in vectors; only where
-    // samplesFitVectorLanes.
+    // drawRow in vectors; only where samplesFitVectorLanes.
     template <class Pixel, bool kAboveCentre>
-    static void blendRowInVectors(const RowPass& pass, int32_t y, int32_t first, int32_t end, Pixel* blended) {
+    void drawRowInVectors(const RowPass& pass, int32_t y, int32_t first, int32_t end, uint8_t* work) const {
 #if SEGUE_HAS_X86_VECTOR_FORMS
         uint32_t samples[kMaxAreaColumns];
         findVectorRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
+        if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
+            if (useByteMaskedStores) {
+                blendVectorRowIntoWork(pass, samples, end - first, work);
+                return;
+            }
+        }
+        Pixel blended[kMaxAreaColumns];
         blendVectorRow<Pixel>(pass, samples, end - first, blended);
+        RippleBlend<Pixel>::storeRow(work, blended, end - first);
 #else
-        (void)pass, (void)y, (void)first, (void)end, (void)blended;
+        (void)pass, (void)y, (void)first, (void)end, (void)work;
 #endif
     }
 
@@ -640,19 +641,6 @@ private:
                                          pass.fadeWeight);
     }
 
-    template <class Pixel>
-    void storeRow(uint8_t* work, const Pixel* blended, int32_t count) const {
-#if SEGUE_HAS_X86_VECTOR_FORMS
-        if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
-            if (useVectorForms && useByteMaskedStores) {
-                RippleBlend<Pixel>::storeRowByteMasked(work, blended, count);
-                return;
-            }
-        }
-#endif
-        RippleBlend<Pixel>::storeRow(work, blended, count);
-    }
-
     // The vector form gathers with signed 32-bit byte offsets: every sample of the
     // surface, and the word read at it, must lie below 2^31.
     template <class Pixel>
@@ -710,6 +698,29 @@ private:
         }
     }
 
+    // The samples of the eight pixels kPrefetchDistance after pixel i, those that exist.
+    // (Built for any processor: given a target and always_inline, g++ 12 drops the prefetches.)
+    static void prefetchEightAhead(const RowPass& pass, const uint32_t* samples, int32_t i, int32_t count) {
+        const int32_t ahead = i + kPrefetchDistance;
+        prefetchSamples(pass, samples, ahead, ahead + 8 <= count ? ahead + 8 : count);
+    }
+
+    // The eight pixels at these samples, blended. Each picture is read a 32-bit word at a
+    // time; a 16-bit surface's last pixel has no word of its own within the surface, so
+    // it is not read there but taken from the words read once per frame.
+    template <class Pixel>
+    [[gnu::target("avx2"), gnu::always_inline]] static auto blendEight(const RowPass& pass, const uint32_t* samples) {
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples));
+        const __m256i readable = _mm256_cmpgt_epi32(_mm256_set1_epi32(pass.lastSample), eight);
+        const __m256i from =
+            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastFromWord)),
+                                        reinterpret_cast<const int*>(pass.fromBase), eight, readable, 1);
+        const __m256i to =
+            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastToWord)),
+                                        reinterpret_cast<const int*>(pass.toBase), eight, readable, 1);
+        return RippleBlend<Pixel>::blendEight(from, to, pass.fadeWeight);
+    }
+
     // blendRow in vectors: eight pixels at a time, the rest one by one. The samples'
     // memory is asked for kPrefetchDistance pixels ahead of the blends.
     template <class Pixel>
@@ -718,11 +729,28 @@ private:
         prefetchSamples(pass, samples, 0, std::min(kPrefetchDistance, count));
         int32_t i = 0;
         for (; i + 8 <= count; i += 8) {
-            const int32_t ahead = i + kPrefetchDistance;
-            prefetchSamples(pass, samples, ahead, ahead + 8 <= count ? ahead + 8 : count);
-            blendEight<Pixel>(pass, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i)), blended + i);
+            prefetchEightAhead(pass, samples, i, count);
+            RippleBlend<Pixel>::storeEight(blended + i, blendEight<Pixel>(pass, samples + i));
         }
         for (; i < count; ++i) blended[i] = blendedSample<Pixel>(pass, samples[i]);
+    }
+
+    // blendVectorRow for 32-bit pixels, each eight stored straight into the work row with
+    // byte-masked stores.
+    [[gnu::target("avx2,avx512bw,avx512vl")]] static void blendVectorRowIntoWork(const RowPass& pass,
+                                                                              const uint32_t* samples,
+                                                                              int32_t count, uint8_t* work) {
+        prefetchSamples(pass, samples, 0, std::min(kPrefetchDistance, count));
+        int32_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            prefetchEightAhead(pass, samples, i, count);
+            RippleBlend<uint32_t>::storeEightByteMasked(work + static_cast<size_t>(i) * sizeof(uint32_t),
+                                                        blendEight<uint32_t>(pass, samples + i));
+        }
+        for (; i < count; ++i) {
+            RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),
+                                                blendedSample<uint32_t>(pass, samples[i]));
+        }
     }
 
     // sampleOf for the eight pixels whose moves start at moveA and moveB, the first of
@@ -759,21 +787,6 @@ private:
         return _mm256_permutevar8x32_epi32(samples, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
     }
 
-    // The eight pixels at these samples, blended into out. Each picture is read a 32-bit
-    // word at a time; a 16-bit surface's last pixel has no word of its own within the
-    // surface, so it is not read there but taken from the words read once per frame.
-    template <class Pixel>
-    [[gnu::target("avx2"), gnu::always_inline]] static void blendEight(const RowPass& pass, __m256i samples,
-                                                                        Pixel* out) {
-        const __m256i readable = _mm256_cmpgt_epi32(_mm256_set1_epi32(pass.lastSample), samples);
-        const __m256i from =
-            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastFromWord)),
-                                        reinterpret_cast<const int*>(pass.fromBase), samples, readable, 1);
-        const __m256i to =
-            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastToWord)),
-                                        reinterpret_cast<const int*>(pass.toBase), samples, readable, 1);
-        RippleBlend<Pixel>::blendEight(out, from, to, pass.fadeWeight);
-    }
 #endif
 
     // The plain steps, pixel by pixel: when the tables could not be had.
