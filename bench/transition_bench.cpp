@@ -24,16 +24,19 @@ void runCase(benchmark::State& state, const FrameCase& frameCase) {
         state.SkipWithError("surfaces refused");
         return;
     }
-    double totalNs = 0.0;
+    std::vector<double> frameTimes;
     AlternatingBlocks blocks;
     for (auto _ : state) {
         const double frameNs = timedFrameNanoseconds(scene);
         state.SetIterationTime(frameNs * 1e-9);
-        totalNs += frameNs;
+        frameTimes.push_back(frameNs);
         blocks.frameDone(scene);
     }
-    const double frameNs = totalNs / static_cast<double>(state.iterations());
+    // Medians of both, so that a moment when another job holds the machine weighs no more
+    // in the frames than in the memcpy.
+    const double frameNs = median(frameTimes);
     const double copyNs = blocks.memcpyNanoseconds(scene);
+    state.counters["frame_us"] = frameNs * 1e-3;
     state.counters["ns_per_px"] = frameNs / static_cast<double>(frameCase.pixels);
     state.counters["x_memcpy"] = frameNs / copyNs;
     state.counters["memcpy_us"] = copyNs * 1e-3;
