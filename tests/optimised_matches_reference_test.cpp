@@ -312,15 +312,16 @@ struct WorkedExample {
     std::vector<uint32_t> times;
 };
 
-template <class Optimised, class Reference>
-void expectWorkedExamplesMatch(const std::vector<WorkedExample>& examples) {
+// makeOptimised gives a fresh transition, in the form under test, for every case.
+template <class Reference, class MakeOptimised>
+void expectWorkedExamplesMatch(const std::vector<WorkedExample>& examples, MakeOptimised makeOptimised) {
     uint64_t seed = 1;
     for (const WorkedExample& e : examples) {
         for (const uint32_t bits : {16u, 32u}) {
             const uint32_t rowBytes = (e.width * (bits / 8) + 3) & ~3u;
             for (const uint32_t pitch : {rowBytes, rowBytes + 12}) {
                 const CallCase c{e.width, e.height, bits, pitch, e.param1, e.param2, e.times};
-                EXPECT_TRUE(drawSameFrames(c, Optimised{}, Reference{}, ++seed));
+                EXPECT_TRUE(drawSameFrames(c, makeOptimised(), Reference{}, ++seed));
             }
         }
     }
@@ -332,18 +333,9 @@ TEST(OptimisedMatchesReference, FlipWorkedExamples) {
         {640, 480, 1000, 20, {300}},
         {641, 479, 1000, 0, {0, 499, 500, 1003}},
     };
-    uint64_t seed = 1;
     for (const FlipTransition::Form form : flipFormsHere()) {
-        for (const WorkedExample& e : examples) {
-            for (const uint32_t bits : {16u, 32u}) {
-                const uint32_t rowBytes = (e.width * (bits / 8) + 3) & ~3u;
-                for (const uint32_t pitch : {rowBytes, rowBytes + 12}) {
-                    const CallCase c{e.width, e.height, bits, pitch, e.param1, e.param2, e.times};
-                    EXPECT_TRUE(drawSameFrames(c, FlipTransition{.form = form}, reference::FlipReference{}, ++seed))
-                        << "form " << static_cast<int>(form);
-                }
-            }
-        }
+        SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)));
+        expectWorkedExamplesMatch<reference::FlipReference>(examples, [form] { return FlipTransition{.form = form}; });
     }
 }
 
@@ -358,21 +350,12 @@ TEST(OptimisedMatchesReference, RippleWorkedExamples) {
     };
     for (const RippleForm& form : rippleFormsHere()) {
         SCOPED_TRACE(form.name);
-        uint64_t seed = 1;
-        for (const WorkedExample& e : examples) {
-            for (const uint32_t bits : {16u, 32u}) {
-                const uint32_t rowBytes = (e.width * (bits / 8) + 3) & ~3u;
-                for (const uint32_t pitch : {rowBytes, rowBytes + 12}) {
-                    const CallCase c{e.width, e.height, bits, pitch, e.param1, e.param2, e.times};
-                    EXPECT_TRUE(drawSameFrames(c, rippleIn(form), reference::RippleReference{}, ++seed));
-                }
-            }
-        }
+        expectWorkedExamplesMatch<reference::RippleReference>(examples, [&form] { return rippleIn(form); });
     }
 }
 
 TEST(OptimisedMatchesReference, ClockWorkedExamples) {
-    expectWorkedExamplesMatch<ClockTransition, reference::ClockReference>({
+    expectWorkedExamplesMatch<reference::ClockReference>({
         {40, 24, 1000, 0, {0, 100, 240, 250, 300, 500, 600, 750, 900, 1000}},
         {41, 25, 1000, 0, {0, 250, 500, 750, 1000, 1001}},
         {40, 24, 1000, 0, {600}},
@@ -383,17 +366,17 @@ TEST(OptimisedMatchesReference, ClockWorkedExamples) {
         {64, 48, 0x7FFFFFFF, 0, {112, 1700000000}},
         // Wide enough that quarters 2 and 4 take their columns in more than one strip.
         {2100, 9, 1000, 0, {0, 300, 400, 500, 800, 900, 1000}},
-    });
+    }, [] { return ClockTransition{}; });
 }
 
 TEST(OptimisedMatchesReference, SplitWorkedExamples) {
-    expectWorkedExamplesMatch<SplitTransition, reference::SplitReference>({
+    expectWorkedExamplesMatch<reference::SplitReference>({
         {800, 600, 1000, 100, {1, 300, 400, 600, 699, 999, 1005}},
         {800, 600, 1000, 5, {500}},
         {800, 600, 1000, 2000, {500}},
         {5, 3, 100, 100, {1, 2, 3, 4, 101}},
         {1, 4, 100, 100, {0, 1, 50}},
-    });
+    }, [] { return SplitTransition{}; });
 }
 
 }  // namespace
