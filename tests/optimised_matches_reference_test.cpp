@@ -23,6 +23,11 @@
 #include "split/split.h"
 #include "support/fixtures.h"
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace segue {
 namespace {
 
@@ -378,6 +383,124 @@ TEST(OptimisedMatchesReference, SplitWorkedExamples) {
         {1, 4, 100, 100, {0, 1, 50}},
     }, [] { return SplitTransition{}; });
 }
+
+#if !defined(_WIN32)
+// A surface's rows, each ending where a page the program may not touch begins: reading
+// or writing one byte past any row's last pixel stops the program. A test of the wide
+// forms, whose loads are wider than a pixel. Rows are two pages apart.
+class FencedRows {
+public:
+    static size_t pageBytes() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+    static uint32_t pitch() { return static_cast<uint32_t>(2 * pageBytes()); }
+
+    FencedRows(uint32_t height, size_t rowBytes) {
+        const size_t page = pageBytes();
+        mappedBytes_ = size_t{height} * 2 * page;
+        void* base = mmap(nullptr, mappedBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) return;
+        base_ = static_cast<uint8_t*>(base);
+        for (uint32_t y = 0; y < height; ++y) {
+            if (mprotect(base_ + (size_t{y} * 2 + 1) * page, page, PROT_NONE) != 0) return;
+        }
+        firstRow_ = base_ + page - rowBytes;
+    }
+    ~FencedRows() {
+        if (base_ != nullptr) munmap(base_, mappedBytes_);
+    }
+    FencedRows(const FencedRows&) = delete;
+    FencedRows& operator=(const FencedRows&) = delete;
+
+    uint8_t* firstRow() const { return firstRow_; }
+
+private:
+    uint8_t* base_ = nullptr;
+    uint8_t* firstRow_ = nullptr;
+    size_t mappedBytes_ = 0;
+};
+
+// Draws the case's frames on surfaces (the work surface too) whose every row is fenced.
+template <class Transition>
+::testing::AssertionResult drawFencedFrames(const CallCase& c, Transition transition, uint64_t seed) {
+    if (c.width == 0 || c.height == 0) return ::testing::AssertionSuccess();
+    SurfaceSet set(c.width, c.height, c.bitsPerPixel, FencedRows::pitch());
+    const size_t rowBytes = size_t{c.width} * (c.bitsPerPixel / 8);
+    FencedRows work(c.height, rowBytes), from(c.height, rowBytes), to(c.height, rowBytes);
+    Random random(seed);
+    for (const FencedRows* rows : {&work, &from, &to}) {
+        if (rows->firstRow() == nullptr) return ::testing::AssertionFailure() << "no fenced memory";
+        for (uint32_t y = 0; y < c.height; ++y) {
+            uint8_t* row = rows->firstRow() + size_t{y} * FencedRows::pitch();
+            for (size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(random.next());
+        }
+    }
+    for (const auto& [surface, rows] : {std::pair<MemorySurface*, const FencedRows*>{&set.work, &work},
+                                        {&set.from, &from}, {&set.to, &to}}) {
+        surface->reportOnLock({rows->firstRow(), static_cast<int32_t>(FencedRows::pitch()), c.width, c.height,
+                               c.bitsPerPixel});
+    }
+    PreparedSurfaces prepared(set, c.param1, c.param2, Transition::kUsesRowTables);
+    if (!prepared.drawable()) return ::testing::AssertionFailure() << "refused: " << c.describe();
+    transition.prepare(prepared.context());
+    for (const uint32_t ms : c.times) renderFrameAtDepth(transition, prepared.context(), ms);
+    return ::testing::AssertionSuccess();
+}
+
+// Now and then wide enough for whole groups of columns and long row pieces; every row
+// fits into one page.
+void pickFencedSurface(Random& random, CallCase& c) {
+    c.width = random.oneIn(3) ? random.between(1, 9) : random.between(10, 700);
+    c.height = random.between(1, 120);
+    c.bitsPerPixel = random.oneIn(2) ? 16 : 32;
+}
+
+constexpr int kFencedCalls = 60;
+
+TEST(WideFormsStayInside, FlipNeverTouchesPastTheSurfaces) {
+    Random random(0xFE7CE);
+    for (int i = 0; i < kFencedCalls; ++i) {
+        CallCase c{};
+        pickFencedSurface(random, c);
+        pickFlipParams(random, c);
+        if (random.oneIn(2)) c.param1 = 1000;
+        const uint64_t seed = random.next();
+        for (const FlipTransition::Form form : flipFormsHere()) {
+            ASSERT_TRUE(drawFencedFrames(c, FlipTransition{.fillAllBitsSet = random.oneIn(2), .form = form}, seed));
+        }
+    }
+}
+
+TEST(WideFormsStayInside, RippleNeverTouchesPastTheSurfaces) {
+    Random random(0xFE7CF);
+    for (int i = 0; i < kFencedCalls; ++i) {
+        CallCase c{};
+        pickFencedSurface(random, c);
+        // The whole surface, or a rectangle reaching past its right and bottom edges.
+        const uint32_t reach = random.oneIn(2) ? 0 : random.between(1, 5);
+        const uint32_t right = std::min(c.width + reach, 999u);
+        const uint32_t bottom = std::min(c.height + reach, 999u);
+        c.param1 = 0;
+        c.param2 = right * 1000 + bottom;
+        c.times = {random.pick<uint32_t>({1000, 1610, 2000, 2500}), random.pick<uint32_t>({3000, 3999, 4000})};
+        const uint64_t seed = random.next();
+        for (const RippleForm& form : rippleFormsHere()) {
+            ASSERT_TRUE(drawFencedFrames(c, rippleIn(form), seed)) << form.name;
+        }
+    }
+}
+
+TEST(WideFormsStayInside, ClockAndSplitNeverTouchPastTheSurfaces) {
+    Random random(0xFE7D0);
+    for (int i = 0; i < kFencedCalls; ++i) {
+        CallCase c{};
+        pickFencedSurface(random, c);
+        c.param1 = 1000;
+        c.param2 = random.pick<uint32_t>({0, 5, 100, 2000});
+        c.times = pickTimes(random, 1000, random.between(2, 8));
+        ASSERT_TRUE(drawFencedFrames(c, ClockTransition{}, random.next()));
+        ASSERT_TRUE(drawFencedFrames(c, SplitTransition{}, random.next()));
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace segue
