@@ -210,8 +210,7 @@ private:
         strip.width = width;
         strip.height = context.height;
         strip.sourceBase = pose.showsIncoming ? context.toBase : context.fromBase;
-        for (int32_t i = 0; i < columns; ++i) {
-            const ColumnSource column = columnSource(context, pose, firstColumn + i);
+        const auto planColumn = [&](int32_t i, const ColumnSource& column) {
             ColumnKind kind = ColumnKind::Filled;
             if (column.inside) {
                 const double rowScale = column.rowScale;
@@ -225,9 +224,60 @@ private:
             } else {
                 strip.runs[strip.runCount++] = ColumnRun{i, i + 1, kind};
             }
+        };
+        int32_t i = 0;
+#if SEGUE_HAS_X86_VECTOR_FORMS
+        if (form != Form::Plain) {
+            for (; i + kColumnsSideBySide <= columns; i += kColumnsSideBySide) {
+                ColumnSource sources[kColumnsSideBySide];
+                columnSourcesSideBySide(context, pose, firstColumn + i, sources);
+                for (int32_t k = 0; k < kColumnsSideBySide; ++k) planColumn(i + k, sources[k]);
+            }
         }
+#endif
+        for (; i < columns; ++i) planColumn(i, columnSource(context, pose, firstColumn + i));
         if (strip.form == Form::Avx512) planWindows(context.bitsPerPixel == 16 ? 32 : 16, strip);
     }
+
+#if SEGUE_HAS_X86_VECTOR_FORMS
+    static constexpr int32_t kColumnsSideBySide = 4;
+
+    // columnSource of four columns from x side by side: its operations, in its order and
+    // precision, one lane each; its two divisions are most of what planning a strip costs.
+    // Where q * K lies outside the 32-bit range or is not a number, the conversion keeps low
+    // bits that the vector conversion does not give: those columns take columnSource.
+    __attribute__((target("avx2"))) void columnSourcesSideBySide(const EffectContext& context, const FramePose& pose,
+                                                                 int32_t x, ColumnSource* sources) const {
+        const __m128i column = _mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0));
+        const __m256d dx = _mm256_cvtepi32_pd(_mm_sub_epi32(column, _mm_set1_epi32(static_cast<int32_t>(cx))));
+        const __m256d s = _mm256_set1_pd(static_cast<double>(pose.sine));
+        const __m256d q = _mm256_div_pd(_mm256_mul_pd(dx, _mm256_set1_pd(static_cast<double>(distancePlusWidth))),
+                                        _mm256_add_pd(_mm256_mul_pd(dx, s), _mm256_set1_pd(pose.cosDistance)));
+        const __m256d scaledQ = _mm256_mul_pd(q, _mm256_set1_pd(static_cast<double>(distanceRatio)));
+        const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), scaledQ);
+        const int converts = _mm256_movemask_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(2147483648.0), _CMP_LT_OQ));
+        alignas(16) int32_t srcX[kColumnsSideBySide];
+        _mm_store_si128(reinterpret_cast<__m128i*>(srcX),
+                        _mm_add_epi32(_mm256_cvttpd_epi32(scaledQ), _mm_set1_epi32(static_cast<int32_t>(cx))));
+        const __m256d D = _mm256_set1_pd(static_cast<double>(distance));
+        const __m256d qf = _mm256_cvtps_pd(_mm256_cvtpd_ps(q));
+        const __m256d rowScaleWide = _mm256_mul_pd(
+            _mm256_div_pd(_mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(static_cast<double>(widthReal)), _mm256_mul_pd(qf, s)), D),
+                          D),
+            _mm256_set1_pd(static_cast<double>(distanceRatio)));
+        alignas(16) float rowScale[kColumnsSideBySide];
+        _mm_store_ps(rowScale, _mm256_cvtpd_ps(rowScaleWide));
+        for (int32_t k = 0; k < kColumnsSideBySide; ++k) {
+            if ((converts & (1 << k)) == 0) {
+                sources[k] = columnSource(context, pose, x + k);
+            } else if (srcX[k] < 0 || srcX[k] >= static_cast<int32_t>(context.width)) {
+                sources[k] = ColumnSource{false, srcX[k], 0.0f};
+            } else {
+                sources[k] = ColumnSource{true, srcX[k], rowScale[k]};
+            }
+        }
+    }
+#endif
 
     static constexpr int32_t kNoWindow = -1;
 
