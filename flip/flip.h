@@ -286,28 +286,38 @@ private:
     // not; then, for 16-bit pixels, each half of the group gets a window of its own (with
     // 32-bit ones that was slower than the AVX2 form). Its row scales must run one way:
     // then in every row the source rows of its first and last columns bound all the others.
+    // A run that does not end on a whole group ends with one more group, the last columns
+    // of the run, overlapping the group before it; its pixels find their places in their
+    // windows as they are drawn, since the group before it holds the planned places.
     static void planWindows(int32_t groupColumns, StripPlan& strip) {
-        const bool halvesMayPart = groupColumns == 32;
         for (int32_t r = 0; r < strip.runCount; ++r) {
             const ColumnRun& run = strip.runs[r];
             if (run.kind != ColumnKind::Scaled) continue;
             for (int32_t first = run.first; first + groupColumns <= run.end; first += groupColumns) {
-                const double* scales = &strip.rowScale[first];
-                const bool scalesInOrder = std::is_sorted(scales, scales + groupColumns) ||
-                                           std::is_sorted(scales, scales + groupColumns, std::greater<>());
-                strip.windowStart[first] = kNoWindow;
-                strip.secondHalfWindowStart[first] = kNoWindow;
-                if (!scalesInOrder) continue;
-                const int32_t half = groupColumns / 2;
-                if (planWindow(groupColumns, strip, first, groupColumns, strip.windowStart[first])) {
-                    strip.windowInTwoRegisters[first] = windowSpan(strip, first, groupColumns) >= groupColumns;
-                } else if (halvesMayPart && planWindow(groupColumns, strip, first, half, strip.windowStart[first]) &&
-                           planWindow(groupColumns, strip, first + half, half, strip.secondHalfWindowStart[first])) {
-                    strip.windowInTwoRegisters[first] = true;
-                } else {
-                    strip.windowStart[first] = kNoWindow;
-                }
+                planGroupWindows(groupColumns, strip, first, true);
             }
+            if ((run.end - run.first) % groupColumns != 0 && run.end - run.first > groupColumns) {
+                planGroupWindows(groupColumns, strip, run.end - groupColumns, false);
+            }
+        }
+    }
+
+    static void planGroupWindows(int32_t groupColumns, StripPlan& strip, int32_t first, bool planPlaces) {
+        const bool halvesMayPart = groupColumns == 32;
+        const double* scales = &strip.rowScale[first];
+        const bool scalesInOrder = std::is_sorted(scales, scales + groupColumns) ||
+                                   std::is_sorted(scales, scales + groupColumns, std::greater<>());
+        strip.windowStart[first] = kNoWindow;
+        strip.secondHalfWindowStart[first] = kNoWindow;
+        if (!scalesInOrder) return;
+        const int32_t half = groupColumns / 2;
+        if (planWindow(groupColumns, strip, first, groupColumns, strip.windowStart[first], planPlaces)) {
+            strip.windowInTwoRegisters[first] = windowSpan(strip, first, groupColumns) >= groupColumns;
+        } else if (halvesMayPart && planWindow(groupColumns, strip, first, half, strip.windowStart[first], planPlaces) &&
+                   planWindow(groupColumns, strip, first + half, half, strip.secondHalfWindowStart[first], planPlaces)) {
+            strip.windowInTwoRegisters[first] = true;
+        } else {
+            strip.windowStart[first] = kNoWindow;
         }
     }
 
@@ -319,10 +329,12 @@ private:
     }
 
     // A window of two registers for `columns` columns from `first`, if they fit into one.
-    static bool planWindow(int32_t groupColumns, StripPlan& strip, int32_t first, int32_t columns, int32_t& start) {
+    static bool planWindow(int32_t groupColumns, StripPlan& strip, int32_t first, int32_t columns, int32_t& start,
+                           bool planPlaces) {
         if (windowSpan(strip, first, columns) >= 2 * groupColumns) return false;
         const int32_t* sourceColumns = &strip.sourceColumn[first];
         start = *std::min_element(sourceColumns, sourceColumns + columns);
+        if (!planPlaces) return true;
         for (int32_t k = 0; k < columns; ++k) {
             const auto place = static_cast<uint16_t>(sourceColumns[k] - start);
             strip.windowPlace16[first + k] = place;
@@ -531,13 +543,21 @@ private:
         }
         int32_t i = run.first;
         for (; i + kGroupColumns <= run.end; i += kGroupColumns) {
-            if (strip.windowStart[i] != kNoWindow && drawGroupAvx512<Pixel, kRows>(workRows, i, strip, rows, fill)) {
+            if (strip.windowStart[i] != kNoWindow &&
+                drawGroupAvx512<Pixel, kRows>(workRows, i, strip, rows, fill, PlacesIn::Plan)) {
                 continue;
             }
             for (int32_t k = 0; k < kRows; ++k) {
                 drawScaledSpanAvx2<Pixel>(workRows[k], i, i + kGroupColumns, strip, sourceRows, wrappingAdd(dy, k), height,
                                           fill);
             }
+        }
+        if (i == run.end) return;
+        // The run's last group overlaps the one before it, whose columns it draws again, alike.
+        const int32_t lastGroup = run.end - kGroupColumns;
+        if (lastGroup > run.first && strip.windowStart[lastGroup] != kNoWindow &&
+            drawGroupAvx512<Pixel, kRows>(workRows, lastGroup, strip, rows, fill, PlacesIn::SourceColumns)) {
+            return;
         }
         for (int32_t k = 0; k < kRows; ++k) {
             drawScaledSpanAvx2<Pixel>(workRows[k], i, run.end, strip, sourceRows, wrappingAdd(dy, k), height, fill);
@@ -583,10 +603,14 @@ private:
         }
     }
 
+    // Where a group finds the places of its columns in their windows: planned with the
+    // windows, or worked out from the source columns as it is drawn.
+    enum class PlacesIn : uint8_t { Plan, SourceColumns };
+
     template <class Pixel, int32_t kRows>
     __attribute__((target("avx512f,avx512bw"))) bool drawGroupAvx512(uint8_t* const* workRows, int32_t i,
                                                                     const StripPlan& strip, const GroupRows& rows,
-                                                                    Pixel fill) const {
+                                                                    Pixel fill, PlacesIn placesIn) const {
         constexpr int32_t kGroupColumns = 64 / static_cast<int32_t>(sizeof(Pixel));
         // In each row, the source rows between those of the first and the last column, cut
         // to the picture; the rows of the group together read their union.
@@ -614,9 +638,11 @@ private:
             pixels[k] = sizeof(Pixel) == 2 ? _mm512_set1_epi16(static_cast<int16_t>(fill))
                                            : _mm512_set1_epi32(static_cast<int32_t>(fill));
         }
-        const GroupWindow<Pixel> window(strip, i, strip.windowStart[i], lowest);
         const bool halvesApart = strip.secondHalfWindowStart[i] != kNoWindow;
-        const GroupWindow<Pixel> secondHalfWindow(strip, i, halvesApart ? strip.secondHalfWindowStart[i] : 0, lowest);
+        const __m512i place = placesInWindows<Pixel>(strip, i, placesIn);
+        const GroupWindow<Pixel> window(strip, i, strip.windowStart[i], lowest, place);
+        const GroupWindow<Pixel> secondHalfWindow(strip, i, halvesApart ? strip.secondHalfWindowStart[i] : 0, lowest,
+                                                  place);
         constexpr auto kSecondHalf = static_cast<uint32_t>((uint64_t{1} << kGroupColumns) - (uint64_t{1} << (kGroupColumns / 2)));
         for (int32_t r = lowest; r <= highest; ++r) {
             __m512i placed = window.placedPixels(r - lowest, strip.stride);
@@ -629,6 +655,29 @@ private:
             _mm512_storeu_si512(workRows[k] + static_cast<size_t>(i) * sizeof(Pixel), pixels[k]);
         }
         return true;
+    }
+
+    // Where each column of the group at i finds its pixel in its window (of its half, when
+    // the halves read windows of their own): one lane each.
+    template <class Pixel>
+    __attribute__((target("avx512f,avx512bw"))) static __m512i placesInWindows(const StripPlan& strip, int32_t i,
+                                                                              PlacesIn placesIn) {
+        if (placesIn == PlacesIn::Plan) {
+            return sizeof(Pixel) == 2 ? _mm512_loadu_si512(&strip.windowPlace16[i])
+                                      : _mm512_loadu_si512(&strip.windowPlace32[i]);
+        }
+        const __m512i firstHalf = _mm512_sub_epi32(_mm512_loadu_si512(&strip.sourceColumn[i]),
+                                                   _mm512_set1_epi32(strip.windowStart[i]));
+        if constexpr (sizeof(Pixel) == 4) {
+            return firstHalf;
+        } else {
+            const int32_t secondStart = strip.secondHalfWindowStart[i] != kNoWindow ? strip.secondHalfWindowStart[i]
+                                                                                    : strip.windowStart[i];
+            const __m512i secondHalf = _mm512_sub_epi32(_mm512_loadu_si512(&strip.sourceColumn[i + 16]),
+                                                        _mm512_set1_epi32(secondStart));
+            return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(firstHalf)),
+                                      _mm512_cvtepi32_epi16(secondHalf), 1);
+        }
     }
 
     // The window of one source row a group reads, and where each of its columns finds its
@@ -645,11 +694,10 @@ private:
         bool twoRegisters;
 
         __attribute__((target("avx512f,avx512bw"))) GroupWindow(const StripPlan& strip, int32_t i, int32_t start,
-                                                                int32_t lowest)
+                                                                int32_t lowest, __m512i placeInWindow)
             : firstRow(strip.sourceBase + static_cast<size_t>(lowest) * strip.stride +
                        static_cast<size_t>(start) * sizeof(Pixel)),
-              place(sizeof(Pixel) == 2 ? _mm512_loadu_si512(&strip.windowPlace16[i])
-                                       : _mm512_loadu_si512(&strip.windowPlace32[i])),
+              place(placeInWindow),
               firstHalf(pixelMask32(strip.width - start)),
               secondHalf(pixelMask32(strip.width - start - kGroupColumns)),
               onRow(strip.width - start >= 2 * kGroupColumns),
