@@ -589,7 +589,8 @@ private:
     }
 
     // The source rows of a group's columns in one row, one lane each (as words for 16-bit
-    // pixels: rows beyond their range saturate and so match no row of the picture).
+    // pixels: the frame draws no picture taller than its row tables, 16384 rows, so every
+    // row of the picture fits, and rows beyond the word range saturate and match none).
     template <class Pixel>
     __attribute__((target("avx512f,avx512bw"))) static __m512i groupSourceRows(double rowOffset, int32_t centreRow,
                                                                               const double* scale) {

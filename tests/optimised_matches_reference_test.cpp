@@ -344,6 +344,21 @@ TEST(OptimisedMatchesReference, FlipWorkedExamples) {
     }
 }
 
+// The tallest pictures the frame draws: the AVX-512 form holds the source rows of
+// 16-bit pixels as 16-bit lanes, and every row number must still fit.
+TEST(OptimisedMatchesReference, FlipOnTheTallestPictures) {
+    for (const uint32_t bits : {16u, 32u}) {
+        const uint32_t width = 64;
+        const CallCase c{width, kMaxTableRows, bits, width * bits / 8, 1000, 100, {0, 150, 300, 450, 600, 850}};
+        SurfaceSet surfaces(c.width, c.height, c.bitsPerPixel, c.pitch);
+        ASSERT_TRUE(PreparedSurfaces(surfaces, c.param1, c.param2, FlipTransition::kUsesRowTables).drawable());
+        for (const FlipTransition::Form form : flipFormsHere()) {
+            EXPECT_TRUE(drawSameFrames(c, FlipTransition{.form = form}, reference::FlipReference{}, 7))
+                << "form " << static_cast<int>(form);
+        }
+    }
+}
+
 TEST(OptimisedMatchesReference, RippleWorkedExamples) {
     const std::vector<WorkedExample> examples = {
         {120, 90, 10 * 1000 + 5, 110 * 1000 + 85, {0, 1000, 1609, 1610, 2000, 3000, 3999, 4000, 4010}},
