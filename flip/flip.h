@@ -580,12 +580,9 @@ private:
                                                                                   int32_t centreRow,
                                                                                   const double* scale) {
         const __m512d rowOffset = _mm512_set1_pd(rowOffsetValue);
-        const __m512i low = _mm512_zextsi256_si512(
-            _mm512_maskz_cvttpd_epi32(0xFF, _mm512_mul_pd(rowOffset, _mm512_loadu_pd(scale))));
-        const __m512i high = _mm512_zextsi256_si512(
-            _mm512_maskz_cvttpd_epi32(0xFF, _mm512_mul_pd(rowOffset, _mm512_loadu_pd(scale + 8))));
-        const __m512i bothHalves = _mm512_set_epi32(23, 22, 21, 20, 19, 18, 17, 16, 7, 6, 5, 4, 3, 2, 1, 0);
-        return _mm512_add_epi32(_mm512_permutex2var_epi32(low, bothHalves, high), _mm512_set1_epi32(centreRow));
+        const __m256i low = _mm512_cvttpd_epi32(_mm512_mul_pd(rowOffset, _mm512_loadu_pd(scale)));
+        const __m256i high = _mm512_cvttpd_epi32(_mm512_mul_pd(rowOffset, _mm512_loadu_pd(scale + 8)));
+        return _mm512_add_epi32(_mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1), _mm512_set1_epi32(centreRow));
     }
 
     // The source rows of a group's columns in one row, one lane each (as words for 16-bit
