@@ -606,7 +606,7 @@ private:
     enum class PlacesIn : uint8_t { Plan, SourceColumns };
 
     template <class Pixel, int32_t kRows>
-    __attribute__((target("avx512f,avx512bw"))) bool drawGroupAvx512(uint8_t* const* workRows, int32_t i,
+    __attribute__((target("avx512f,avx512bw"), always_inline)) bool drawGroupAvx512(uint8_t* const* workRows, int32_t i,
                                                                     const StripPlan& strip, const GroupRows& rows,
                                                                     Pixel fill, PlacesIn placesIn) const {
         constexpr int32_t kGroupColumns = 64 / static_cast<int32_t>(sizeof(Pixel));
