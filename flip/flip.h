@@ -117,6 +117,9 @@ struct FlipTransition {
     static constexpr uint64_t kPrefetchFromBytes = uint64_t{2} << 20;
     static constexpr int32_t kPrefetchRowsAhead = 3;
     static constexpr int32_t kPrefetchColumnStep = 4;
+    // Rows the AVX-512 form draws together: they share the loads and permutes of the
+    // source rows they read. Two, six and eight were slower.
+    static constexpr int32_t kRowsTogether = 4;
 
     template <class Pixel>
     void renderFrame(const EffectContext& context, uint32_t elapsedMs) const {
@@ -348,11 +351,11 @@ private:
         const uint8_t* const* sourceRows = pose.showsIncoming ? context.toRows : context.fromRows;
         const Pixel fill = fillPixel<Pixel>(fillAllBitsSet);
         const auto height = static_cast<int32_t>(context.height);
-        // The AVX-512 form draws the Scaled runs of two rows together.
-        const int32_t rowsTogether = strip.form == Form::Avx512 ? 2 : 1;
+        // The AVX-512 form draws the Scaled runs of kRowsTogether rows together.
+        const int32_t rowsTogether = strip.form == Form::Avx512 ? kRowsTogether : 1;
         for (int32_t y = 0; y < height; y += rowsTogether) {
             const int32_t rows = std::min(rowsTogether, height - y);
-            uint8_t* workRows[2];
+            uint8_t* workRows[kRowsTogether];
             for (int32_t k = 0; k < rows; ++k) {
                 workRows[k] = context.workRows[y + k] + static_cast<size_t>(strip.firstColumn) * sizeof(Pixel);
             }
@@ -360,8 +363,8 @@ private:
             for (int32_t r = 0; r < strip.runCount; ++r) {
                 const ColumnRun& run = strip.runs[r];
 #if SEGUE_HAS_X86_VECTOR_FORMS
-                if (run.kind == ColumnKind::Scaled && rows == 2) {
-                    drawScaledRunAvx512<Pixel, 2>(workRows, run, strip, sourceRows, dy, height, fill);
+                if (run.kind == ColumnKind::Scaled && rows == kRowsTogether) {
+                    drawScaledRunAvx512<Pixel, kRowsTogether>(workRows, run, strip, sourceRows, dy, height, fill);
                     continue;
                 }
 #endif
@@ -523,12 +526,12 @@ private:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     // The AVX-512 form takes a group of columns (32 of 16 bits, 16 of 32 bits: one
-    // register) at a time, in two neighbouring rows at once. Neighbouring columns mostly
+    // register) at a time, in kRows neighbouring rows at once. Neighbouring columns mostly
     // read the same source row, and their source columns lie close together: for each
     // source row the group reads, the window of that row is loaded once and its pixels put
-    // in place with one permute, for both rows. The loads are masked to the row's pixels,
-    // so nothing past the row's end is read. A group whose columns lie too far apart, or
-    // read too many rows, takes the AVX2 form.
+    // in place with one permute, for all those rows. Only windows that reach past the
+    // row's last pixel are loaded masked, so nothing past the row's end is read. A group
+    // whose columns lie too far apart, or read too many rows, takes the AVX2 form.
     template <class Pixel, int32_t kRows>
     __attribute__((target("avx512f,avx512bw"))) void drawScaledRunAvx512(uint8_t* const* workRows,
                                                                         const ColumnRun& run,
@@ -564,9 +567,9 @@ private:
         }
     }
 
-    // What the groups of the rows drawn together (one or two) share.
+    // What the groups of the rows drawn together (one, or kRowsTogether) share.
     struct GroupRows {
-        double rowOffset[2];  // y - cy
+        double rowOffset[kRowsTogether];  // y - cy
         int32_t centreRow;
         int32_t height;
     };
