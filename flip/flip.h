@@ -160,8 +160,9 @@ private:
     }
 
     // How the rows of a column find their source row: Filled columns lie outside the
-    // picture; in Scaled ones every product (y - cy) * V stays inside the 32-bit range,
-    // so a plain conversion truncates it exactly; Wide ones (V huge, infinite or not a
+    // picture; in Scaled ones every product (y - cy) * V, and its sum with cy, stays inside
+    // the 32-bit range, so a plain conversion truncates it exactly and the source rows of
+    // a row's columns keep the order of their scales; Wide ones (V huge, infinite or not a
     // number) take the general conversion.
     enum class ColumnKind : uint8_t { Filled, Scaled, Wide };
 
@@ -203,7 +204,7 @@ private:
         // The largest |y - cy| of any row, as the 32-bit differences give it.
         const double farthestRow = std::max(std::fabs(static_cast<double>(wrappingSub(0, static_cast<int32_t>(cy)))),
                                             std::fabs(static_cast<double>(wrappingSub(height - 1, static_cast<int32_t>(cy)))));
-        constexpr double kTwoPow31 = 2147483648.0;
+        const double scaledLimit = 2147483648.0 - static_cast<double>(cy);
         strip.firstColumn = firstColumn;
         strip.runCount = 0;
         strip.lastRowOffset = wrappingSub(height - 1, static_cast<int32_t>(cy));
@@ -217,7 +218,7 @@ private:
             ColumnKind kind = ColumnKind::Filled;
             if (column.inside) {
                 const double rowScale = column.rowScale;
-                kind = std::fabs(rowScale) * farthestRow < kTwoPow31 ? ColumnKind::Scaled : ColumnKind::Wide;
+                kind = std::fabs(rowScale) * farthestRow < scaledLimit ? ColumnKind::Scaled : ColumnKind::Wide;
                 strip.rowScale[i] = rowScale;
                 strip.sourceColumn[i] = pose.showsIncoming ? width - 1 - column.srcX : column.srcX;
                 strip.columnByte[i] = strip.sourceColumn[i] * static_cast<int32_t>(context.bitsPerPixel / 8);
@@ -613,25 +614,6 @@ private:
                                                                     const StripPlan& strip, const GroupRows& rows,
                                                                     Pixel fill, PlacesIn placesIn) const {
         constexpr int32_t kGroupColumns = 64 / static_cast<int32_t>(sizeof(Pixel));
-        // In each row, the source rows between those of the first and the last column, cut
-        // to the picture; the rows of the group together read their union.
-        int32_t lowest = INT32_MAX;
-        int32_t highest = INT32_MIN;
-        for (int32_t k = 0; k < kRows; ++k) {
-            const double rowOffset = rows.rowOffset[k];
-            const int32_t firstRow = wrappingAdd(static_cast<int32_t>(rowOffset * strip.rowScale[i]), rows.centreRow);
-            const int32_t lastRow =
-                wrappingAdd(static_cast<int32_t>(rowOffset * strip.rowScale[i + kGroupColumns - 1]), rows.centreRow);
-            const int32_t rowLowest = std::max(std::min(firstRow, lastRow), 0);
-            const int32_t rowHighest = std::min(std::max(firstRow, lastRow), rows.height - 1);
-            if (rowLowest > rowHighest) continue;  // the whole group lies off the picture
-            if (rowHighest - rowLowest >= kMostRowsPerGroup) return false;
-            lowest = std::min(lowest, rowLowest);
-            highest = std::max(highest, rowHighest);
-        }
-        // With every row of the group off the picture, nothing is read: all lanes take the fill.
-        if (lowest <= highest && highest - lowest >= kMostRowsPerGroup + kRows) return false;
-
         __m512i sourceRow[kRows];
         __m512i pixels[kRows];
         for (int32_t k = 0; k < kRows; ++k) {
@@ -639,6 +621,30 @@ private:
             pixels[k] = sizeof(Pixel) == 2 ? _mm512_set1_epi16(static_cast<int16_t>(fill))
                                            : _mm512_set1_epi32(static_cast<int32_t>(fill));
         }
+        // The group's row scales run one way, so in every row the first and the last column
+        // bound the source rows of all the others; the rows together read what lies between
+        // the extremes of both, cut to the picture. Worked out from the scales beside the
+        // vectors, they are there sooner than from the lanes.
+        int32_t lowest = INT32_MAX;
+        int32_t highest = INT32_MIN;
+        for (int32_t k = 0; k < kRows; ++k) {
+            const double rowOffset = rows.rowOffset[k];
+            const auto firstRow = static_cast<int32_t>(rowOffset * strip.rowScale[i]);
+            const auto lastRow = static_cast<int32_t>(rowOffset * strip.rowScale[i + kGroupColumns - 1]);
+            lowest = std::min({lowest, firstRow, lastRow});
+            highest = std::max({highest, firstRow, lastRow});
+        }
+        // No sum with the centre row wraps in a Scaled column.
+        lowest = std::max(lowest + rows.centreRow, 0);
+        highest = std::min(highest + rows.centreRow, rows.height - 1);
+        if (lowest > highest) {  // every row of the group off the picture: all lanes take the fill
+            for (int32_t k = 0; k < kRows; ++k) {
+                _mm512_storeu_si512(workRows[k] + static_cast<size_t>(i) * sizeof(Pixel), pixels[k]);
+            }
+            return true;
+        }
+        if (highest - lowest >= kMostRowsPerGroup + kRows) return false;
+
         const bool halvesApart = strip.secondHalfWindowStart[i] != kNoWindow;
         const __m512i place = placesInWindows<Pixel>(strip, i, placesIn);
         const GroupWindow<Pixel> window(strip, i, strip.windowStart[i], lowest, place);
