@@ -13,9 +13,10 @@ namespace {
 TEST(RowPieceCopy, MovesExactlyThePieceWhateverItsLengthAndAlignment) {
     constexpr size_t kGuard = 80;
     for (const size_t bytes : {size_t{1}, size_t{63}, size_t{511}, size_t{512}, size_t{513}, size_t{575},
-                               size_t{576}, size_t{640}, size_t{4095}, size_t{7680}}) {
+                               size_t{576}, size_t{640}, size_t{767}, size_t{768}, size_t{831},
+                               size_t{4095}, size_t{7680}}) {
         for (const size_t destOffset : {size_t{0}, size_t{1}, size_t{2}, size_t{63}}) {
-            for (const size_t srcOffset : {size_t{0}, size_t{4}, size_t{64}}) {
+            for (const size_t srcOffset : {size_t{0}, size_t{1}, size_t{4}, size_t{60}, size_t{64}}) {
                 std::vector<uint8_t> src(bytes + 2 * kGuard + 64);
                 std::vector<uint8_t> dest(bytes + 2 * kGuard + 64, 0xA5);
                 for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + 3);
