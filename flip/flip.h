@@ -575,7 +575,8 @@ private:
         int32_t height;
     };
 
-    // Most source rows one group reads in one row before the AVX2 form is quicker.
+    // Most source rows one row of a group reads before the AVX2 form is quicker; the rows
+    // drawn together read up to one more for each further row.
     static constexpr int32_t kMostRowsPerGroup = 24;
 
     // The source rows of sixteen columns: the same products and truncations as
