@@ -2,9 +2,10 @@
 
 // Which wider instruction sets this processor runs, asked once per process. The hot
 // loops of some transitions have a form built for AVX2 beside their plain form; both
-// give the same frames, bit for bit, and the plain form runs everywhere else.
+// give the same frames, bit for bit, and the plain form runs everywhere else. A build
+// with SEGUE_VECTOR_FORMS off compiles the plain forms alone.
 
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(SEGUE_VECTOR_FORMS_OFF)
 #define SEGUE_HAS_X86_VECTOR_FORMS 1
 #else
 #define SEGUE_HAS_X86_VECTOR_FORMS 0
