@@ -7,6 +7,7 @@
 #include "common/effect_context.h"
 #include "common/math.h"
 #include "common/pixels.h"
+#include "clock/clock_params.h"
 
 namespace segue {
 
@@ -26,12 +27,21 @@ struct ClockTransition {
     static constexpr double kFullTurn = 6.283184;
     static constexpr double kQuarterTurn = 1.570796;
 
+    // What this call was asked for.
+    ClockParams params{};
+
     // The hand angle of the previous frame; 0, not the starting angle, before the first.
     double prevHandAngle = 0.0;
 
-    uint32_t duration(const EffectContext& context) const { return context.param1; }
+    uint32_t duration(const EffectContext&) const { return params.durationMs; }
 
-    void prepare(const EffectContext&) { prevHandAngle = 0.0; }
+    // A CGEffect call's packed parameters.
+    void prepare(const EffectContext& context) { prepare(context, ClockParams::unpack(context.param1, context.param2)); }
+
+    void prepare(const EffectContext&, const ClockParams& asked) {
+        params = asked;
+        prevHandAngle = 0.0;
+    }
 
     template <class Pixel>
     void renderFrame(const EffectContext& context, uint32_t elapsedMs) {
@@ -67,7 +77,7 @@ private:
         hand.height = static_cast<int32_t>(context.height);
         hand.centreX = static_cast<int32_t>(context.width >> 1);
         hand.centreY = static_cast<int32_t>(context.height >> 1);
-        hand.sweepFraction = static_cast<double>(elapsedMs) / static_cast<double>(context.param1);
+        hand.sweepFraction = static_cast<double>(elapsedMs) / static_cast<double>(params.durationMs);
         const double turned = hand.sweepFraction * kFullTurn;
         hand.handAngle = turned + kQuarterTurn;
         hand.tanHand = tangent(hand.handAngle);

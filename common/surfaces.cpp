@@ -82,32 +82,50 @@ SurfaceSnapshot takeSnapshot(IDirectDrawSurface7* toSurface, IDirectDrawSurface7
     return snapshot;
 }
 
-bool surfacesAreDrawable(const SurfaceSnapshot& snapshot) {
+SurfaceFault surfaceFault(const SurfaceSnapshot& snapshot) {
     const SurfaceInfo& work = snapshot.work;
-    if (work.dwRGBBitCount != 16 && work.dwRGBBitCount != 32) return false;
-    if (work.lpSurface == nullptr) return false;
+    if (work.dwRGBBitCount != 16 && work.dwRGBBitCount != 32) return SurfaceFault::kBitCount;
+    if (work.lpSurface == nullptr) return SurfaceFault::kNullPixels;
     // Transitions count rows as signed 32-bit numbers.
-    if (work.dwHeight > static_cast<uint32_t>(INT32_MAX)) return false;
-    if (snapshot.to.lPitch <= 0) return false;
+    if (work.dwHeight > static_cast<uint32_t>(INT32_MAX)) return SurfaceFault::kTooTall;
+    if (snapshot.to.lPitch <= 0) return SurfaceFault::kPitch;
     const uint32_t stride = strideOf(snapshot.to);
     const uint64_t rowBytes = static_cast<uint64_t>(work.dwWidth) * (work.dwRGBBitCount / 8);
-    if (stride < rowBytes) return false;
+    if (stride < rowBytes) return SurfaceFault::kPitch;
     // The work surface is walked with toSurface's stride too, so its own rows must be
     // at least that far apart.
-    if (static_cast<int64_t>(work.lPitch) < static_cast<int64_t>(stride)) return false;
-    if (!coversWork(snapshot.to, work, stride) || !coversWork(snapshot.from, work, stride)) return false;
+    if (static_cast<int64_t>(work.lPitch) < static_cast<int64_t>(stride)) return SurfaceFault::kPitch;
+    if (snapshot.to.lpSurface == nullptr || snapshot.from.lpSurface == nullptr) return SurfaceFault::kNullPixels;
+    if (!coversWork(snapshot.to, work, stride) || !coversWork(snapshot.from, work, stride)) {
+        return SurfaceFault::kSmallPicture;
+    }
     // A Lock that fails leaves the record as the lock before filled it, so the work surface
     // would be drawn in the memory of a picture that must only be read: the work surface
     // may share no byte with either picture.
     const WalkedBytes drawn = walkedBytes(work.lpSurface, work.dwHeight, stride, rowBytes);
-    return !overlap(drawn, walkedBytes(snapshot.from.lpSurface, work.dwHeight, stride, rowBytes)) &&
-           !overlap(drawn, walkedBytes(snapshot.to.lpSurface, work.dwHeight, stride, rowBytes));
+    if (overlap(drawn, walkedBytes(snapshot.from.lpSurface, work.dwHeight, stride, rowBytes)) ||
+        overlap(drawn, walkedBytes(snapshot.to.lpSurface, work.dwHeight, stride, rowBytes))) {
+        return SurfaceFault::kOverlap;
+    }
+    return SurfaceFault::kNone;
 }
+
+bool surfacesAreDrawable(const SurfaceSnapshot& snapshot) { return surfaceFault(snapshot) == SurfaceFault::kNone; }
 
 EffectSurfaces::EffectSurfaces(IDirectDrawSurface7* workSurface, IDirectDrawSurface7* fromSurface,
                                IDirectDrawSurface7* toSurface, uint32_t param1, uint32_t param2,
                                bool withRowTables)
-    : snapshot_(takeSnapshot(toSurface, fromSurface, workSurface)), withRowTables_(withRowTables) {
+    : EffectSurfaces(takeSnapshot(toSurface, fromSurface, workSurface), withRowTables) {
+    context_.param1 = param1;
+    context_.param2 = param2;
+}
+
+EffectSurfaces::EffectSurfaces(const SurfaceSnapshot& snapshot, bool withRowTables) : withRowTables_(withRowTables) {
+    rebind(snapshot);
+}
+
+void EffectSurfaces::rebind(const SurfaceSnapshot& snapshot) {
+    snapshot_ = snapshot;
     context_.width = snapshot_.work.dwWidth;
     context_.height = snapshot_.work.dwHeight;
     context_.bitsPerPixel = snapshot_.work.dwRGBBitCount;
@@ -115,8 +133,6 @@ EffectSurfaces::EffectSurfaces(IDirectDrawSurface7* workSurface, IDirectDrawSurf
     context_.workBase = static_cast<uint8_t*>(snapshot_.work.lpSurface);
     context_.fromBase = static_cast<const uint8_t*>(snapshot_.from.lpSurface);
     context_.toBase = static_cast<const uint8_t*>(snapshot_.to.lpSurface);
-    context_.param1 = param1;
-    context_.param2 = param2;
     drawable_ = surfacesAreDrawable(snapshot_);
     if (drawable_ && withRowTables_) {
         drawable_ = workRows_.reserve(context_.height) && fromRows_.reserve(context_.height) &&
@@ -127,6 +143,15 @@ EffectSurfaces::EffectSurfaces(IDirectDrawSurface7* workSurface, IDirectDrawSurf
         context_.fromRows = fromRows_.entries();
         context_.toRows = toRows_.entries();
     }
+}
+
+bool EffectSurfaces::reserveRowTables(uint32_t rows) {
+    if (!withRowTables_) return true;
+    const bool reserved = workRows_.reserve(rows) && fromRows_.reserve(rows) && toRows_.reserve(rows);
+    context_.workRows = workRows_.entries();
+    context_.fromRows = fromRows_.entries();
+    context_.toRows = toRows_.entries();
+    return reserved;
 }
 
 void EffectSurfaces::fillRowTables() {

@@ -53,16 +53,37 @@ SurfaceSnapshot takeSnapshot(IDirectDrawSurface7* toSurface, IDirectDrawSurface7
 // all three surfaces. The frame refuses anything else as one decision: no frame is drawn.
 bool surfacesAreDrawable(const SurfaceSnapshot& snapshot);
 
+// Why a snapshot is not drawable, in the order the decision above tests; the first
+// reason that holds is named.
+enum class SurfaceFault {
+    kNone,
+    kBitCount,       // the work surface is neither 16 nor 32 bits deep
+    kNullPixels,     // a surface has no pixel address
+    kTooTall,        // more rows than a transition can count
+    kPitch,          // a stride that is not positive, or shorter than a row
+    kSmallPicture,   // a picture smaller or shallower than the work surface, or with a shorter pitch
+    kOverlap,        // the work surface shares bytes with a picture
+};
+SurfaceFault surfaceFault(const SurfaceSnapshot& snapshot);
+
 // The surfaces of one call as the transition sees them: the context and its row tables.
 class EffectSurfaces {
 public:
     EffectSurfaces(IDirectDrawSurface7* workSurface, IDirectDrawSurface7* fromSurface,
                    IDirectDrawSurface7* toSurface, uint32_t param1, uint32_t param2,
                    bool withRowTables);
+    // Surfaces already described, as by a caller that owns their memory.
+    EffectSurfaces(const SurfaceSnapshot& snapshot, bool withRowTables);
     EffectSurfaces(const EffectSurfaces&) = delete;
     EffectSurfaces& operator=(const EffectSurfaces&) = delete;
 
     bool drawable() const { return drawable_; }
+    // Points the surfaces at other memory: the same decision, taken afresh. Row tables
+    // already reserved for as many rows are reused, not allocated again.
+    void rebind(const SurfaceSnapshot& snapshot);
+    // Makes room in the row tables (when asked for) for `rows` rows ahead of any rebind;
+    // false when that is more than kMaxTableRows or the memory cannot be had.
+    bool reserveRowTables(uint32_t rows);
     // Fills the row tables (when asked for); only for drawable surfaces.
     void fillRowTables();
     const EffectContext& context() const { return context_; }

@@ -13,6 +13,7 @@
 #include "common/effect_context.h"
 #include "common/math.h"
 #include "common/pixels.h"
+#include "flip/flip_params.h"
 
 #if SEGUE_HAS_X86_VECTOR_FORMS
 #include <immintrin.h>
@@ -43,6 +44,9 @@ struct FlipTransition {
         return processorRunsAvx2() ? Form::Avx2 : Form::Plain;
     }
 
+    // What this call was asked for.
+    FlipParams params{};
+
     // Per-call constants.
     uint32_t cx = 0;                 // the turning axis column
     uint32_t cy = 0;                 // the centre row
@@ -52,10 +56,14 @@ struct FlipTransition {
     float distancePlusWidth = 0.0f;  // E
     float distanceRatio = 0.0f;      // K = D / E
 
-    uint32_t duration(const EffectContext& context) const { return context.param1; }
+    uint32_t duration(const EffectContext&) const { return params.durationMs; }
 
-    void prepare(const EffectContext& context) {
-        distancePercent = context.param2 != 0 ? context.param2 : kDefaultDistancePercent;
+    // A CGEffect call's packed parameters.
+    void prepare(const EffectContext& context) { prepare(context, FlipParams::unpack(context.param1, context.param2)); }
+
+    void prepare(const EffectContext& context, const FlipParams& asked) {
+        params = asked;
+        distancePercent = params.distancePercent != 0 ? params.distancePercent : kDefaultDistancePercent;
         const uint32_t widthTimesPercent = context.width * distancePercent;  // wraps, as unsigned
         distance = static_cast<float>(static_cast<double>(widthTimesPercent) * kPercent);
         widthReal = static_cast<float>(context.width);
@@ -73,8 +81,8 @@ struct FlipTransition {
         bool showsIncoming;  // the second half: toSurface, read mirrored
     };
 
-    FramePose poseAt(const EffectContext& context, uint32_t elapsedMs) const {
-        const double t = static_cast<double>(elapsedMs) / static_cast<double>(static_cast<int32_t>(context.param1));
+    FramePose poseAt(const EffectContext&, uint32_t elapsedMs) const {
+        const double t = static_cast<double>(elapsedMs) / static_cast<double>(static_cast<int32_t>(params.durationMs));
         const float tf = static_cast<float>(t);
         const double angle = t * kHalfTurn;
         const float c = static_cast<float>(cosine(angle));

@@ -14,26 +14,13 @@
 #include "common/cpu_features.h"
 #include "common/effect_context.h"
 #include "common/math.h"
+#include "ripple/ripple_params.h"
 
 #if SEGUE_HAS_X86_VECTOR_FORMS
 #include <immintrin.h>
 #endif
 
 namespace segue {
-
-// The rectangle and flag the host packs into param1 and param2:
-// param1 = left * 1000 + top, param2 = right * 1000 + bottom (+ n * 1000000).
-struct RippleParams {
-    uint32_t left = 0;    // inclusive; not reduced modulo 1000, so 1000 or more draws nothing
-    uint32_t top = 0;     // inclusive
-    uint32_t right = 0;   // exclusive
-    uint32_t bottom = 0;  // exclusive
-    bool keepExpanding = false;
-
-    static RippleParams unpack(uint32_t param1, uint32_t param2) {
-        return RippleParams{param1 / 1000, param1 % 1000, (param2 / 1000) % 1000, param2 % 1000, param2 > 1000000};
-    }
-};
 
 // How one pixel word blends the outgoing picture f into the incoming picture g with the
 // weight c (out of 256) of g. The only place where the two pixel sizes differ.
@@ -217,8 +204,11 @@ struct RippleTransition {
 
     uint32_t duration(const EffectContext&) const { return kRippleDurationMs; }
 
-    void prepare(const EffectContext& context) {
-        params = RippleParams::unpack(context.param1, context.param2);
+    // A CGEffect call's packed parameters.
+    void prepare(const EffectContext& context) { prepare(context, RippleParams::unpack(context.param1, context.param2)); }
+
+    void prepare(const EffectContext& context, const RippleParams& asked) {
+        params = asked;
         // Only a rectangle with left < right <= 999 is ever drawn; its integers are small.
         // For any other the geometry is never used, and is formed in wrapping arithmetic.
         const auto left = static_cast<int32_t>(params.left);

@@ -5,6 +5,7 @@
 #include "common/conversion.h"
 #include "common/effect_context.h"
 #include "common/pixels.h"
+#include "split/split_params.h"
 
 namespace segue {
 
@@ -15,23 +16,31 @@ namespace segue {
 struct SplitTransition {
     static constexpr bool kUsesRowTables = true;
     static constexpr bool kPresentsAfterFinalCopy = true;
-    // param2, the slope percent, is used unchanged only within these bounds (inclusive).
+    // The slope percent is used unchanged only within these bounds (inclusive).
     static constexpr uint32_t kMinSlopePercent = 5;
     static constexpr uint32_t kMaxSlopePercent = 2000;
     static constexpr uint32_t kDefaultSlopePercent = 100;
     static constexpr double kPercent = 0.01;
 
-    // Per-call constant: param2 after the range rule.
+    // What this call was asked for.
+    SplitParams params{};
+    // Per-call constant: the asked slope after the range rule.
     uint32_t slopePercent = kDefaultSlopePercent;
 
     // Unsigned on purpose: every value with the top bit set is out of range too.
-    static constexpr uint32_t normalisedSlopePercent(uint32_t param2) {
-        return (param2 < kMinSlopePercent || param2 > kMaxSlopePercent) ? kDefaultSlopePercent : param2;
+    static constexpr uint32_t normalisedSlopePercent(uint32_t asked) {
+        return (asked < kMinSlopePercent || asked > kMaxSlopePercent) ? kDefaultSlopePercent : asked;
     }
 
-    uint32_t duration(const EffectContext& context) const { return context.param1; }
+    uint32_t duration(const EffectContext&) const { return params.durationMs; }
 
-    void prepare(const EffectContext& context) { slopePercent = normalisedSlopePercent(context.param2); }
+    // A CGEffect call's packed parameters.
+    void prepare(const EffectContext& context) { prepare(context, SplitParams::unpack(context.param1, context.param2)); }
+
+    void prepare(const EffectContext&, const SplitParams& asked) {
+        params = asked;
+        slopePercent = normalisedSlopePercent(params.slopePercent);
+    }
 
     // What one frame shares across all its rows.
     struct FrameTravel {
@@ -40,10 +49,10 @@ struct SplitTransition {
         double progress;     // the top row's travel in this frame
     };
 
-    // Only called while elapsedMs was found below param1, so param1 is at least 1.
+    // Only called while elapsedMs was found below the duration, so it is at least 1.
     FrameTravel travelAt(const EffectContext& context, uint32_t elapsedMs) const {
         const double slope = static_cast<double>(slopePercent) * kPercent;
-        const double ratio = static_cast<double>(elapsedMs) / static_cast<double>(context.param1);
+        const double ratio = static_cast<double>(elapsedMs) / static_cast<double>(params.durationMs);
         const uint32_t halfWidth = context.width >> 1;
         // The top row's travel at the end: the bottom row then has just opened fully.
         const int32_t totalTravel =

@@ -1,0 +1,192 @@
+/* libsegue: Segue's picture transitions, frame by frame, into buffers of your own.
+ *
+ * The same frames as the plug-ins' CGEffect, bit for bit: the library runs the very frame
+ * code the plug-ins are built from. Where CGEffect plays a whole transition on a host's
+ * surfaces with the system's clock, a transition object here draws the frame at an elapsed
+ * time that you choose, into memory that you own.
+ *
+ *     segue_params params;
+ *     segue_params_default(SEGUE_EFFECT_CLOCK, 640, 480, &params);
+ *     segue_format format = {640, 480, 32, 640 * 4};
+ *     segue_transition* clock;
+ *     if (segue_transition_create(&params, &format, &clock) != SEGUE_OK) ...;
+ *     for (uint32_t t = 0; t < segue_transition_duration_ms(clock); t += 40) {
+ *         segue_transition_draw(clock, t, outgoing, incoming, work);   // then show work
+ *     }
+ *     segue_transition_finish(clock, incoming, work);                   // work = incoming
+ *     segue_transition_destroy(clock);
+ *
+ * Pixels. A buffer holds `height` rows, `pitch` bytes apart; a row holds `width` pixels of
+ * 16-bit RGB565 words (red in the top five bits) or of 32-bit words whose bytes 0, 1 and 2
+ * are blue, green and red. The transitions never write byte 3 of a 32-bit pixel: whatever
+ * the work buffer holds there stays. Each buffer must be at least pitch * (height - 1) +
+ * width * bytes-per-pixel bytes long.
+ *
+ * Frames build on each other. Draw a transition's frames in increasing time, into the same
+ * work buffer: the work buffer carries over from frame to frame exactly as it does inside
+ * CGEffect. The clock copies only the wedge its hand swept since the previous frame, and
+ * the split leaves what earlier frames drew where a row has not started, so a frame drawn
+ * alone shows only what that one frame adds to the work buffer as it stood. Start the work
+ * buffer as the picture a viewer should see before the transition (usually the outgoing
+ * one). A time earlier than the previous frame's is refused. Times at or past the duration
+ * draw a late frame, as a CGEffect call's last frame may; the transition is over once
+ * segue_transition_finish has copied the incoming picture into the work buffer.
+ *
+ * Threads. The library keeps no global state. A transition object is used by one thread
+ * at a time; distinct objects may be used from different threads at once. Drawing a frame
+ * allocates nothing: what a transition needs is allocated when it is created.
+ *
+ * Errors. Every function that can fail returns a segue_status; segue_status_message says
+ * what went wrong in one line. Nothing aborts, and nothing reads or writes outside the
+ * buffers as described above: buffers that are NULL or overlap are refused before any
+ * pixel is touched.
+ */
+#ifndef SEGUE_SEGUE_H
+#define SEGUE_SEGUE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(SEGUE_BUILDING_LIBRARY)
+#define SEGUE_API __declspec(dllexport)
+#elif defined(SEGUE_STATIC)
+#define SEGUE_API
+#else
+#define SEGUE_API __declspec(dllimport)
+#endif
+#else
+#define SEGUE_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define SEGUE_VERSION_MAJOR 0
+#define SEGUE_VERSION_MINOR 2
+#define SEGUE_VERSION_PATCH 0
+
+/* The library's version as "MAJOR.MINOR.PATCH". */
+SEGUE_API const char* segue_version(void);
+
+typedef enum segue_status {
+    SEGUE_OK = 0,
+    SEGUE_ERROR_NULL_ARGUMENT,       /* a required pointer was NULL */
+    SEGUE_ERROR_UNKNOWN_EFFECT,      /* no effect has that number or name */
+    SEGUE_ERROR_UNKNOWN_PARAMETER,   /* the effect has no parameter of that name */
+    SEGUE_ERROR_PARAMETER_RANGE,     /* a parameter lies outside its valid range */
+    SEGUE_ERROR_BITS_PER_PIXEL,      /* bits per pixel other than 16 or 32 */
+    SEGUE_ERROR_PITCH,               /* pitch not a multiple of 4, or shorter than a row */
+    SEGUE_ERROR_SIZE,                /* more rows than the effect can draw */
+    SEGUE_ERROR_BUFFERS,             /* a NULL buffer, or the work buffer overlaps a picture */
+    SEGUE_ERROR_TIME_ORDER,          /* a frame earlier than the one drawn before it */
+    SEGUE_ERROR_OUT_OF_MEMORY
+} segue_status;
+
+/* One line, in English, for any status (an unknown one included). Never NULL. */
+SEGUE_API const char* segue_status_message(segue_status status);
+
+/* ---- The effects, as data ------------------------------------------------------------ */
+
+typedef enum segue_effect {
+    SEGUE_EFFECT_FLIP_BLACK = 0,
+    SEGUE_EFFECT_FLIP_WHITE,
+    SEGUE_EFFECT_RIPPLE,
+    SEGUE_EFFECT_CLOCK,
+    SEGUE_EFFECT_SPLIT
+} segue_effect;
+
+typedef struct segue_parameter_info {
+    const char* name;     /* as segue_params_set takes it, e.g. "duration" */
+    const char* meaning;  /* one line */
+    const char* unit;     /* "ms", "%", "px", or "" for a flag */
+    int64_t default_value;
+    const char* default_text; /* the default as a person reads it, e.g. "the picture's width" */
+    int64_t min_value;    /* valid range, inclusive */
+    int64_t max_value;
+} segue_parameter_info;
+
+typedef struct segue_effect_info {
+    segue_effect effect;
+    const char* name;         /* "flip_black", "flip_white", "ripple", "clock", "split" */
+    const char* description;  /* one line */
+    size_t parameter_count;
+    const segue_parameter_info* parameters;
+} segue_effect_info;
+
+/* How many effects there are; they are numbered 0 .. count - 1 (segue_effect). */
+SEGUE_API size_t segue_effect_count(void);
+/* The effect's description, or NULL for a number that is no effect. */
+SEGUE_API const segue_effect_info* segue_effect_describe(segue_effect effect);
+/* The effect of that name. */
+SEGUE_API segue_status segue_effect_find(const char* name, segue_effect* effect);
+
+/* ---- Parameters ----------------------------------------------------------------------- */
+
+/* What one transition is asked for. Only the fields of its effect are read. */
+typedef struct segue_params {
+    segue_effect effect;
+    uint32_t duration_ms;      /* flips, clock, split */
+    uint32_t distance_percent; /* flips: the eye's distance from the card, % of the width */
+    uint32_t rect_left;        /* ripple: the rectangle of the waves, in pixels; */
+    uint32_t rect_top;         /*   left and top inclusive, right and bottom exclusive, */
+    uint32_t rect_right;       /*   cut to the picture when drawn */
+    uint32_t rect_bottom;
+    int32_t keep_expanding;    /* ripple: non-zero keeps the waves running out to the rim */
+    uint32_t slope_percent;    /* split: how far each row trails the row above, % of a pixel */
+} segue_params;
+
+/* Each parameter's default for pictures of width x height: the flips 1000 ms at a
+ * distance of one width, the ripple over the whole picture with its waves kept expanding,
+ * the clock 1500 ms, the split 1000 ms at a slope of 100 %. */
+SEGUE_API segue_status segue_params_default(segue_effect effect, uint32_t width, uint32_t height,
+                                            segue_params* params);
+
+/* The parameters a CGEffect call of the effect's plug-in means by param1 and param2, so
+ * that the library draws the very frames the plug-in draws. (The ripple's rectangle,
+ * packed as left * 1000 + top and right * 1000 + bottom + n * 1000000, reaches no further
+ * than column and row 999 this way; named parameters have no such limit.) */
+SEGUE_API segue_status segue_params_from_packed(segue_effect effect, uint32_t param1, uint32_t param2,
+                                                segue_params* params);
+
+/* Sets one parameter of params->effect by its name in the effect's table, checked against
+ * its valid range. The ripple's rectangle is four parameters: "left", "top", "right",
+ * "bottom". */
+SEGUE_API segue_status segue_params_set(segue_params* params, const char* name, int64_t value);
+
+/* ---- Transitions ---------------------------------------------------------------------- */
+
+/* The layout that every buffer of a transition shares. */
+typedef struct segue_format {
+    uint32_t width;
+    uint32_t height;
+    uint32_t bits_per_pixel; /* 16 (RGB565) or 32 */
+    uint32_t pitch;          /* bytes from one row to the next; a multiple of 4 */
+} segue_format;
+
+typedef struct segue_transition segue_transition;
+
+/* A transition of params->effect for buffers of the given format. The flips, the clock
+ * and the split draw at most 16384 rows. On success *transition must be destroyed. */
+SEGUE_API segue_status segue_transition_create(const segue_params* params, const segue_format* format,
+                                               segue_transition** transition);
+SEGUE_API void segue_transition_destroy(segue_transition* transition);
+
+/* How long the transition runs, in milliseconds: the frames of times below this are the
+ * transition's own (the ripple always lasts 4000 ms). */
+SEGUE_API uint32_t segue_transition_duration_ms(const segue_transition* transition);
+
+/* Draws the frame at elapsed_ms into work, reading the outgoing picture (from) and the
+ * incoming one (to). See above: frames in increasing time, into the same work buffer. */
+SEGUE_API segue_status segue_transition_draw(segue_transition* transition, uint32_t elapsed_ms, const void* from,
+                                             const void* to, void* work);
+
+/* Ends the transition as CGEffect does: the whole incoming picture into work. */
+SEGUE_API segue_status segue_transition_finish(segue_transition* transition, const void* to, void* work);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SEGUE_SEGUE_H */

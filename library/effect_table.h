@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "clock/clock_params.h"
+#include "flip/flip_params.h"
+#include "ripple/ripple_params.h"
+#include "segue/segue.h"
+#include "split/split_params.h"
+
+namespace segue::library {
+
+size_t effectCount();
+// nullptr for a number that is no effect.
+const segue_effect_info* describeEffect(segue_effect effect);
+
+segue_status defaultParams(segue_effect effect, uint32_t width, uint32_t height, segue_params& params);
+// What a CGEffect call of the effect's plug-in asks for, through the very unpacking the
+// plug-in's frame runs.
+segue_status paramsFromPacked(segue_effect effect, uint32_t param1, uint32_t param2, segue_params& params);
+segue_status setParameter(segue_params& params, const char* name, int64_t value);
+
+// The named parameters as each transition takes them.
+FlipParams flipParams(const segue_params& params);
+RippleParams rippleParams(const segue_params& params);
+ClockParams clockParams(const segue_params& params);
+SplitParams splitParams(const segue_params& params);
+
+}  // namespace segue::library

@@ -1,0 +1,272 @@
+// libsegue's C API: the effects as data, their parameters, and transition objects that
+// draw the frame at a time into a caller's buffers through the plug-ins' own frame code.
+
+#include "segue/segue.h"
+
+#include <cstring>
+#include <new>
+#include <variant>
+
+#include "clock/clock.h"
+#include "common/frame.h"
+#include "common/surfaces.h"
+#include "flip/flip.h"
+#include "library/effect_table.h"
+#include "ripple/ripple.h"
+#include "split/split.h"
+
+namespace {
+
+using segue::EffectSurfaces;
+using segue::SurfaceFault;
+using segue::SurfaceInfo;
+using segue::SurfaceSnapshot;
+
+using AnyTransition =
+    std::variant<segue::FlipTransition, segue::RippleTransition, segue::ClockTransition, segue::SplitTransition>;
+
+AnyTransition makeTransition(const segue_params& params) {
+    switch (params.effect) {
+        case SEGUE_EFFECT_FLIP_BLACK:
+            return segue::FlipTransition{.fillAllBitsSet = false};
+        case SEGUE_EFFECT_FLIP_WHITE:
+            return segue::FlipTransition{.fillAllBitsSet = true};
+        case SEGUE_EFFECT_RIPPLE:
+            return segue::RippleTransition{};
+        case SEGUE_EFFECT_CLOCK:
+            return segue::ClockTransition{};
+        case SEGUE_EFFECT_SPLIT:
+            break;
+    }
+    return segue::SplitTransition{};
+}
+
+// Each transition's prepare with the parameters it takes.
+void prepareTransition(AnyTransition& transition, const segue::EffectContext& context, const segue_params& params) {
+    namespace lib = segue::library;
+    std::visit(
+        [&](auto& t) {
+            using T = std::decay_t<decltype(t)>;
+            if constexpr (std::is_same_v<T, segue::FlipTransition>) t.prepare(context, lib::flipParams(params));
+            if constexpr (std::is_same_v<T, segue::RippleTransition>) t.prepare(context, lib::rippleParams(params));
+            if constexpr (std::is_same_v<T, segue::ClockTransition>) t.prepare(context, lib::clockParams(params));
+            if constexpr (std::is_same_v<T, segue::SplitTransition>) t.prepare(context, lib::splitParams(params));
+        },
+        transition);
+}
+
+bool usesRowTables(const AnyTransition& transition) {
+    return std::visit([](const auto& t) { return std::decay_t<decltype(t)>::kUsesRowTables; }, transition);
+}
+
+SurfaceInfo bufferInfo(const segue_format& format, const void* pixels) {
+    SurfaceInfo info;
+    info.lpSurface = const_cast<void*>(pixels);
+    info.lPitch = static_cast<int32_t>(format.pitch);
+    info.dwWidth = format.width;
+    info.dwHeight = format.height;
+    info.dwRGBBitCount = format.bits_per_pixel;
+    return info;
+}
+
+SurfaceSnapshot snapshotOf(const segue_format& format, const void* from, const void* to, void* work) {
+    return SurfaceSnapshot{bufferInfo(format, to), bufferInfo(format, from), bufferInfo(format, work)};
+}
+
+// What a format must be before any buffer is seen. The buffers themselves are judged at
+// each frame by the frame's own decision.
+segue_status checkFormat(const segue_format& format) {
+    if (format.bits_per_pixel != 16 && format.bits_per_pixel != 32) return SEGUE_ERROR_BITS_PER_PIXEL;
+    // The frame rounds a pitch down to a multiple of 4; here that would walk the rows at
+    // a stride other than the caller's.
+    if (format.pitch % 4 != 0 || format.pitch > static_cast<uint32_t>(INT32_MAX)) return SEGUE_ERROR_PITCH;
+    if (static_cast<uint64_t>(format.width) * (format.bits_per_pixel / 8) > format.pitch) return SEGUE_ERROR_PITCH;
+    if (format.height > static_cast<uint32_t>(INT32_MAX)) return SEGUE_ERROR_SIZE;
+    return SEGUE_OK;
+}
+
+segue_status statusOf(SurfaceFault fault) {
+    switch (fault) {
+        case SurfaceFault::kNone:
+            return SEGUE_OK;
+        case SurfaceFault::kBitCount:
+            return SEGUE_ERROR_BITS_PER_PIXEL;
+        case SurfaceFault::kTooTall:
+            return SEGUE_ERROR_SIZE;
+        case SurfaceFault::kPitch:
+        case SurfaceFault::kSmallPicture:
+            return SEGUE_ERROR_PITCH;
+        case SurfaceFault::kNullPixels:
+        case SurfaceFault::kOverlap:
+            break;
+    }
+    return SEGUE_ERROR_BUFFERS;
+}
+
+}  // namespace
+
+struct segue_transition {
+    segue_transition(const segue_params& params, const segue_format& format)
+        : format(format), transition(makeTransition(params)), surfaces(snapshotOf(format, nullptr, nullptr, nullptr),
+                                                                       usesRowTables(transition)) {}
+
+    segue_format format;
+    AnyTransition transition;
+    EffectSurfaces surfaces;
+    uint32_t durationMs = 0;
+    // The buffers the surfaces were last bound to, and the time of the last frame drawn.
+    const void* boundFrom = nullptr;
+    const void* boundTo = nullptr;
+    void* boundWork = nullptr;
+    bool drewAFrame = false;
+    uint32_t lastElapsedMs = 0;
+
+    // Binds the frame to the caller's buffers, taking the frame's decision on them afresh
+    // whenever they change. The row tables were reserved when the transition was made.
+    segue_status bind(const void* from, const void* to, void* work) {
+        if (from == boundFrom && to == boundTo && work == boundWork && surfaces.drawable()) return SEGUE_OK;
+        const SurfaceSnapshot snapshot = snapshotOf(format, from, to, work);
+        surfaces.rebind(snapshot);
+        if (!surfaces.drawable()) {
+            boundFrom = boundTo = nullptr;
+            boundWork = nullptr;
+            const segue_status status = statusOf(segue::surfaceFault(snapshot));
+            return status == SEGUE_OK ? SEGUE_ERROR_OUT_OF_MEMORY : status;
+        }
+        surfaces.fillRowTables();
+        boundFrom = from;
+        boundTo = to;
+        boundWork = work;
+        return SEGUE_OK;
+    }
+};
+
+extern "C" {
+
+const char* segue_version(void) {
+#define SEGUE_STRINGIFY_(x) #x
+#define SEGUE_STRINGIFY(x) SEGUE_STRINGIFY_(x)
+    return SEGUE_STRINGIFY(SEGUE_VERSION_MAJOR) "." SEGUE_STRINGIFY(SEGUE_VERSION_MINOR) "." SEGUE_STRINGIFY(
+        SEGUE_VERSION_PATCH);
+}
+
+const char* segue_status_message(segue_status status) {
+    switch (status) {
+        case SEGUE_OK:
+            return "no error";
+        case SEGUE_ERROR_NULL_ARGUMENT:
+            return "a required pointer argument is NULL";
+        case SEGUE_ERROR_UNKNOWN_EFFECT:
+            return "no effect has that name or number";
+        case SEGUE_ERROR_UNKNOWN_PARAMETER:
+            return "the effect has no parameter of that name";
+        case SEGUE_ERROR_PARAMETER_RANGE:
+            return "the parameter's value is outside its valid range";
+        case SEGUE_ERROR_BITS_PER_PIXEL:
+            return "bits per pixel must be 16 or 32";
+        case SEGUE_ERROR_PITCH:
+            return "the pitch must be a multiple of 4 and hold a whole row";
+        case SEGUE_ERROR_SIZE:
+            return "the picture has more rows than this effect can draw";
+        case SEGUE_ERROR_BUFFERS:
+            return "a buffer is NULL, or the work buffer overlaps a picture";
+        case SEGUE_ERROR_TIME_ORDER:
+            return "frames must be drawn in increasing time";
+        case SEGUE_ERROR_OUT_OF_MEMORY:
+            return "out of memory";
+    }
+    return "unknown status";
+}
+
+size_t segue_effect_count(void) { return segue::library::effectCount(); }
+
+const segue_effect_info* segue_effect_describe(segue_effect effect) { return segue::library::describeEffect(effect); }
+
+segue_status segue_effect_find(const char* name, segue_effect* effect) {
+    if (name == nullptr || effect == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    for (size_t i = 0; i < segue::library::effectCount(); ++i) {
+        const segue_effect_info* info = segue::library::describeEffect(static_cast<segue_effect>(i));
+        if (std::strcmp(info->name, name) == 0) {
+            *effect = info->effect;
+            return SEGUE_OK;
+        }
+    }
+    return SEGUE_ERROR_UNKNOWN_EFFECT;
+}
+
+segue_status segue_params_default(segue_effect effect, uint32_t width, uint32_t height, segue_params* params) {
+    if (params == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    return segue::library::defaultParams(effect, width, height, *params);
+}
+
+segue_status segue_params_from_packed(segue_effect effect, uint32_t param1, uint32_t param2, segue_params* params) {
+    if (params == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    if (segue::library::describeEffect(effect) == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
+    return segue::library::paramsFromPacked(effect, param1, param2, *params);
+}
+
+segue_status segue_params_set(segue_params* params, const char* name, int64_t value) {
+    if (params == nullptr || name == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    return segue::library::setParameter(*params, name, value);
+}
+
+segue_status segue_transition_create(const segue_params* params, const segue_format* format,
+                                     segue_transition** transition) {
+    if (params == nullptr || format == nullptr || transition == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    *transition = nullptr;
+    if (segue::library::describeEffect(params->effect) == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
+    const segue_status formatStatus = checkFormat(*format);
+    if (formatStatus != SEGUE_OK) return formatStatus;
+    segue_transition* made = new (std::nothrow) segue_transition(*params, *format);
+    if (made == nullptr) return SEGUE_ERROR_OUT_OF_MEMORY;
+    if (!made->surfaces.reserveRowTables(format->height)) {
+        delete made;
+        return format->height > segue::kMaxTableRows ? SEGUE_ERROR_SIZE : SEGUE_ERROR_OUT_OF_MEMORY;
+    }
+    // prepare sees the format alone: what it works out per call depends on the size,
+    // never on where the buffers lie.
+    prepareTransition(made->transition, made->surfaces.context(), *params);
+    made->durationMs =
+        std::visit([&](const auto& t) { return t.duration(made->surfaces.context()); }, made->transition);
+    *transition = made;
+    return SEGUE_OK;
+}
+
+void segue_transition_destroy(segue_transition* transition) { delete transition; }
+
+uint32_t segue_transition_duration_ms(const segue_transition* transition) {
+    return transition == nullptr ? 0 : transition->durationMs;
+}
+
+segue_status segue_transition_draw(segue_transition* transition, uint32_t elapsed_ms, const void* from,
+                                   const void* to, void* work) {
+    if (transition == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    if (transition->drewAFrame && elapsed_ms < transition->lastElapsedMs) return SEGUE_ERROR_TIME_ORDER;
+    const segue_status bound = transition->bind(from, to, work);
+    if (bound != SEGUE_OK) return bound;
+    std::visit(
+        [&](auto& t) { segue::renderFrameAtDepth(t, transition->surfaces.context(), elapsed_ms); },
+        transition->transition);
+    transition->drewAFrame = true;
+    transition->lastElapsedMs = elapsed_ms;
+    return SEGUE_OK;
+}
+
+segue_status segue_transition_finish(segue_transition* transition, const void* to, void* work) {
+    if (transition == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    const segue_format& format = transition->format;
+    // The same decision as a frame's, with the incoming picture in the outgoing one's place.
+    const SurfaceSnapshot snapshot = snapshotOf(format, to, to, work);
+    const SurfaceFault fault = segue::surfaceFault(snapshot);
+    if (fault != SurfaceFault::kNone) return statusOf(fault);
+    const size_t rowBytes = static_cast<size_t>(format.width) * (format.bits_per_pixel / 8);
+    const auto* source = static_cast<const uint8_t*>(to);
+    auto* target = static_cast<uint8_t*>(work);
+    for (uint32_t y = 0; y < format.height; ++y) {
+        std::memcpy(target + static_cast<size_t>(y) * format.pitch, source + static_cast<size_t>(y) * format.pitch,
+                    rowBytes);
+    }
+    return SEGUE_OK;
+}
+
+}  // extern "C"

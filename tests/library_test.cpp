@@ -1,0 +1,374 @@
+// libsegue through its C API: the same frames as the plug-ins' frame loop, the effects as
+// data, the named parameters, and what it refuses.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clock/clock.h"
+#include "common/frame.h"
+#include "flip/flip.h"
+#include "ripple/ripple.h"
+#include "segue/segue.h"
+#include "split/split.h"
+#include "support/fixtures.h"
+
+namespace segue {
+namespace {
+
+using testing::ScriptedClock;
+using testing::SurfaceSet;
+
+// splitmix64: the same numbers on every platform.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t next() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    uint32_t below(uint32_t bound) { return static_cast<uint32_t>(next() % bound); }
+    uint32_t between(uint32_t low, uint32_t high) { return low + below(high - low + 1); }
+
+private:
+    uint64_t state_;
+};
+
+void paintNoise(MemorySurface& surface, Random& random) {
+    for (uint8_t& byte : surface.memory()) byte = static_cast<uint8_t>(random.next());
+}
+
+// The plug-in of an effect, as its entry binds it, played through the frame loop with a
+// clock that makes it draw exactly the listed frames: every loop test reads 0 (so late
+// frames are drawn too) and every frame's reading is its listed time.
+template <class Transition>
+std::vector<std::vector<uint8_t>> playPlugin(Transition transition, SurfaceSet& set, uint32_t param1, uint32_t param2,
+                                             const std::vector<uint32_t>& times) {
+    std::vector<uint32_t> readings{0};
+    for (uint32_t time : times) {
+        readings.push_back(0);
+        readings.push_back(time);
+    }
+    readings.push_back(UINT32_MAX);
+    std::vector<std::vector<uint8_t>> presents;
+    set.screen.onBlt([&] { presents.push_back(set.work.memory()); });
+    int32_t running = 1;
+    const EffectCall call{&set.screen, &set.work, &set.from, &set.to, param1, param2, &running, nullptr};
+    playEffect(transition, call, ScriptedClock(readings));
+    return presents;
+}
+
+std::vector<std::vector<uint8_t>> playPlugin(segue_effect effect, SurfaceSet& set, uint32_t param1, uint32_t param2,
+                                             const std::vector<uint32_t>& times) {
+    switch (effect) {
+        case SEGUE_EFFECT_FLIP_BLACK:
+            return playPlugin(FlipTransition{.fillAllBitsSet = false}, set, param1, param2, times);
+        case SEGUE_EFFECT_FLIP_WHITE:
+            return playPlugin(FlipTransition{.fillAllBitsSet = true}, set, param1, param2, times);
+        case SEGUE_EFFECT_RIPPLE:
+            return playPlugin(RippleTransition{}, set, param1, param2, times);
+        case SEGUE_EFFECT_CLOCK:
+            return playPlugin(ClockTransition{}, set, param1, param2, times);
+        case SEGUE_EFFECT_SPLIT:
+            break;
+    }
+    return playPlugin(SplitTransition{}, set, param1, param2, times);
+}
+
+struct PackedCall {
+    segue_effect effect;
+    uint32_t param1;
+    uint32_t param2;
+};
+
+PackedCall randomCall(Random& random, uint32_t width, uint32_t height) {
+    const auto effect = static_cast<segue_effect>(random.below(5));
+    switch (effect) {
+        case SEGUE_EFFECT_RIPPLE: {
+            // Rectangles inside, across and beyond the surface, now and then inverted.
+            const uint32_t left = random.below(width + 4);
+            const uint32_t top = random.below(height + 4);
+            const uint32_t right = random.below(width + 8);
+            const uint32_t bottom = random.below(height + 8);
+            return {effect, left * 1000 + top, right * 1000 + bottom + random.below(3) * 1000000};
+        }
+        case SEGUE_EFFECT_SPLIT:
+            return {effect, random.between(1, 3000), random.below(3) == 0 ? random.below(2500) : 100};
+        case SEGUE_EFFECT_CLOCK:
+            return {effect, random.between(1, 3000), static_cast<uint32_t>(random.next())};
+        default:
+            return {effect, random.between(1, 3000), random.below(3) == 0 ? random.below(400) : 0};
+    }
+}
+
+// Increasing times, some repeated, the last ones often at or past the duration.
+std::vector<uint32_t> randomTimes(Random& random, uint32_t duration) {
+    std::vector<uint32_t> times(random.between(1, 6));
+    for (uint32_t& time : times) time = random.below(duration + duration / 4 + 2);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+TEST(LibraryFrames, EqualThePluginFramesOnRandomCalls) {
+    Random random(0x5E6E11B);
+    for (int i = 0; i < 300; ++i) {
+        const uint32_t width = random.between(1, 48);
+        const uint32_t height = random.between(1, 40);
+        const uint32_t bits = random.below(2) == 0 ? 16 : 32;
+        const uint32_t rowBytes = (width * bits / 8 + 3) & ~3u;
+        const uint32_t pitch = rowBytes + 4 * random.below(3);
+        const PackedCall packed = randomCall(random, width, height);
+        SCOPED_TRACE("case " + std::to_string(i) + ": effect " + std::to_string(packed.effect) + ", " +
+                     std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(bits) + " pitch " +
+                     std::to_string(pitch) + ", params " + std::to_string(packed.param1) + "/" +
+                     std::to_string(packed.param2));
+
+        SurfaceSet plugin(width, height, bits, pitch);
+        paintNoise(plugin.from, random);
+        paintNoise(plugin.to, random);
+        paintNoise(plugin.work, random);
+        SurfaceSet library(width, height, bits, pitch);
+        library.from.memory() = plugin.from.memory();
+        library.to.memory() = plugin.to.memory();
+        library.work.memory() = plugin.work.memory();
+
+        segue_params params;
+        ASSERT_EQ(segue_params_from_packed(packed.effect, packed.param1, packed.param2, &params), SEGUE_OK);
+        const segue_format format{width, height, bits, pitch};
+        segue_transition* transition = nullptr;
+        ASSERT_EQ(segue_transition_create(&params, &format, &transition), SEGUE_OK);
+        const std::vector<uint32_t> times = randomTimes(random, segue_transition_duration_ms(transition));
+
+        const auto presents = playPlugin(packed.effect, plugin, packed.param1, packed.param2, times);
+        ASSERT_GE(presents.size(), times.size());
+        for (size_t frame = 0; frame < times.size(); ++frame) {
+            ASSERT_EQ(segue_transition_draw(transition, times[frame], library.from.pixels(), library.to.pixels(),
+                                            library.work.pixels()),
+                      SEGUE_OK);
+            ASSERT_EQ(library.work.memory(), presents[frame]) << "frame at " << times[frame] << " ms";
+        }
+        ASSERT_EQ(segue_transition_finish(transition, library.to.pixels(), library.work.pixels()), SEGUE_OK);
+        EXPECT_EQ(library.work.memory(), plugin.work.memory()) << "after the final copy";
+        segue_transition_destroy(transition);
+    }
+}
+
+// The library binds the buffers of each frame afresh: moving them between frames draws
+// what drawing into the same ones would.
+TEST(LibraryFrames, BuffersMayMoveBetweenFrames) {
+    const segue_format format{21, 13, 16, 48};
+    segue_params params;
+    ASSERT_EQ(segue_params_default(SEGUE_EFFECT_CLOCK, format.width, format.height, &params), SEGUE_OK);
+    Random random(7);
+    SurfaceSet fixed(format.width, format.height, 16, format.pitch);
+    paintNoise(fixed.from, random);
+    paintNoise(fixed.to, random);
+    fixed.work.memory() = fixed.from.memory();
+    SurfaceSet moved(format.width, format.height, 16, format.pitch);
+    moved.from.memory() = fixed.from.memory();
+    moved.to.memory() = fixed.to.memory();
+    moved.work.memory() = fixed.work.memory();
+
+    segue_transition* steady = nullptr;
+    segue_transition* moving = nullptr;
+    ASSERT_EQ(segue_transition_create(&params, &format, &steady), SEGUE_OK);
+    ASSERT_EQ(segue_transition_create(&params, &format, &moving), SEGUE_OK);
+    for (uint32_t time : {100u, 500u, 900u, 1400u}) {
+        ASSERT_EQ(segue_transition_draw(steady, time, fixed.from.pixels(), fixed.to.pixels(), fixed.work.pixels()),
+                  SEGUE_OK);
+        std::vector<uint8_t> work = moved.work.memory();  // a new buffer every frame
+        ASSERT_EQ(segue_transition_draw(moving, time, moved.from.pixels(), moved.to.pixels(), work.data()), SEGUE_OK);
+        moved.work.memory() = work;
+        EXPECT_EQ(moved.work.memory(), fixed.work.memory()) << time << " ms";
+    }
+    segue_transition_destroy(steady);
+    segue_transition_destroy(moving);
+}
+
+TEST(LibraryFrames, DistinctTransitionsDrawTheSameFramesOnTwoThreads) {
+    const segue_format format{160, 120, 32, 640};
+    auto drawAll = [&](segue_effect effect, std::vector<uint8_t>& work) {
+        std::vector<uint8_t> from(format.pitch * format.height), to(from.size());
+        for (size_t i = 0; i < from.size(); ++i) {
+            from[i] = static_cast<uint8_t>(i * 7);
+            to[i] = static_cast<uint8_t>(i * 13 + 5);
+        }
+        work = from;
+        segue_params params;
+        segue_params_default(effect, format.width, format.height, &params);
+        segue_transition* transition = nullptr;
+        if (segue_transition_create(&params, &format, &transition) != SEGUE_OK) return;
+        for (uint32_t t = 0; t < segue_transition_duration_ms(transition); t += 97) {
+            segue_transition_draw(transition, t, from.data(), to.data(), work.data());
+        }
+        segue_transition_destroy(transition);
+    };
+    for (segue_effect effect : {SEGUE_EFFECT_RIPPLE, SEGUE_EFFECT_SPLIT}) {
+        std::vector<uint8_t> alone;
+        drawAll(effect, alone);
+        std::vector<uint8_t> first, second;
+        std::thread a([&] { drawAll(effect, first); });
+        std::thread b([&] { drawAll(effect, second); });
+        a.join();
+        b.join();
+        EXPECT_EQ(first, alone);
+        EXPECT_EQ(second, alone);
+    }
+}
+
+// A rectangle packed into param2 stops at column and row 999; named, it covers the picture.
+TEST(LibraryRipple, CoversAWholeFullHdPicture) {
+    const segue_format format{1920, 1080, 32, 1920 * 4};
+    std::vector<uint8_t> from(static_cast<size_t>(format.pitch) * format.height);
+    std::vector<uint8_t> to(from.size(), 0xFF);
+    for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<uint8_t>(i / 4 % 251);
+    std::vector<uint8_t> work = from;
+    segue_params params;
+    ASSERT_EQ(segue_params_default(SEGUE_EFFECT_RIPPLE, format.width, format.height, &params), SEGUE_OK);
+    EXPECT_EQ(params.rect_right, 1920u);
+    EXPECT_EQ(params.rect_bottom, 1080u);
+    segue_transition* ripple = nullptr;
+    ASSERT_EQ(segue_transition_create(&params, &format, &ripple), SEGUE_OK);
+    // Half way through, the fade has begun: every pixel inside the disc is mixed with white.
+    ASSERT_EQ(segue_transition_draw(ripple, 2000, from.data(), to.data(), work.data()), SEGUE_OK);
+    auto changed = [&](uint32_t x, uint32_t y) {
+        const size_t at = static_cast<size_t>(y) * format.pitch + x * 4;
+        return std::memcmp(&work[at], &from[at], 3) != 0;
+    };
+    EXPECT_TRUE(changed(1500, 540));
+    EXPECT_TRUE(changed(960, 1050));
+    EXPECT_TRUE(changed(1919, 540));
+    segue_transition_destroy(ripple);
+}
+
+TEST(LibraryEffects, TableDescribesEveryEffectWithDefaultsInRange) {
+    ASSERT_EQ(segue_effect_count(), 5u);
+    const char* names[] = {"flip_black", "flip_white", "ripple", "clock", "split"};
+    for (size_t i = 0; i < segue_effect_count(); ++i) {
+        const segue_effect_info* info = segue_effect_describe(static_cast<segue_effect>(i));
+        ASSERT_NE(info, nullptr);
+        EXPECT_STREQ(info->name, names[i]);
+        EXPECT_EQ(info->effect, static_cast<segue_effect>(i));
+        EXPECT_GT(std::strlen(info->description), 10u);
+        segue_effect found;
+        ASSERT_EQ(segue_effect_find(names[i], &found), SEGUE_OK);
+        EXPECT_EQ(found, info->effect);
+        for (size_t p = 0; p < info->parameter_count; ++p) {
+            const segue_parameter_info& parameter = info->parameters[p];
+            SCOPED_TRACE(std::string(info->name) + " " + parameter.name);
+            EXPECT_LE(parameter.min_value, parameter.default_value);
+            EXPECT_LE(parameter.default_value, parameter.max_value);
+            segue_params params;
+            ASSERT_EQ(segue_params_default(info->effect, 640, 480, &params), SEGUE_OK);
+            EXPECT_EQ(segue_params_set(&params, parameter.name, parameter.min_value), SEGUE_OK);
+            EXPECT_EQ(segue_params_set(&params, parameter.name, parameter.max_value), SEGUE_OK);
+            EXPECT_EQ(segue_params_set(&params, parameter.name, parameter.min_value - 1), SEGUE_ERROR_PARAMETER_RANGE);
+            EXPECT_EQ(segue_params_set(&params, parameter.name, parameter.max_value + 1), SEGUE_ERROR_PARAMETER_RANGE);
+        }
+    }
+    EXPECT_EQ(segue_effect_describe(static_cast<segue_effect>(5)), nullptr);
+    segue_effect found;
+    EXPECT_EQ(segue_effect_find("fade", &found), SEGUE_ERROR_UNKNOWN_EFFECT);
+}
+
+TEST(LibraryParams, NamedAndPackedParametersMeanTheSame) {
+    struct Case {
+        segue_effect effect;
+        const char* name;
+        int64_t value;
+        uint32_t param1;
+        uint32_t param2;
+    };
+    // Each named value, and the packed call that asks for the same.
+    const Case cases[] = {
+        {SEGUE_EFFECT_FLIP_BLACK, "duration", 1234, 1234, 0},
+        {SEGUE_EFFECT_FLIP_WHITE, "distance", 250, 1000, 250},
+        {SEGUE_EFFECT_CLOCK, "duration", 900, 900, 77},
+        {SEGUE_EFFECT_SPLIT, "slope", 40, 1000, 40},
+        {SEGUE_EFFECT_RIPPLE, "keep_expanding", 0, 0, 999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        segue_params named;
+        segue_params_from_packed(c.effect, c.param1, c.param2, &named);
+        segue_params packed = named;
+        ASSERT_EQ(segue_params_set(&named, c.name, c.value), SEGUE_OK);
+        EXPECT_EQ(std::memcmp(&named, &packed, sizeof named), 0);
+    }
+    segue_params ripple;
+    ASSERT_EQ(segue_params_from_packed(SEGUE_EFFECT_RIPPLE, 12 * 1000 + 34, 3 * 1000000 + 567 * 1000 + 890, &ripple),
+              SEGUE_OK);
+    EXPECT_EQ(ripple.rect_left, 12u);
+    EXPECT_EQ(ripple.rect_top, 34u);
+    EXPECT_EQ(ripple.rect_right, 567u);
+    EXPECT_EQ(ripple.rect_bottom, 890u);
+    EXPECT_EQ(ripple.keep_expanding, 1);
+    segue_params flip;
+    segue_params_default(SEGUE_EFFECT_FLIP_BLACK, 640, 480, &flip);
+    EXPECT_EQ(segue_params_set(&flip, "slope", 100), SEGUE_ERROR_UNKNOWN_PARAMETER);
+}
+
+TEST(LibraryRefuses, BadInputWithAStatusAndWritesNothing) {
+    segue_params clock;
+    segue_params_default(SEGUE_EFFECT_CLOCK, 7, 5, &clock);
+    segue_params ripple;
+    segue_params_default(SEGUE_EFFECT_RIPPLE, 7, 5, &ripple);
+    segue_params unknown = clock;
+    unknown.effect = static_cast<segue_effect>(9);
+    struct Case {
+        const char* what;
+        const segue_params* params;
+        segue_format format;
+        segue_status expected;
+    };
+    const Case creates[] = {
+        {"24 bits", &clock, {7, 5, 24, 24}, SEGUE_ERROR_BITS_PER_PIXEL},
+        {"pitch not a multiple of 4", &clock, {7, 5, 16, 18}, SEGUE_ERROR_PITCH},
+        {"pitch shorter than a row", &clock, {7, 5, 32, 24}, SEGUE_ERROR_PITCH},
+        {"more rows than the tables hold", &clock, {7, 16385, 16, 16}, SEGUE_ERROR_SIZE},
+        {"unknown effect", &unknown, {7, 5, 16, 16}, SEGUE_ERROR_UNKNOWN_EFFECT},
+        {"the ripple keeps no row tables", &ripple, {7, 16385, 16, 16}, SEGUE_OK},
+    };
+    for (const Case& c : creates) {
+        SCOPED_TRACE(c.what);
+        segue_transition* transition = reinterpret_cast<segue_transition*>(&clock);
+        EXPECT_EQ(segue_transition_create(c.params, &c.format, &transition), c.expected);
+        if (c.expected != SEGUE_OK) {
+            EXPECT_EQ(transition, nullptr);
+        }
+        segue_transition_destroy(transition);
+    }
+    const segue_format format{7, 5, 16, 16};
+    EXPECT_EQ(segue_transition_create(nullptr, &format, nullptr), SEGUE_ERROR_NULL_ARGUMENT);
+
+    segue_transition* transition = nullptr;
+    ASSERT_EQ(segue_transition_create(&clock, &format, &transition), SEGUE_OK);
+    std::vector<uint8_t> memory(3 * 80, 0x11);
+    uint8_t* from = memory.data();
+    uint8_t* to = memory.data() + 80;
+    uint8_t* work = memory.data() + 160;
+    const std::vector<uint8_t> before = memory;
+    EXPECT_EQ(segue_transition_draw(transition, 10, nullptr, to, work), SEGUE_ERROR_BUFFERS);
+    EXPECT_EQ(segue_transition_draw(transition, 10, from, to, from + 2), SEGUE_ERROR_BUFFERS) << "work over from";
+    EXPECT_EQ(segue_transition_draw(transition, 10, from, to, to + 76), SEGUE_ERROR_BUFFERS) << "work over the last row of to";
+    EXPECT_EQ(segue_transition_finish(transition, to, to), SEGUE_ERROR_BUFFERS);
+    EXPECT_EQ(memory, before);
+    EXPECT_EQ(segue_transition_draw(transition, 700, from, to, work), SEGUE_OK);
+    EXPECT_EQ(segue_transition_draw(transition, 699, from, to, work), SEGUE_ERROR_TIME_ORDER);
+    EXPECT_EQ(segue_transition_draw(transition, 700, from, to, work), SEGUE_OK) << "the same time again";
+    segue_transition_destroy(transition);
+
+    for (int status = SEGUE_OK; status <= SEGUE_ERROR_OUT_OF_MEMORY + 1; ++status) {
+        EXPECT_GT(std::strlen(segue_status_message(static_cast<segue_status>(status))), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace segue
