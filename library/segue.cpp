@@ -244,6 +244,9 @@ segue_status segue_transition_draw(segue_transition* transition, uint32_t elapse
     if (transition->drewAFrame && elapsed_ms < transition->lastElapsedMs) return SEGUE_ERROR_TIME_ORDER;
     const segue_status bound = transition->bind(from, to, work);
     if (bound != SEGUE_OK) return bound;
+    // Every frame of a transition that lasts no time lies past its end, and a CGEffect
+    // call of it draws none.
+    if (transition->durationMs == 0) return SEGUE_OK;
     std::visit(
         [&](auto& t) { segue::renderFrameAtDepth(t, transition->surfaces.context(), elapsed_ms); },
         transition->transition);

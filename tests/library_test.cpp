@@ -88,6 +88,9 @@ struct PackedCall {
     uint32_t param2;
 };
 
+// Now and then 0: such a call draws no frame at all.
+uint32_t randomDuration(Random& random) { return random.below(25) == 0 ? 0 : random.between(1, 3000); }
+
 PackedCall randomCall(Random& random, uint32_t width, uint32_t height) {
     const auto effect = static_cast<segue_effect>(random.below(5));
     switch (effect) {
@@ -100,11 +103,11 @@ PackedCall randomCall(Random& random, uint32_t width, uint32_t height) {
             return {effect, left * 1000 + top, right * 1000 + bottom + random.below(3) * 1000000};
         }
         case SEGUE_EFFECT_SPLIT:
-            return {effect, random.between(1, 3000), random.below(3) == 0 ? random.below(2500) : 100};
+            return {effect, randomDuration(random), random.below(3) == 0 ? random.below(2500) : 100};
         case SEGUE_EFFECT_CLOCK:
-            return {effect, random.between(1, 3000), static_cast<uint32_t>(random.next())};
+            return {effect, randomDuration(random), static_cast<uint32_t>(random.next())};
         default:
-            return {effect, random.between(1, 3000), random.below(3) == 0 ? random.below(400) : 0};
+            return {effect, randomDuration(random), random.below(3) == 0 ? random.below(400) : 0};
     }
 }
 
@@ -146,13 +149,16 @@ TEST(LibraryFrames, EqualThePluginFramesOnRandomCalls) {
         ASSERT_EQ(segue_transition_create(&params, &format, &transition), SEGUE_OK);
         const std::vector<uint32_t> times = randomTimes(random, segue_transition_duration_ms(transition));
 
+        const std::vector<uint8_t> workOnEntry = plugin.work.memory();
         const auto presents = playPlugin(packed.effect, plugin, packed.param1, packed.param2, times);
-        ASSERT_GE(presents.size(), times.size());
+        const bool drawsNoFrame = segue_transition_duration_ms(transition) == 0;
+        ASSERT_GE(presents.size(), drawsNoFrame ? 0 : times.size());
         for (size_t frame = 0; frame < times.size(); ++frame) {
             ASSERT_EQ(segue_transition_draw(transition, times[frame], library.from.pixels(), library.to.pixels(),
                                             library.work.pixels()),
                       SEGUE_OK);
-            ASSERT_EQ(library.work.memory(), presents[frame]) << "frame at " << times[frame] << " ms";
+            ASSERT_EQ(library.work.memory(), drawsNoFrame ? workOnEntry : presents[frame])
+                << "frame at " << times[frame] << " ms";
         }
         ASSERT_EQ(segue_transition_finish(transition, library.to.pixels(), library.work.pixels()), SEGUE_OK);
         EXPECT_EQ(library.work.memory(), plugin.work.memory()) << "after the final copy";

@@ -144,7 +144,7 @@ TEST_F(SegueCommand, BenchTimesEveryTransitionAndCallsEveryPlugin) {
     std::ifstream in(out);
     std::vector<std::string> firstWords;
     for (std::string line; std::getline(in, line);) firstWords.push_back(line.substr(0, line.find(' ')));
-    for (const char* name : {"flip", "ripple", "clock", "split", "flip_black", "flip_white"}) {
+    for (const char* name : {"flip_black", "ripple", "clock", "split", "flip_white"}) {
         EXPECT_NE(std::find(firstWords.begin(), firstWords.end(), name), firstWords.end()) << name;
     }
 }

@@ -98,7 +98,6 @@ TEST_F(SeguePreview, AllWritesEveryBuiltEffectsAnimationAndSheet) {
         {"clock", {16, 1500}},      {"split", {11, 1000}}};
     const Picture incoming = builtinIncomingPicture(64, 48);
     for (const std::string& effect : effectNames()) {
-        if (!makeEffectRenderer(effect)) continue;
         SCOPED_TRACE(effect);
         const DecodedAnimation animation = decodeAnimation(readFileBytes(path("out/" + effect + ".webp")));
         ASSERT_TRUE(animation.valid);

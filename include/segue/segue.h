@@ -29,7 +29,8 @@
  * alone shows only what that one frame adds to the work buffer as it stood. Start the work
  * buffer as the picture a viewer should see before the transition (usually the outgoing
  * one). A time earlier than the previous frame's is refused. Times at or past the duration
- * draw a late frame, as a CGEffect call's last frame may; the transition is over once
+ * draw a late frame, as a CGEffect call's last frame may; a transition of 0 ms draws no
+ * frame at all, as CGEffect draws none. The transition is over once
  * segue_transition_finish has copied the incoming picture into the work buffer.
  *
  * Threads. The library keeps no global state. A transition object is used by one thread

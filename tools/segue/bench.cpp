@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -11,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "bench/frame_cases.h"
 #include "platform/memory_surface.h"
 #include "segue/cgeffect.h"
+#include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
 
 namespace segue {
@@ -30,46 +31,88 @@ constexpr uint64_t kMostSurfaceBytes = uint64_t{512} << 20;
 struct FrameFigures {
     double frameNs;
     double memcpyNs;
-    uint64_t pixels;
 };
 
-FrameFigures measureFrames(const bench::FrameCase& frameCase) {
-    bench::FrameScene scene(frameCase);
-    bench::timedFrameNanoseconds(scene);  // the first frame pays for memory's first use
-    std::vector<double> times;
-    bench::AlternatingBlocks blocks;
-    const auto start = bench::BenchClock::now();
-    while (times.size() < kLeastRuns ||
-           (times.size() < kMostRuns && bench::nanosecondsSince(start) < kLeastSeconds * 1e9)) {
-        times.push_back(bench::timedFrameNanoseconds(scene));
-        blocks.frameDone(scene);
-    }
-    return FrameFigures{bench::median(times), blocks.memcpyNanoseconds(scene), frameCase.pixels};
+struct FrameCase {
+    segue_effect effect;
+    const char* description;
+    // The frames one run draws, as fractions of the duration; a run's time is their mean.
+    std::vector<double> phases;
+};
+
+std::vector<FrameCase> frameCases() {
+    std::vector<double> sweep;
+    for (int i = 0; i < 60; ++i) sweep.push_back(i / 60.0);
+    return {{SEGUE_EFFECT_FLIP_BLACK, "one frame at phase 0.3", {0.3}},
+            {SEGUE_EFFECT_RIPPLE, "one frame at 2500 ms, whole picture", {0.625}},
+            {SEGUE_EFFECT_CLOCK, "mean of 60 frames over the duration", sweep},
+            {SEGUE_EFFECT_SPLIT, "one frame in mid-effect", {0.5}}};
 }
 
-const char* caseDescription(bench::TransitionKind kind) {
-    switch (kind) {
-        case bench::TransitionKind::Flip: return "one frame at phase 0.3";
-        case bench::TransitionKind::Ripple: return "one frame at 2500 ms";
-        case bench::TransitionKind::Clock: return "mean of 60 frames over 1000 ms";
-        case bench::TransitionKind::Split: return "one frame in mid-effect";
+// Surface memory filled with a fixed noise, so that no effect meets a flat picture.
+void paintNoise(MemorySurface& surface, uint64_t seed) {
+    uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (uint8_t& byte : surface.memory()) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        byte = static_cast<uint8_t>(state >> 24);
     }
-    return "";
+}
+
+double nanosecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One run of a case through the library, timed alone, the transition made beforehand.
+double timedRunNs(const FrameCase& frameCase, const segue_params& params, const segue_format& format,
+                  const MemorySurface& from, const MemorySurface& to, MemorySurface& work) {
+    Transition transition(params, format);
+    const double duration = transition.durationMs();
+    const auto start = std::chrono::steady_clock::now();
+    for (const double phase : frameCase.phases) {
+        transition.draw(static_cast<uint32_t>(phase * duration), from.pixels(), to.pixels(), work.pixels());
+    }
+    return nanosecondsSince(start) / static_cast<double>(frameCase.phases.size());
+}
+
+// Frames and whole-frame copies in turns, so that both meet the same machine.
+FrameFigures measureFrames(const FrameCase& frameCase, const BenchOptions& options) {
+    MemorySurface work(options.width, options.height, options.bitsPerPixel);
+    MemorySurface from(options.width, options.height, options.bitsPerPixel);
+    MemorySurface to(options.width, options.height, options.bitsPerPixel);
+    paintNoise(from, 1);
+    paintNoise(to, 2);
+    work.memory() = from.memory();
+    segue_params params;
+    segue_params_default(frameCase.effect, options.width, options.height, &params);
+    if (frameCase.effect != SEGUE_EFFECT_RIPPLE) params.duration_ms = options.durationMs;
+    const segue_format format{work.width(), work.height(), work.bitsPerPixel(), work.pitch()};
+    timedRunNs(frameCase, params, format, from, to, work);  // the first run pays for memory's first use
+    std::vector<double> frames;
+    std::vector<double> copies;
+    const auto start = std::chrono::steady_clock::now();
+    while (frames.size() < kLeastRuns || (frames.size() < kMostRuns && nanosecondsSince(start) < kLeastSeconds * 1e9)) {
+        frames.push_back(timedRunNs(frameCase, params, format, from, to, work));
+        const auto copyStart = std::chrono::steady_clock::now();
+        std::memcpy(work.pixels(), to.pixels(), work.memory().size());
+        copies.push_back(nanosecondsSince(copyStart));
+    }
+    return FrameFigures{median(frames), median(copies)};
 }
 
 void printFrameTable(const BenchOptions& options) {
-    std::printf("%-8s %-32s %12s %9s %9s\n", "", "frame", "ns/frame", "ns/px", "x memcpy");
-    for (const auto kind : {bench::TransitionKind::Flip, bench::TransitionKind::Ripple, bench::TransitionKind::Clock,
-                            bench::TransitionKind::Split}) {
-        const bench::FrameCase frameCase = bench::standardCase(kind, options.width, options.height, options.bitsPerPixel);
-        const FrameFigures figures = measureFrames(frameCase);
-        std::string description = caseDescription(kind);
-        if (kind == bench::TransitionKind::Ripple) {
-            description += ", " + std::to_string(std::min(options.width, bench::kRippleMaxSide)) + "x" +
-                           std::to_string(std::min(options.height, bench::kRippleMaxSide));
-        }
-        std::printf("%-8s %-32s %12.0f %9.3f %9.2f\n", bench::transitionName(kind), description.c_str(), figures.frameNs,
-                    figures.frameNs / static_cast<double>(figures.pixels), figures.frameNs / figures.memcpyNs);
+    std::printf("%-8s %-38s %12s %9s %9s\n", "", "frame, through libsegue", "ns/frame", "ns/px", "x memcpy");
+    const double pixels = static_cast<double>(options.width) * options.height;
+    for (const FrameCase& frameCase : frameCases()) {
+        const FrameFigures figures = measureFrames(frameCase, options);
+        std::printf("%-8s %-38s %12.0f %9.3f %9.2f\n", segue_effect_describe(frameCase.effect)->name,
+                    frameCase.description, figures.frameNs, figures.frameNs / pixels, figures.frameNs / figures.memcpyNs);
         std::fflush(stdout);
     }
 }
@@ -87,15 +130,13 @@ CallFigures playThroughCGEffect(std::string_view name, const std::string& path, 
     MemorySurface work(options.width, options.height, options.bitsPerPixel);
     MemorySurface from(options.width, options.height, options.bitsPerPixel);
     MemorySurface to(options.width, options.height, options.bitsPerPixel);
-    bench::paintNoise(from, 1);
-    bench::paintNoise(to, 2);
+    paintNoise(from, 1);
+    paintNoise(to, 2);
     work.memory() = from.memory();
     uint32_t param1 = options.durationMs;
     uint32_t param2 = 0;
     if (name == "ripple") {
-        param1 = segueRippleParam1(0, 0);
-        param2 = segueRippleParam2(std::min(options.width, bench::kRippleMaxSide),
-                                   std::min(options.height, bench::kRippleMaxSide), 0);
+        packedDefaults(SEGUE_EFFECT_RIPPLE, options.width, options.height, param1, param2);
     } else if (name == "split") {
         param2 = 100;
     }

@@ -2,48 +2,59 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "common/effect_context.h"
-#include "common/frame.h"
+#include "segue/segue.h"
 
 namespace segue {
 
-// One transition as the host tools drive it, whatever its type: the same prepare and
-// renderFrame the plug-in runs, behind one interface.
-class EffectRenderer {
-public:
-    virtual ~EffectRenderer() = default;
-    virtual bool usesRowTables() const = 0;
-    virtual bool presentsAfterFinalCopy() const = 0;
-    virtual uint32_t duration(const EffectContext& context) const = 0;
-    virtual void prepare(const EffectContext& context) = 0;
-    // Draws in the pixel size of the context's work surface.
-    virtual void renderFrame(const EffectContext& context, uint32_t elapsedMs) = 0;
+// Every effect's name, in the library's order.
+std::vector<std::string> effectNames();
+// "flip_black, flip_white, ripple, clock, split".
+std::string effectList();
+// The effect of that name; throws UsageError for any other.
+segue_effect effectNamed(const std::string& name);
+
+// The effects' parameters as a person reads them, from the library's table: what
+// `segue effects` prints and every subcommand's help ends with.
+std::string describeEffects();
+
+// The parameters a person may give on the command line, each empty unless given: the
+// named ones, or a CGEffect call's packed param1 and param2, not both.
+struct ParameterOptions {
+    std::optional<uint32_t> duration;
+    std::optional<uint32_t> distance;
+    std::optional<std::string> rect;  // "LEFT,TOP,RIGHT,BOTTOM"
+    std::optional<bool> keepExpanding;
+    std::optional<uint32_t> slope;
+    std::optional<uint32_t> param1;
+    std::optional<uint32_t> param2;
 };
 
-template <class Transition>
-class TransitionRenderer final : public EffectRenderer {
+// The effect's parameters for pictures of width x height: its defaults with what was
+// given in their place. Throws UsageError naming the option for an option the effect
+// has no use for, a value outside its range, or named and packed options together.
+segue_params resolveParams(segue_effect effect, uint32_t width, uint32_t height, const ParameterOptions& options);
+
+// What a CGEffect call of the effect's plug-in is given by default: the library's
+// defaults, packed. The ripple's rectangle packs no further than column and row 999.
+void packedDefaults(segue_effect effect, uint32_t width, uint32_t height, uint32_t& param1, uint32_t& param2);
+
+// A library transition that throws instead of returning a status.
+class Transition {
 public:
-    explicit TransitionRenderer(Transition transition) : transition_(std::move(transition)) {}
-    bool usesRowTables() const override { return Transition::kUsesRowTables; }
-    bool presentsAfterFinalCopy() const override { return Transition::kPresentsAfterFinalCopy; }
-    uint32_t duration(const EffectContext& context) const override { return transition_.duration(context); }
-    void prepare(const EffectContext& context) override { transition_.prepare(context); }
-    void renderFrame(const EffectContext& context, uint32_t elapsedMs) override {
-        renderFrameAtDepth(transition_, context, elapsedMs);
-    }
+    Transition(const segue_params& params, const segue_format& format);
+    uint32_t durationMs() const { return segue_transition_duration_ms(handle_.get()); }
+    void draw(uint32_t elapsedMs, const void* from, const void* to, void* work);
+    void finish(const void* to, void* work);
 
 private:
-    Transition transition_;
+    struct Destroy {
+        void operator()(segue_transition* transition) const { segue_transition_destroy(transition); }
+    };
+    std::unique_ptr<segue_transition, Destroy> handle_;
 };
-
-// Every effect segue knows by name, in the order it lists them.
-const std::vector<std::string>& effectNames();
-bool isEffectName(std::string_view name);
-// A fresh renderer of the named effect; nullptr when the name is unknown.
-std::unique_ptr<EffectRenderer> makeEffectRenderer(std::string_view name);
 
 }  // namespace segue

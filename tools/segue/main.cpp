@@ -16,10 +16,21 @@ namespace {
 
 constexpr int kUsageExit = 2;
 
-std::string effectList() {
-    std::string list;
-    for (const std::string& name : segue::effectNames()) list += (list.empty() ? "" : ", ") + name;
-    return list;
+using segue::effectList;
+
+// Every subcommand that draws an effect takes its parameters by name, or packed as a
+// plug-in takes them; its help ends with what each effect takes.
+void addParameterOptions(CLI::App* command, segue::ParameterOptions& options) {
+    command->add_option("--duration", options.duration, "Milliseconds the effect lasts (not the ripple: 4000)");
+    command->add_option("--distance", options.distance, "The flips: the eye's distance from the card, % of the width");
+    command->add_option("--rect", options.rect, "The ripple: its rectangle LEFT,TOP,RIGHT,BOTTOM in pixels");
+    command->add_flag_function(
+        "--keep-expanding,!--no-keep-expanding", [&options](int64_t count) { options.keepExpanding = count > 0; },
+        "The ripple: the waves run on out to the rim (the default), or stand");
+    command->add_option("--slope", options.slope, "The split: how far each row trails the one above, % of a pixel");
+    command->add_option("--param1", options.param1, "param1 as a plug-in takes it (instead of the named options)");
+    command->add_option("--param2", options.param2, "param2 as a plug-in takes it (instead of the named options)");
+    command->footer("Effects and their parameters (unset ones take the default):\n" + segue::describeEffects());
 }
 
 void addRenderCommand(CLI::App& app, segue::RenderOptions& options, std::string& size) {
@@ -31,9 +42,10 @@ void addRenderCommand(CLI::App& app, segue::RenderOptions& options, std::string&
     render->add_option("--size", size, "Surface size WIDTHxHEIGHT")->required();
     render->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->required();
     render->add_option("--pitch", options.pitch, "Bytes from one row to the next in all surfaces (default: the row's bytes)");
-    render->add_option("--param1", options.param1, "The effect's first parameter")->required();
-    render->add_option("--param2", options.param2, "The effect's second parameter")->required();
-    render->add_option("--at", options.frameTimes, "Elapsed milliseconds of successive frames, e.g. 100,400,500")
+    addParameterOptions(render, options.parameters);
+    render->add_option("--at", options.frameTimes,
+                       "Elapsed milliseconds of successive frames in increasing order, e.g. 100,400,500; "
+                       "each frame builds on the ones before (the clock and the split draw only what changed)")
         ->delimiter(',')
         ->required();
     render->add_flag("--final", options.finalCopy, "End as the call does: copy the incoming picture into work");
@@ -52,7 +64,7 @@ void addPicturesCommand(CLI::App& app, PicturesOptions& options) {
     pictures->add_option("--out", options.outDir, "Folder for outgoing.png and incoming.png")->required();
 }
 
-void writeBuiltinPictures(const PicturesOptions& options) {
+std::vector<std::string> writeBuiltinPictures(const PicturesOptions& options) {
     uint32_t width = 0;
     uint32_t height = 0;
     segue::parseSize(options.size, width, height);
@@ -60,6 +72,15 @@ void writeBuiltinPictures(const PicturesOptions& options) {
     segue::prepareOutputFolder(folder);
     segue::writeFileAtomically(folder + "/outgoing.png", segue::encodePng(segue::builtinOutgoingPicture(width, height)));
     segue::writeFileAtomically(folder + "/incoming.png", segue::encodePng(segue::builtinIncomingPicture(width, height)));
+    return {folder + "/outgoing.png", folder + "/incoming.png"};
+}
+
+void printPaths(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) std::printf("%s\n", path.c_str());
+}
+
+void addEffectsCommand(CLI::App& app) {
+    app.add_subcommand("effects", "List the effects, their parameters, defaults and valid ranges");
 }
 
 void addPreviewCommand(CLI::App& app, segue::PreviewOptions& options, std::string& size) {
@@ -70,8 +91,7 @@ void addPreviewCommand(CLI::App& app, segue::PreviewOptions& options, std::strin
     preview->add_option("--size", size, "Frame size WIDTHxHEIGHT; pictures are scaled to cover it")
         ->capture_default_str();
     preview->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->capture_default_str();
-    preview->add_option("--param1", options.param1, "The effect's first parameter (default: the effect's own)");
-    preview->add_option("--param2", options.param2, "The effect's second parameter (default: the effect's own)");
+    addParameterOptions(preview, options.parameters);
     preview->add_option("--fps", options.fps, "Frames per second of the animation")->capture_default_str();
     preview->add_option("--out", options.outDir, "Folder for EFFECT.webp and EFFECT-sheet.png")->required();
 }
@@ -84,9 +104,11 @@ void addPlayCommand(CLI::App& app, segue::PlayOptions& options, std::string& siz
     play->add_option("--size", size, "Picture size WIDTHxHEIGHT; pictures are scaled to cover it")
         ->capture_default_str();
     play->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->capture_default_str();
-    play->add_option("--param1", options.param1, "The effect's first parameter (default: the effect's own)");
-    play->add_option("--param2", options.param2, "The effect's second parameter (default: the effect's own)");
-    play->add_option("--plugin", options.pluginPath, "Plug-in library to load (default: the one built with segue)");
+    addParameterOptions(play, options.parameters);
+    play->add_option("--hold", options.holdSeconds, "Seconds the incoming picture stays on show at the end")
+        ->capture_default_str();
+    play->add_option("--plugin", options.pluginPath,
+                     "Play this plug-in library through its CGEffect, as a host calls it, instead of the library");
 }
 
 void addBenchCommand(CLI::App& app, segue::BenchOptions& options, std::string& size) {
@@ -102,6 +124,8 @@ void addBenchCommand(CLI::App& app, segue::BenchOptions& options, std::string& s
 int main(int argc, char** argv) {
     CLI::App app("segue: picture transitions, frame-exact renders and host tools");
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("segue ") + segue_version());
+    addEffectsCommand(app);
     segue::RenderOptions renderOptions;
     std::string size;
     addRenderCommand(app, renderOptions, size);
@@ -122,6 +146,8 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "segue: %s (see segue --help)\n", e.what());
         return kUsageExit;
@@ -129,9 +155,11 @@ int main(int argc, char** argv) {
     try {
         if (app.got_subcommand("render")) {
             segue::parseSize(size, renderOptions.width, renderOptions.height);
-            segue::runRender(renderOptions);
+            printPaths(segue::runRender(renderOptions));
         } else if (app.got_subcommand("pictures")) {
-            writeBuiltinPictures(picturesOptions);
+            printPaths(writeBuiltinPictures(picturesOptions));
+        } else if (app.got_subcommand("effects")) {
+            std::fputs(segue::describeEffects().c_str(), stdout);
         } else if (app.got_subcommand("preview")) {
             segue::parseSize(previewSize, previewOptions.width, previewOptions.height);
             segue::runPreview(previewOptions);

@@ -6,13 +6,13 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "platform/memory_surface.h"
-#include "tools/segue/effect_defaults.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
 #include "tools/segue/preview.h"
@@ -89,17 +89,103 @@ private:
 
 }  // namespace
 
+namespace {
+
+// SDL falls back to a driver that shows nothing when there is no display; a person who
+// did not ask for that must hear that nothing would be seen.
+void checkDisplayShown() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver == nullptr || std::string_view(driver) == "offscreen" ||
+                           std::string_view(driver) == "dummy";
+    if (invisible && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        throw UsageError("no display to play on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                         "SDL_VIDEODRIVER=offscreen plays without showing anything");
+    }
+}
+
+struct PlayedFrames {
+    uint64_t presents = 0;
+    double seconds = 0.0;
+    bool stopped = false;
+};
+
+// The library's frames at the times the steady clock reads, each shown as it is drawn.
+PlayedFrames playThroughLibrary(const PlayOptions& options, const MemorySurface& from, const MemorySurface& to,
+                                MemorySurface& work, PlayWindow& window) {
+    const segue_params params =
+        resolveParams(effectNamed(options.effect), options.width, options.height, options.parameters);
+    Transition transition(params, segue_format{work.width(), work.height(), work.bitsPerPixel(), work.pitch()});
+    PlayedFrames played;
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        if (static_cast<uint64_t>(elapsed.count()) >= transition.durationMs()) break;
+        if (window.stopAsked()) {
+            played.stopped = true;
+            break;
+        }
+        transition.draw(static_cast<uint32_t>(elapsed.count()), from.pixels(), to.pixels(), work.pixels());
+        window.show(work);
+        ++played.presents;
+    }
+    played.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    transition.finish(to.pixels(), work.pixels());
+    return played;
+}
+
+// A plug-in library's CGEffect, called as a host calls it, every present shown.
+PlayedFrames playThroughPlugin(const PlayOptions& options, MemorySurface& from, MemorySurface& to,
+                               MemorySurface& work, PlayWindow& window) {
+    if (options.parameters.duration || options.parameters.distance || options.parameters.rect ||
+        options.parameters.keepExpanding || options.parameters.slope) {
+        throw UsageError("--plugin: a plug-in takes --param1 and --param2, not named options");
+    }
+    const PluginLibrary plugin(options.pluginPath);
+    uint32_t param1 = 0;
+    uint32_t param2 = 0;
+    packedDefaults(effectNamed(options.effect), options.width, options.height, param1, param2);
+    MemorySurface screen(work.width(), work.height(), work.bitsPerPixel());
+    // The plug-in presents on this thread, so each present is also where the window
+    // hears the user.
+    int32_t running = 1;
+    PlayedFrames played;
+    screen.onBlt([&] {
+        ++played.presents;
+        window.show(screen);
+        if (window.stopAsked()) running = 0;
+    });
+    RECT screenRect{0, 0, static_cast<LONG>(work.width()), static_cast<LONG>(work.height())};
+    const auto started = std::chrono::steady_clock::now();
+    plugin.effect()(&screen, &work, &from, &to, 0, options.parameters.param1.value_or(param1),
+                    options.parameters.param2.value_or(param2), &running, &screenRect);
+    played.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    played.stopped = running == 0;
+    return played;
+}
+
+// The incoming picture stays on show for the hold, or until the user closes the window.
+void holdIncoming(PlayWindow& window, const MemorySurface& work, double holdSeconds) {
+    window.show(work);
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < holdSeconds &&
+           !window.stopAsked()) {
+        SDL_Delay(10);
+    }
+}
+
+}  // namespace
+
 void runPlay(const PlayOptions& options) {
-    if (!isEffectName(options.effect)) throw UsageError("unknown effect '" + options.effect + "'");
+    effectNamed(options.effect);
     if (options.bitsPerPixel != 16 && options.bitsPerPixel != 32) {
         throw UsageError("--bpp " + std::to_string(options.bitsPerPixel) + ": must be 16 or 32");
     }
+    if (!(options.holdSeconds >= 0.0 && options.holdSeconds <= 3600.0)) {
+        throw UsageError("--hold " + std::to_string(options.holdSeconds) + ": must be from 0 to 3600 seconds");
+    }
     if (options.fromPath.empty() || options.toPath.empty()) throw UsageError("--from and --to are required");
     const PicturePair pictures = loadPicturePair(options.fromPath, options.toPath, options.width, options.height);
-    const PluginLibrary plugin(options.pluginPath.empty() ? builtPluginPath(options.effect) : options.pluginPath);
-    const EffectParams params = effectParams(options.effect, options.width, options.height, options.param1, options.param2);
 
-    MemorySurface screen(options.width, options.height, options.bitsPerPixel);
     MemorySurface work(options.width, options.height, options.bitsPerPixel);
     MemorySurface from(options.width, options.height, options.bitsPerPixel);
     MemorySurface to(options.width, options.height, options.bitsPerPixel);
@@ -108,27 +194,16 @@ void runPlay(const PlayOptions& options) {
     pictureIntoSurface(pictures.from, work);
 
     PlayWindow window("segue play: " + options.effect, options.width, options.height, options.bitsPerPixel);
+    checkDisplayShown();
     window.show(from);
-    // The plug-in presents on this thread, so each present is also where the window
-    // hears the user.
-    int32_t running = 1;
-    uint64_t presents = 0;
-    screen.onBlt([&] {
-        ++presents;
-        window.show(screen);
-        if (window.stopAsked()) running = 0;
-    });
-    RECT screenRect{0, 0, static_cast<LONG>(options.width), static_cast<LONG>(options.height)};
-    const auto started = std::chrono::steady_clock::now();
-    plugin.effect()(&screen, &work, &from, &to, 0, params.param1, params.param2, &running, &screenRect);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    // The call leaves the incoming picture in the work surface; the host shows it.
-    window.show(work);
-
-    const double seconds = took.count();
+    const PlayedFrames played = options.pluginPath.empty() ? playThroughLibrary(options, from, to, work, window)
+                                                           : playThroughPlugin(options, from, to, work, window);
     std::printf("%s: %llu frames presented in %.3f s, %.1f frames per second%s\n", options.effect.c_str(),
-                static_cast<unsigned long long>(presents), seconds, seconds > 0 ? presents / seconds : 0.0,
-                running == 0 ? " (stopped)" : "");
+                static_cast<unsigned long long>(played.presents), played.seconds,
+                played.seconds > 0 ? static_cast<double>(played.presents) / played.seconds : 0.0,
+                played.stopped ? " (stopped)" : "");
+    std::fflush(stdout);
+    if (!played.stopped) holdIncoming(window, work, options.holdSeconds);
 }
 
 }  // namespace segue

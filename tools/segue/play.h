@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "tools/segue/effects.h"
+
 namespace segue {
 
 struct PlayOptions {
@@ -13,15 +15,16 @@ struct PlayOptions {
     uint32_t width = 640;
     uint32_t height = 480;
     uint32_t bitsPerPixel = 32;
-    std::optional<uint32_t> param1;  // empty: the effect's default
-    std::optional<uint32_t> param2;
-    std::string pluginPath;  // empty: the plug-in built with this segue
+    ParameterOptions parameters;  // empty: the effect's defaults
+    double holdSeconds = 2.0;     // the incoming picture stays on show this long at the end
+    std::string pluginPath;       // empty: the library draws; otherwise this plug-in's CGEffect
 };
 
-// Loads the effect's plug-in library, calls its CGEffect on surfaces of segue's own
-// memory and shows every present in a window, in real time. Escape or closing the
-// window stops the effect. Prints the frames presented and the frame rate. Throws
-// UsageError on bad usage or bad input.
+// Shows the effect in a window in real time: the library's frame at the time the clock
+// reads, frame after frame, or with a plug-in library, its CGEffect called as a host
+// calls it with every present shown. Escape or closing the window stops it. Prints the
+// frames presented and the frame rate, then holds the incoming picture. Throws
+// UsageError on bad usage or bad input, or when there is no display to show it on.
 void runPlay(const PlayOptions& options);
 
 }  // namespace segue

@@ -8,11 +8,9 @@
 
 #include "tools/segue/builtin_pictures.h"
 #include "tools/segue/contact_sheet.h"
-#include "tools/segue/effect_defaults.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
 #include "tools/segue/resample.h"
-#include "tools/segue/scripted_frames.h"
 #include "tools/segue/surface_io.h"
 #include "tools/segue/webp_animation.h"
 
@@ -22,6 +20,8 @@ namespace {
 
 constexpr uint32_t kMaxFps = 120;
 constexpr uint32_t kMaxPreviewMs = 60000;
+// The widest and tallest animated WebP.
+constexpr uint32_t kMaxWebpSide = 16383;
 // The animation rests this long on the outgoing picture before the effect and on the
 // incoming one after it, so that a looping preview shows where it starts and ends.
 constexpr int kRestMs = 500;
@@ -55,7 +55,7 @@ private:
 
 struct PlannedEffect {
     std::string name;
-    EffectParams params;
+    segue_params params;
     uint32_t durationMs;
 };
 
@@ -67,20 +67,19 @@ struct RenderedPreview {
 
 std::vector<std::string> chosenEffects(const std::string& choice) {
     if (choice == "all") return effectNames();
-    if (!isEffectName(choice)) throw UsageError("unknown effect '" + choice + "'");
+    effectNamed(choice);
     return {choice};
 }
 
+segue_format formatOf(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
+    return segue_format{width, height, bitsPerPixel, (width * (bitsPerPixel / 8) + 3) & ~3u};
+}
+
 PlannedEffect planEffect(const std::string& name, const PreviewOptions& options) {
-    const EffectParams params = effectParams(name, options.width, options.height, options.param1, options.param2);
-    EffectContext context;
-    context.width = options.width;
-    context.height = options.height;
-    context.bitsPerPixel = options.bitsPerPixel;
-    context.param1 = params.param1;
-    context.param2 = params.param2;
-    const uint32_t duration = makeEffectRenderer(name)->duration(context);
-    if (duration == 0) throw UsageError(name + " with --param1 0 lasts 0 ms: there is nothing to preview");
+    const segue_params params = resolveParams(effectNamed(name), options.width, options.height, options.parameters);
+    const uint32_t duration =
+        Transition(params, formatOf(options.width, options.height, options.bitsPerPixel)).durationMs();
+    if (duration == 0) throw UsageError(name + " with a duration of 0 ms: there is nothing to preview");
     if (duration > kMaxPreviewMs) {
         throw UsageError(name + " would last " + std::to_string(duration) + " ms; previews last at most " +
                          std::to_string(kMaxPreviewMs) + " ms");
@@ -88,30 +87,26 @@ PlannedEffect planEffect(const std::string& name, const PreviewOptions& options)
     return {name, params, duration};
 }
 
-// Plays one fresh call of the effect over the listed times. `onFrame` sees each listed
-// frame as the screen showed it, by index, and then the work surface as the call left
-// it (the incoming picture) with index times.size().
+// Draws the effect's frames at the listed times through a fresh transition. `onFrame`
+// sees each frame, by index, and then the incoming picture the transition ends with,
+// with index times.size().
 void playAndWatch(const PlannedEffect& effect, const PicturePair& pictures, uint32_t bitsPerPixel,
                   const std::vector<uint32_t>& times, const std::function<void(const Picture&, size_t)>& onFrame) {
     const uint32_t width = pictures.from.width;
     const uint32_t height = pictures.from.height;
-    MemorySurface screen(width, height, bitsPerPixel);
     MemorySurface work(width, height, bitsPerPixel);
     MemorySurface from(width, height, bitsPerPixel);
     MemorySurface to(width, height, bitsPerPixel);
     pictureIntoSurface(pictures.from, from);
     pictureIntoSurface(pictures.to, to);
-    // Where an effect does not draw, the host's work surface shows the outgoing picture.
+    // Where an effect does not draw, the work surface shows the outgoing picture.
     pictureIntoSurface(pictures.from, work);
-    size_t presented = 0;
-    screen.onBlt([&] {
-        if (presented < times.size()) onFrame(surfaceToPicture(screen), presented);
-        ++presented;
-    });
-    int32_t running = 1;
-    RECT screenRect{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-    const EffectCall call{&screen, &work, &from, &to, effect.params.param1, effect.params.param2, &running, &screenRect};
-    playListedFrames(*makeEffectRenderer(effect.name), call, times);
+    Transition transition(effect.params, formatOf(width, height, bitsPerPixel));
+    for (size_t i = 0; i < times.size(); ++i) {
+        transition.draw(times[i], from.pixels(), to.pixels(), work.pixels());
+        onFrame(surfaceToPicture(work), i);
+    }
+    transition.finish(to.pixels(), work.pixels());
     onFrame(surfaceToPicture(work), times.size());
 }
 
@@ -176,6 +171,10 @@ void runPreview(const PreviewOptions& options) {
         throw UsageError("--fps " + std::to_string(options.fps) + ": must be from 1 to " + std::to_string(kMaxFps));
     }
     if (options.outDir.empty()) throw UsageError("--out is required");
+    if (options.width > kMaxWebpSide || options.height > kMaxWebpSide) {
+        throw UsageError("--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                         ": an animated WebP is at most " + std::to_string(kMaxWebpSide) + " pixels a side");
+    }
     std::vector<PlannedEffect> plan;
     for (const std::string& name : chosenEffects(options.effect)) plan.push_back(planEffect(name, options));
     const PicturePair pictures = loadPicturePair(options.fromPath, options.toPath, options.width, options.height);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/segue/effects.h"
 #include "tools/segue/picture.h"
 
 namespace segue {
@@ -16,8 +17,7 @@ struct PreviewOptions {
     uint32_t width = 640;
     uint32_t height = 480;
     uint32_t bitsPerPixel = 32;
-    std::optional<uint32_t> param1;  // empty: the effect's default
-    std::optional<uint32_t> param2;
+    ParameterOptions parameters;  // empty: the effect's defaults
     uint32_t fps = 30;
     std::string outDir;
 };

@@ -2,11 +2,8 @@
 
 #include <memory>
 
-#include "common/frame.h"
 #include "common/surfaces.h"
-#include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
-#include "tools/segue/scripted_frames.h"
 #include "tools/segue/surface_io.h"
 
 namespace segue {
@@ -48,26 +45,32 @@ void parseSize(const std::string& text, uint32_t& width, uint32_t& height) {
     height = parseSide(text.substr(x + 1));
 }
 
-void runRender(const RenderOptions& options) {
-    std::unique_ptr<EffectRenderer> renderer = makeEffectRenderer(options.effect);
-    if (!renderer) throw UsageError("unknown effect '" + options.effect + "'");
+void checkFrameTimes(const std::vector<uint32_t>& times) {
+    for (size_t i = 1; i < times.size(); ++i) {
+        if (times[i] < times[i - 1]) {
+            throw UsageError("--at: " + std::to_string(times[i]) + " after " + std::to_string(times[i - 1]) +
+                             ": frames are drawn in increasing time, each building on the ones before");
+        }
+    }
+}
+
+std::vector<std::string> runRender(const RenderOptions& options) {
+    const segue_effect effect = effectNamed(options.effect);
     if (options.bitsPerPixel != 16 && options.bitsPerPixel != 32) {
         throw UsageError("--bpp " + std::to_string(options.bitsPerPixel) + ": must be 16 or 32");
     }
     checkOutputPath(options.outPath);
+    checkFrameTimes(options.frameTimes);
     const uint64_t rowBytes = uint64_t{options.width} * (options.bitsPerPixel / 8);
-    const uint32_t pitch = options.pitch != 0 ? options.pitch : static_cast<uint32_t>(rowBytes);
+    const uint32_t pitch = options.pitch != 0 ? options.pitch : static_cast<uint32_t>((rowBytes + 3) & ~uint64_t{3});
     if (pitch < rowBytes) {
         throw UsageError("--pitch " + std::to_string(pitch) + ": below the row's " + std::to_string(rowBytes) + " bytes");
     }
-    if ((pitch & ~3u) < rowBytes) {
-        throw UsageError("--pitch " + std::to_string(pitch) + ": rows are walked " + std::to_string(pitch & ~3u) +
-                         " bytes apart (the pitch with its two low bits cleared), below the row's " +
-                         std::to_string(rowBytes) + " bytes");
-    }
+    if (pitch % 4 != 0) throw UsageError("--pitch " + std::to_string(pitch) + ": must be a multiple of 4");
     if (uint64_t{pitch} * options.height > (uint64_t{1} << 31)) throw UsageError("the surfaces would be too large");
+    const segue_params params = resolveParams(effect, options.width, options.height, options.parameters);
+    Transition transition(params, segue_format{options.width, options.height, options.bitsPerPixel, pitch});
 
-    MemorySurface screen(options.width, options.height, options.bitsPerPixel, pitch);
     MemorySurface work(options.width, options.height, options.bitsPerPixel, pitch);
     MemorySurface from(options.width, options.height, options.bitsPerPixel, pitch);
     MemorySurface to(options.width, options.height, options.bitsPerPixel, pitch);
@@ -75,15 +78,14 @@ void runRender(const RenderOptions& options) {
     loadSurface(options.toPath, to);
     loadSurface(options.workPath.empty() ? options.fromPath : options.workPath, work);
 
-    // Each frame's work surface, as it stood when the frame was presented.
+    // Each frame's work surface as it stood once the frame was drawn.
     std::vector<std::vector<uint8_t>> frames;
-    screen.onBlt([&] {
-        if (frames.size() < options.frameTimes.size()) frames.push_back(work.memory());
-    });
-    const std::vector<uint8_t> workOnEntry = work.memory();
-    int32_t running = 1;
-    const EffectCall call{&screen, &work, &from, &to, options.param1, options.param2, &running, nullptr};
-    playListedFrames(*renderer, call, options.frameTimes);
+    for (const uint32_t time : options.frameTimes) {
+        transition.draw(time, from.pixels(), to.pixels(), work.pixels());
+        frames.push_back(work.memory());
+    }
+    const std::vector<uint8_t> lastFrame = work.memory();
+    if (options.finalCopy) transition.finish(to.pixels(), work.pixels());
 
     std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
     const bool perFrame = options.outPath.find(kFramePlaceholder) != std::string::npos;
@@ -95,12 +97,15 @@ void runRender(const RenderOptions& options) {
     if (perFrame) {
         for (size_t i = 0; i < frames.size(); ++i) encode(std::to_string(options.frameTimes[i]), frames[i]);
         if (options.finalCopy) encode("final", work.memory());
-    } else if (options.finalCopy) {
-        encode("", work.memory());
     } else {
-        encode("", frames.empty() ? workOnEntry : frames.back());
+        encode("", options.finalCopy ? work.memory() : lastFrame);
     }
-    for (const auto& [path, bytes] : outputs) writeFileAtomically(path, bytes);
+    std::vector<std::string> written;
+    for (const auto& [path, bytes] : outputs) {
+        writeFileAtomically(path, bytes);
+        written.push_back(path);
+    }
+    return written;
 }
 
 }  // namespace segue

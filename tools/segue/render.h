@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/segue/effects.h"
+
 namespace segue {
 
 struct RenderOptions {
@@ -15,18 +17,17 @@ struct RenderOptions {
     uint32_t height = 0;
     uint32_t bitsPerPixel = 32;
     uint32_t pitch = 0;  // 0: the row's bytes
-    uint32_t param1 = 0;
-    uint32_t param2 = 0;
-    std::vector<uint32_t> frameTimes;  // elapsedMs of successive frames
+    ParameterOptions parameters;  // empty: the effect's defaults
+    std::vector<uint32_t> frameTimes;  // elapsedMs of successive frames, in increasing order
     bool finalCopy = false;
     // `{ms}` in the path writes one file per frame (and `final` for the final copy).
     std::string outPath;
 };
 
 // Renders the frames exactly as the plug-in would draw them at the listed times and
-// writes the work surface. Throws UsageError on bad usage or bad input; nothing is
-// written then.
-void runRender(const RenderOptions& options);
+// writes the work surface; returns the paths written. Throws UsageError on bad usage
+// or bad input; nothing is written then.
+std::vector<std::string> runRender(const RenderOptions& options);
 
 // Reads "WxH"; throws UsageError unless both are whole numbers from 1 to the limit.
 void parseSize(const std::string& text, uint32_t& width, uint32_t& height);
