@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "segue/segue.h"
 #include "support/fixtures.h"
 #include "tools/segue/picture.h"
 #include "tools/segue/surface_io.h"
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 struct Outcome {
     int exitCode;
     std::string errors;
+    std::string output;
 };
 
 class SegueCommand : public ::testing::Test {
@@ -36,12 +38,15 @@ protected:
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
     Outcome run(const std::string& arguments) const {
-        const std::string errors = path("stderr.txt");
-        const std::string command = std::string(SEGUE_PATH) + " " + arguments + " 2>" + errors + " >/dev/null";
+        const std::string command = std::string(SEGUE_PATH) + " " + arguments + " 2>" + path("stderr.txt") + " >" +
+                                    path("stdout.txt");
         const int status = std::system(command.c_str());
-        std::ifstream in(errors);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText("stderr.txt"), fileText("stdout.txt")};
+    }
+
+    std::string fileText(const std::string& name) const {
+        std::ifstream in(path(name));
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
     void writeBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
@@ -119,6 +124,44 @@ TEST_F(SegueCommand, DurationZeroDrawsNoFrame) {
                   .exitCode,
               0);
     EXPECT_EQ(readFileBytes(path("out.raw")), readFileBytes(path("from.raw")));
+}
+
+// Named parameters ask for what the packed ones do: the same frames, byte for byte.
+TEST_F(SegueCommand, NamedParametersDrawWhatPackedOnesDo) {
+    writeRawPictures(9, 7, 16);
+    struct Pair {
+        const char* named;
+        const char* packed;
+    };
+    const Pair pairs[] = {
+        {"flip_white --duration 700 --distance 40", "flip_white --param1 700 --param2 40"},
+        {"ripple --rect 1,0,8,6 --no-keep-expanding", "ripple --param1 1000 --param2 8006"},
+        {"split --duration 500 --slope 300", "split --param1 500 --param2 300"},
+    };
+    const std::string common = " --from " + path("from.raw") + " --to " + path("to.raw") +
+                               " --size 9x7 --bpp 16 --at 100,250,2500 --out ";
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.named);
+        const Outcome named = run(std::string("render ") + pair.named + common + path("named.raw"));
+        ASSERT_EQ(named.exitCode, 0) << named.errors;
+        EXPECT_EQ(named.output, path("named.raw") + "\n") << "render names the file it wrote";
+        ASSERT_EQ(run(std::string("render ") + pair.packed + common + path("packed.raw")).exitCode, 0);
+        EXPECT_EQ(readFileBytes(path("named.raw")), readFileBytes(path("packed.raw")));
+    }
+}
+
+TEST_F(SegueCommand, EffectsAndVersionPrintFromTheLibrary) {
+    const Outcome effects = run("effects");
+    ASSERT_EQ(effects.exitCode, 0) << effects.errors;
+    for (const char* expected : {"flip_black:", "ripple:", "clock:", "split:", "--duration", "--distance", "--rect",
+                                 "--slope", "5 to 2000"}) {
+        EXPECT_NE(effects.output.find(expected), std::string::npos) << expected;
+    }
+    const Outcome version = run("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, std::string("segue ") + segue_version() + "\n");
+    const Outcome help = run("preview --help");
+    EXPECT_NE(help.output.find("--keep-expanding"), std::string::npos) << help.output;
 }
 
 TEST_F(SegueCommand, PicturesConvertIntoEitherPixelFormat) {
@@ -244,6 +287,19 @@ INSTANTIATE_TEST_SUITE_P(
                  ".png or .raw"},
         BadUsage{"bench at bit count 24", "bench --size 16x8 --bpp 24", "--bpp"},
         BadUsage{"bench of no duration", "bench --size 16x8 --duration 0", "--duration"},
+        BadUsage{"frames out of order", "render clock --from FROM --to TO --size 16x8 --bpp 32 --at 400,300 --out OUT",
+                 "300 after 400"},
+        BadUsage{"named and packed parameters together",
+                 "render clock --from FROM --to TO --size 16x8 --bpp 32 --duration 900 --param1 900 --at 1 --out OUT",
+                 "not both"},
+        BadUsage{"a parameter the effect does not take",
+                 "render clock --from FROM --to TO --size 16x8 --bpp 32 --slope 50 --at 1 --out OUT", "--slope"},
+        BadUsage{"slope out of range",
+                 "render split --from FROM --to TO --size 16x8 --bpp 32 --slope 4 --at 1 --out OUT", "5 to 2000"},
+        BadUsage{"rectangle of three sides",
+                 "render ripple --from FROM --to TO --size 16x8 --bpp 32 --rect 0,0,16 --at 1 --out OUT", "--rect"},
+        BadUsage{"pitch not a multiple of 4",
+                 "render flip_black --from FROM --to TO --size 16x8 --bpp 16 --pitch 34 --at 1 --out OUT", "multiple of 4"},
         BadUsage{"unwritable output folder",
                  "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 1 --param2 0 --at 1 --out /proc/segue/out.png",
                  "cannot be written"}),

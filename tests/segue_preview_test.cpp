@@ -216,6 +216,17 @@ TEST_F(SeguePreview, PlayShowsTheBuiltPluginsFramesAndExits) {
     }
 }
 
+// Without a display SDL would fall back to a window nobody sees; segue says so instead
+// of reporting a transition played.
+TEST_F(SeguePreview, PlayWithoutADisplayExitsWithTwo) {
+    ASSERT_EQ(run("pictures --size 32x24 --out " + path("")).exitCode, 0);
+    const Outcome outcome = run("play clock --from " + path("outgoing.png") + " --to " + path("incoming.png"),
+                                "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0");
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("segue: no display to play on"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(outcome.output.find("frames presented"), std::string::npos) << outcome.output;
+}
+
 TEST_F(SeguePreview, PlayRefusesWhatItCannotLoad) {
     ASSERT_EQ(run("pictures --size 32x24 --out " + path("")).exitCode, 0);
     writeFileAtomically(path("notes.txt"), {'h', 'i', '\n'});

@@ -98,8 +98,9 @@ void checkDisplayShown() {
     const bool invisible = driver == nullptr || std::string_view(driver) == "offscreen" ||
                            std::string_view(driver) == "dummy";
     if (invisible && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-        throw UsageError("no display to play on (DISPLAY and WAYLAND_DISPLAY are unset); "
-                         "SDL_VIDEODRIVER=offscreen plays without showing anything");
+        throw UsageError(std::string("no display to play on (the window would be invisible: ") +
+                         (driver != nullptr ? driver : "none") +
+                         " video driver); SDL_VIDEODRIVER=offscreen plays without showing anything");
     }
 }
 
