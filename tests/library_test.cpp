@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,6 +20,31 @@
 #include "segue/segue.h"
 #include "split/split.h"
 #include "support/fixtures.h"
+
+// Every allocation of the process is counted, so a test can see that drawing allocates
+// nothing: the library's own calls reach these too.
+namespace {
+std::atomic<uint64_t> allocations{0};
+}  // namespace
+
+// The replacements below pair with each other; GCC cannot see that and warns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(size_t bytes) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(bytes == 0 ? 1 : bytes)) return memory;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t bytes) { return operator new(bytes); }
+void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(bytes == 0 ? 1 : bytes);
+}
+void* operator new[](size_t bytes, const std::nothrow_t& tag) noexcept { return operator new(bytes, tag); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
 
 namespace segue {
 namespace {
@@ -252,6 +280,34 @@ TEST(LibraryRipple, CoversAWholeFullHdPicture) {
     EXPECT_TRUE(changed(960, 1050));
     EXPECT_TRUE(changed(1919, 540));
     segue_transition_destroy(ripple);
+}
+
+// What a transition needs is had when it is made; a frame only draws. Tall enough for
+// row tables beyond the ones kept inline, wide enough for a ripple past column 999.
+TEST(LibraryFrames, DrawingAFrameAllocatesNothing) {
+    for (const uint32_t bits : {16u, 32u}) {
+        const segue_format format{1200, 1000, bits, 1200 * bits / 8};
+        const std::vector<uint8_t> from(static_cast<size_t>(format.pitch) * format.height, 0x35);
+        const std::vector<uint8_t> to(from.size(), 0xCA);
+        std::vector<uint8_t> work = from;
+        for (size_t i = 0; i < segue_effect_count(); ++i) {
+            const auto effect = static_cast<segue_effect>(i);
+            SCOPED_TRACE(std::string(segue_effect_describe(effect)->name) + " at " + std::to_string(bits) + " bits");
+            segue_params params;
+            segue_params_default(effect, format.width, format.height, &params);
+            segue_transition* transition = nullptr;
+            ASSERT_EQ(segue_transition_create(&params, &format, &transition), SEGUE_OK);
+            const uint32_t duration = segue_transition_duration_ms(transition);
+            const uint64_t before = allocations.load();
+            EXPECT_GT(before, 0u) << "the counter sees allocations";
+            for (const uint32_t time : {0u, duration / 3, duration / 2, duration}) {
+                ASSERT_EQ(segue_transition_draw(transition, time, from.data(), to.data(), work.data()), SEGUE_OK);
+            }
+            ASSERT_EQ(segue_transition_finish(transition, to.data(), work.data()), SEGUE_OK);
+            EXPECT_EQ(allocations.load(), before);
+            segue_transition_destroy(transition);
+        }
+    }
 }
 
 TEST(LibraryEffects, TableDescribesEveryEffectWithDefaultsInRange) {
