@@ -17,6 +17,23 @@ for name in "${plugin_names[@]}"; do
   if plugin_written "$name"; then plugins+=("$name"); else echo "skip $name: no sources yet"; fi
 done
 
+# A host author's first step with a zip: unpack it and build a C program against its
+# CMake package (tests/consumer and the README's example), linking segue.dll through its
+# import library.
+build_consumer_against_zip() {
+  local architecture=$1 zip_file=$2
+  local check
+  check=$(build_dir_of "$architecture")/zip-consumer
+  rm -rf "$check"
+  mkdir -p "$check"
+  unzip -q "$zip_file" -d "$check"
+  cmake -S tests/consumer -B "$check/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$architecture")" \
+    -DSegue_DIR="$check/segue-plugins-$architecture/lib/cmake/Segue" \
+    -DSEGUE_EXAMPLE_SOURCE="$repo_root/docs/example.c" >/dev/null
+  cmake --build "$check/build" >/dev/null
+  echo "built tests/consumer and docs/example.c against $zip_file"
+}
+
 for architecture in "${windows_architectures[@]}"; do
   build_windows "$architecture" "${plugins[@]}" segue_library segue_library_static >/dev/null
   dir=$(build_dir_of "$architecture")
@@ -27,4 +44,5 @@ for architecture in "${windows_architectures[@]}"; do
   (cd "$dir" && cpack -G ZIP --config CPackConfig.cmake >/dev/null)
   echo "wrote $zip_file: $(unzip -Z1 "$zip_file" | grep -v '/$' | sed "s|^segue-plugins-$architecture/||" |
                            tr '\n' ' ')"
+  build_consumer_against_zip "$architecture" "$zip_file"
 done
