@@ -3,8 +3,8 @@
 # through find_package on the shared and on the static library, and through pkg-config
 # with a plain compiler command line.
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DLIBDIR=lib -DPLUGINDIR=lib/segue/plugins
-#       -DC_COMPILER=... -DGENERATOR=... -DPKG_CONFIG=... -DREADELF=... -DEXPECT_TOOL=ON|OFF
-#       -P install_test.cmake
+#       -DDOCDIR=share/doc/segue -DC_COMPILER=... -DGENERATOR=... -DPKG_CONFIG=... -DREADELF=...
+#       -DEXPECT_TOOL=ON|OFF -P install_test.cmake
 
 cmake_policy(VERSION 3.20)
 
@@ -40,6 +40,11 @@ foreach(file ${expected} ${LIBDIR}/libsegue.so ${LIBDIR}/libsegue.a ${LIBDIR}/pk
 endforeach()
 if(NOT IS_SYMLINK ${libdir}/libsegue.so.0)
   message(FATAL_ERROR "no SONAME link libsegue.so.0 in ${libdir}")
+endif()
+# The host contract, cut from the README: its own heading, and nothing of the next section.
+file(READ ${prefix}/${DOCDIR}/host-contract.md contract)
+if(NOT contract MATCHES "^# The contract for host authors\n" OR contract MATCHES "\n## ")
+  message(FATAL_ERROR "${prefix}/${DOCDIR}/host-contract.md is not the README's section for host authors:\n${contract}")
 endif()
 
 # find_package through CMAKE_PREFIX_PATH. The consumer's build tree runs with the

@@ -1,7 +1,7 @@
 # The Debian package of the build: cpack makes it, and its listing holds the headers, the
 # libraries, the five plug-ins and the segue tool, with its dependencies stated.
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCPACK=... -DDPKG_DEB=... -DLIBDIR=lib
-#       -DPLUGINDIR=lib/segue/plugins -DEXPECT_TOOL=ON|OFF -P package_test.cmake
+#       -DPLUGINDIR=lib/segue/plugins -DDOCDIR=share/doc/segue -DEXPECT_TOOL=ON|OFF -P package_test.cmake
 
 cmake_policy(VERSION 3.20)
 
@@ -25,7 +25,8 @@ endif()
 run(${DPKG_DEB} -c ${packages})
 set(listing "${run_output}")
 set(expected include/segue/segue.h include/segue/cgeffect.h ${LIBDIR}/libsegue.so ${LIBDIR}/libsegue.so.0
-    ${LIBDIR}/libsegue.a ${LIBDIR}/pkgconfig/segue.pc ${LIBDIR}/cmake/Segue/SegueConfig.cmake)
+    ${LIBDIR}/libsegue.a ${LIBDIR}/pkgconfig/segue.pc ${LIBDIR}/cmake/Segue/SegueConfig.cmake
+    ${DOCDIR}/host-contract.md)
 foreach(plugin flip_black flip_white ripple clock split)
   list(APPEND expected ${PLUGINDIR}/${plugin}.so)
 endforeach()
