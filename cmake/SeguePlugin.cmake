@@ -1,3 +1,12 @@
+# Where the plug-ins are installed: a folder of their own, since a host loads every
+# library it finds there.
+if(WIN32)
+  set(segue_default_plugindir plugins)
+else()
+  set(segue_default_plugindir ${CMAKE_INSTALL_LIBDIR}/segue/plugins)
+endif()
+set(SEGUE_INSTALL_PLUGINDIR ${segue_default_plugindir} CACHE STRING "Where the plug-ins are installed")
+
 # segue_add_plugin(NAME SOURCES... LIBRARIES...)
 # A plug-in is a shared library named after its deliverable, with no prefix, whose only
 # exported symbol is CGEffect.
@@ -14,4 +23,9 @@ function(segue_add_plugin name)
       "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/cgeffect.map" -Wl,--no-undefined)
     set_target_properties(${name} PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/cgeffect.map)
   endif()
+  # A host loads the library alone; the import library that a DLL build leaves is no use.
+  install(TARGETS ${name}
+          RUNTIME DESTINATION ${SEGUE_INSTALL_PLUGINDIR}
+          LIBRARY DESTINATION ${SEGUE_INSTALL_PLUGINDIR}
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
 endfunction()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the plug-in DLLs for 32- and 64-bit Windows and packs one zip per architecture:
-# the DLLs (stripped), the host contract (from the README) and the header
-# segue/cgeffect.h.
+# Builds Segue for 32- and 64-bit Windows and packs one zip per architecture with CPack
+# (see cmake/SeguePackaging.cmake): the five plug-in DLLs (stripped) in plugins/, the
+# library as bin/segue.dll with its import library lib/libsegue.dll.a (and the static
+# lib/libsegue_static.a), the headers in include/segue/, the host contract from the README
+# as host-contract.md, segue.pc and the CMake package.
 # The zips land in build-win32/ and build-win64/ as segue-plugins-win32.zip and
 # segue-plugins-win64.zip. Environment: as for scripts/test-windows.sh.
 set -euo pipefail
@@ -10,38 +12,37 @@ cd "$repo_root"
 
 install_windows_deps
 
-# The README's section for host authors, up to the next section.
-host_contract() {
-  awk '/^## The contract for host authors/ {inside = 1; sub(/^## /, "# ")}
-       inside && /^## / {exit}
-       inside' README.md
-}
-contract=$(host_contract)
-if [ -z "$contract" ]; then
-  echo "the README has no section 'The contract for host authors'" >&2
-  exit 1
-fi
-
 plugins=()
 for name in "${plugin_names[@]}"; do
   if plugin_written "$name"; then plugins+=("$name"); else echo "skip $name: no sources yet"; fi
 done
 
+# A host author's first step with a zip: unpack it and build a C program against its
+# CMake package (tests/consumer and the README's example), linking segue.dll through its
+# import library.
+build_consumer_against_zip() {
+  local architecture=$1 zip_file=$2
+  local check
+  check=$(build_dir_of "$architecture")/zip-consumer
+  rm -rf "$check"
+  mkdir -p "$check"
+  unzip -q "$zip_file" -d "$check"
+  cmake -S tests/consumer -B "$check/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$architecture")" \
+    -DSegue_DIR="$check/segue-plugins-$architecture/lib/cmake/Segue" \
+    -DSEGUE_EXAMPLE_SOURCE="$repo_root/docs/example.c" >/dev/null
+  cmake --build "$check/build" >/dev/null
+  echo "built tests/consumer and docs/example.c against $zip_file"
+}
+
 for architecture in "${windows_architectures[@]}"; do
-  build_windows "$architecture" "${plugins[@]}" >/dev/null
+  build_windows "$architecture" "${plugins[@]}" segue_library segue_library_static >/dev/null
   dir=$(build_dir_of "$architecture")
-  staging=$dir/package/segue-plugins-$architecture
-  rm -rf "$dir/package"
-  mkdir -p "$staging"
-  for name in "${plugins[@]}"; do
-    cp "$(plugin_dll "$architecture" "$name")" "$staging/"
-    # The symbols are for debugging; hosts need only the export table.
-    "$(triple_of "$architecture")-strip" --strip-unneeded "$staging/$name.dll"
-  done
-  printf '%s\n' "$contract" >"$staging/host-contract.md"
-  cp include/segue/cgeffect.h "$staging/"
+  # The DLL a host links must import nothing but Windows' own libraries.
+  bash scripts/check-library-dll.sh "$dir/library/segue.dll"
   zip_file=$dir/segue-plugins-$architecture.zip
   rm -f "$zip_file"
-  (cd "$dir/package" && zip -q -r -X "$zip_file" "segue-plugins-$architecture")
-  echo "wrote $zip_file: $(cd "$staging" && ls | tr '\n' ' ')"
+  (cd "$dir" && cpack -G ZIP --config CPackConfig.cmake >/dev/null)
+  echo "wrote $zip_file: $(unzip -Z1 "$zip_file" | grep -v '/$' | sed "s|^segue-plugins-$architecture/||" |
+                           tr '\n' ' ')"
+  build_consumer_against_zip "$architecture" "$zip_file"
 done

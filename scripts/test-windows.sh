@@ -58,6 +58,18 @@ for architecture in "${windows_architectures[@]}"; do
   done
 done
 
+# libsegue's DLL: the header's functions, and Windows' own DLLs alone.
+for architecture in "${windows_architectures[@]}"; do
+  dll=$(build_dir_of "$architecture")/library/segue.dll
+  if [ ! -f "$dll" ]; then
+    fail "tables $dll: not built"
+  elif report=$(bash scripts/check-library-dll.sh "$dll"); then
+    pass "${report#ok   }"
+  else
+    fail "${report#FAIL }"
+  fi
+done
+
 wine_program=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || command -v wine)
 wine_server=$(command -v wineserver || { [ -x /usr/lib/wine/wineserver64 ] && echo /usr/lib/wine/wineserver64; })
 if [ -z "$wine_program" ]; then

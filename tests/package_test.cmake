@@ -1,0 +1,48 @@
+# The Debian package of the build: cpack makes it, and its listing holds the headers, the
+# libraries, the five plug-ins and the segue tool, with its dependencies stated.
+# cmake -DBUILD_DIR=... -DWORK_DIR=... -DCPACK=... -DDPKG_DEB=... -DLIBDIR=lib
+#       -DPLUGINDIR=lib/segue/plugins -DDOCDIR=share/doc/segue -DEXPECT_TOOL=ON|OFF -P package_test.cmake
+
+cmake_policy(VERSION 3.20)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "failed (${status}): ${command}\n${output}")
+  endif()
+  set(run_output "${output}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+run(${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR})
+file(GLOB packages ${WORK_DIR}/*.deb)
+list(LENGTH packages count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "cpack made ${count} Debian packages in ${WORK_DIR}, not 1")
+endif()
+
+run(${DPKG_DEB} -c ${packages})
+set(listing "${run_output}")
+set(expected include/segue/segue.h include/segue/cgeffect.h ${LIBDIR}/libsegue.so ${LIBDIR}/libsegue.so.0
+    ${LIBDIR}/libsegue.a ${LIBDIR}/pkgconfig/segue.pc ${LIBDIR}/cmake/Segue/SegueConfig.cmake
+    ${DOCDIR}/host-contract.md)
+foreach(plugin flip_black flip_white ripple clock split)
+  list(APPEND expected ${PLUGINDIR}/${plugin}.so)
+endforeach()
+if(EXPECT_TOOL)
+  list(APPEND expected bin/segue)
+endif()
+foreach(file ${expected})
+  string(REGEX REPLACE "([.+])" "\\\\\\1" pattern "${file}")
+  if(NOT listing MATCHES " \\./usr/${pattern}( |\n)")
+    message(FATAL_ERROR "the package holds no /usr/${file}:\n${listing}")
+  endif()
+endforeach()
+
+run(${DPKG_DEB} -f ${packages} Package Version Maintainer Depends)
+if(NOT run_output MATCHES "Depends: [^\n]*libc6")
+  message(FATAL_ERROR "the package states no dependencies:\n${run_output}")
+endif()
+message(STATUS "${run_output}\n${listing}")
+file(REMOVE_RECURSE ${WORK_DIR})
