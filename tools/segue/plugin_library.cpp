@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "tools/segue/errors.h"
 
 namespace segue {
@@ -20,17 +23,35 @@ PluginLibrary::PluginLibrary(const std::string& path) {
 
 PluginLibrary::~PluginLibrary() { dlclose(handle_); }
 
-const std::vector<std::pair<std::string_view, std::string_view>>& builtPlugins() {
-    static const std::vector<std::pair<std::string_view, std::string_view>> plugins = {
-#include "segue_built_plugins.inc"
-    };
-    return plugins;
+namespace {
+
+// The plug-ins' folder of an installed segue, beside the folder segue lies in.
+std::filesystem::path installedPluginFolder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return self.parent_path() / SEGUE_PLUGINS_FROM_BIN;
 }
 
-std::string builtPluginPath(const std::string& effect) {
-    for (const auto& [name, path] : builtPlugins())
-        if (name == effect) return std::string(path);
-    throw UsageError("the " + effect + " plug-in is not built with this segue; give its library with --plugin");
+}  // namespace
+
+const std::vector<std::pair<std::string, std::string>>& builtPlugins() {
+    static const std::vector<std::pair<std::string, std::string>> plugins = [] {
+        // Where the build put them, for a segue run from its build tree.
+        const std::vector<std::pair<std::string, std::string>> built = {
+#include "segue_built_plugins.inc"
+        };
+        const std::filesystem::path installed = installedPluginFolder();
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const auto& [name, buildPath] : built) {
+            const std::filesystem::path installedPath = installed / std::filesystem::path(buildPath).filename();
+            std::error_code error;
+            const bool isInstalled = !installed.empty() && std::filesystem::exists(installedPath, error);
+            found.emplace_back(name, isInstalled ? installedPath.string() : buildPath);
+        }
+        return found;
+    }();
+    return plugins;
 }
 
 }  // namespace segue

@@ -25,9 +25,8 @@ private:
     CGEffectFunction effect_ = nullptr;
 };
 
-// Each plug-in's library where the build put it, by effect name.
-const std::vector<std::pair<std::string_view, std::string_view>>& builtPlugins();
-// The built library of one effect; throws UsageError when there is none.
-std::string builtPluginPath(const std::string& effect);
+// Each plug-in's library by effect name: beside an installed segue, or where the build
+// put it.
+const std::vector<std::pair<std::string, std::string>>& builtPlugins();
 
 }  // namespace segue
