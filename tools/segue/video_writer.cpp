@@ -65,11 +65,22 @@ VideoFormat videoFormatFor(const std::string& path) {
 bool needsEvenSides(VideoFormat format) { return format != VideoFormat::Webp; }
 
 FrameConverter::FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPerPixel)
-    : width_(width), height_(height) {
-    const AVPixelFormat source = bitsPerPixel == 16 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_BGR0;
-    context_ = sws_getContext(static_cast<int>(width), static_cast<int>(height), source, static_cast<int>(width),
-                              static_cast<int>(height), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (context_ == nullptr) throw std::runtime_error("libswscale: cannot convert frames of this size");
+    : width_(width), height_(height), source_(bitsPerPixel == 16 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_BGR0) {
+    context_ = sws_alloc_context();
+    if (context_ == nullptr) throw std::bad_alloc();
+    av_opt_set_int(context_, "srcw", width, 0);
+    av_opt_set_int(context_, "srch", height, 0);
+    av_opt_set_int(context_, "src_format", source_, 0);
+    av_opt_set_int(context_, "dstw", width, 0);
+    av_opt_set_int(context_, "dsth", height, 0);
+    av_opt_set_int(context_, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(context_, "sws_flags", SWS_BILINEAR, 0);
+    // Bands of rows converted side by side, one a core.
+    av_opt_set_int(context_, "threads", 0, 0);
+    if (sws_init_context(context_, nullptr, nullptr) < 0) {
+        sws_freeContext(context_);
+        throw std::runtime_error("libswscale: cannot convert frames of this size");
+    }
     // Full-range RGB in, limited-range BT.709 out: what the file is tagged with.
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(context_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
@@ -87,13 +98,24 @@ AVFrame* FrameConverter::convert(const MemorySurface& frame) {
     out->colorspace = AVCOL_SPC_BT709;
     out->color_primaries = AVCOL_PRI_BT709;
     out->color_trc = AVCOL_TRC_BT709;
-    if (av_frame_get_buffer(out, 0) < 0) {
+    AVFrame* in = av_frame_alloc();
+    if (in == nullptr || av_frame_get_buffer(out, 0) < 0) {
+        av_frame_free(&in);
         av_frame_free(&out);
         throw std::bad_alloc();
     }
-    const uint8_t* sourcePlanes[1] = {frame.pixels()};
-    const int sourceStrides[1] = {static_cast<int>(frame.pitch())};
-    sws_scale(context_, sourcePlanes, sourceStrides, 0, static_cast<int>(height_), out->data, out->linesize);
+    // The surface's memory as a frame of its own, without a copy.
+    in->format = source_;
+    in->width = static_cast<int>(width_);
+    in->height = static_cast<int>(height_);
+    in->data[0] = const_cast<uint8_t*>(frame.pixels());
+    in->linesize[0] = static_cast<int>(frame.pitch());
+    const int converted = sws_scale_frame(context_, out, in);
+    av_frame_free(&in);
+    if (converted < 0) {
+        av_frame_free(&out);
+        check(converted, "libswscale: cannot convert a frame");
+    }
     return out;
 }
 

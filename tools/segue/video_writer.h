@@ -54,6 +54,7 @@ private:
     SwsContext* context_;
     uint32_t width_;
     uint32_t height_;
+    int source_;  // the surfaces' AVPixelFormat
 };
 
 // Writes a video file frame by frame: each frame is converted and encoded as it comes,
