@@ -409,18 +409,24 @@ std::string repeated(const std::string& word, int times) {
     return all;
 }
 
+// Ctrl-C, a kill and a closed terminal each end the run by that signal, mid-run (in a
+// picture's hold), and leave no file.
 TEST_F(SegueSlideshow, InterruptedRunEndsBySignalAndLeavesNoFile) {
     writePictures(320, 240);
-    const pid_t child = start("slideshow " + repeated(path("out.png") + " " + path("in.png"), 30) +
-                              "--size 320x240 --hold 1 --effect clock --out " + path("out/show.mp4"));
-    // Wait for the temporary file, so the signal lands mid-run.
-    for (int i = 0; i < 500 && outputFolder().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(outputFolder().empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(child, SIGINT);
-    const Outcome outcome = finish(child);
-    EXPECT_EQ(outcome.signal, SIGINT) << outcome.errors;
-    EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = start("slideshow " + path("out.png") + " " + path("in.png") +
+                                  " --size 320x240 --hold 60 --effect clock --out " + path("out/show.mp4"));
+        // Wait for the temporary file, so the signal lands mid-run.
+        for (int i = 0; i < 500 && outputFolder().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(outputFolder().empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(child, signal);
+        const Outcome outcome = finish(child);
+        EXPECT_EQ(outcome.signal, signal) << outcome.errors;
+        EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+    }
 }
 
 // Pictures are loaded one at a time and frames go to the encoder as they are drawn: a

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 
@@ -39,7 +41,7 @@ struct Interrupted {
     int signal;
 };
 
-// While alive, SIGINT and SIGTERM only set a flag, which the frame loop checks between
+// While alive, SIGINT, SIGTERM and SIGHUP only set a flag, which the frame loop checks between
 // frames, so that the temporary file is removed before the process ends.
 class InterruptGuard {
 public:
@@ -48,12 +50,10 @@ public:
         struct sigaction action = {};
         action.sa_handler = noteSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousInt_);
-        sigaction(SIGTERM, &action, &previousTerm_);
+        for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &previous_[i]);
     }
     ~InterruptGuard() {
-        sigaction(SIGINT, &previousInt_, nullptr);
-        sigaction(SIGTERM, &previousTerm_, nullptr);
+        for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
     }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
@@ -63,8 +63,9 @@ public:
     }
 
 private:
-    struct sigaction previousInt_ = {};
-    struct sigaction previousTerm_ = {};
+    // Ctrl-C, a polite kill, and the terminal going away.
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> previous_ = {};
 };
 
 // ---- Output -----------------------------------------------------------------------
@@ -203,10 +204,15 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
     uint64_t framesDone = 0;
 
     // At most two pictures are in memory at once: the one shown and the one coming.
+    auto hold = [&](const MemorySurface& picture, size_t pictureNumber) {
+        for (uint32_t frame = 0; frame < plan.holdFrames; ++frame) {
+            InterruptGuard::throwIfCaught();
+            frame == 0 ? writer.addFrame(picture) : writer.repeatFrame();
+            progress.framesDone(pictureNumber, ++framesDone);
+        }
+    };
     MemorySurface shown = loadFrame(options.pictures[0], options);
-    progress.framesDone(1, framesDone);
-    writer.addFrame(shown, plan.holdFrames);
-    framesDone += plan.holdFrames;
+    hold(shown, 1);
     for (size_t i = 0; i + 1 < options.pictures.size(); ++i) {
         InterruptGuard::throwIfCaught();
         MemorySurface coming = loadFrame(options.pictures[i + 1], options);
@@ -219,9 +225,7 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
             progress.framesDone(i + 1, ++framesDone);
         }
         shown = std::move(coming);
-        writer.addFrame(shown, plan.holdFrames);
-        framesDone += plan.holdFrames;
-        progress.framesDone(i + 2, framesDone);
+        hold(shown, i + 2);
     }
     InterruptGuard::throwIfCaught();
     writer.finish();
@@ -279,6 +283,7 @@ void runSlideshow(const SlideshowOptions& options) {
         try {
             writeSlideshow(options, plan, output.path());
             output.commit();
+            std::printf("%s\n", options.outPath.c_str());
         } catch (const Interrupted& interrupted) {
             signal = interrupted.signal;
         }

@@ -24,10 +24,10 @@ struct SlideshowOptions {
     bool quiet = false;
 };
 
-// Writes the slideshow: each picture scaled to cover the size and centred, held, and a
+// Writes the slideshow and prints its path: each picture scaled to cover the size and centred, held, and a
 // transition to the next, frame by frame into the encoder. Throws UsageError on bad
 // usage or bad input. The file appears only when complete; on any error, and on
-// SIGINT or SIGTERM (after which the process ends by that signal), nothing is left.
+// SIGINT, SIGTERM or SIGHUP (after which the process ends by that signal), nothing is left.
 void runSlideshow(const SlideshowOptions& options);
 
 // The effect of each transition, in order: one name throughout, every effect in turn

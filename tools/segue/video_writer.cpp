@@ -122,7 +122,8 @@ AVFrame* FrameConverter::convert(const MemorySurface& frame) {
 class VideoWriter::Backend {
 public:
     virtual ~Backend() = default;
-    virtual void addFrame(const MemorySurface& frame, uint32_t count) = 0;
+    virtual void addFrame(const MemorySurface& frame) = 0;
+    virtual void repeatFrame() = 0;
     virtual void finish() = 0;
 };
 
@@ -190,28 +191,22 @@ public:
     }
 
     ~EncodedVideo() override {
+        av_frame_free(&last_);
         av_packet_free(&packet_);
         avcodec_free_context(&encoder_);
         if (format_ != nullptr) avio_closep(&format_->pb);
         avformat_free_context(format_);
     }
 
-    void addFrame(const MemorySurface& frame, uint32_t count) override {
-        AVFrame* converted = converter_.convert(frame);
-        try {
-            // The encoder may keep a reference to a frame it was sent; the pixels are
-            // never changed afterwards, so a held picture is sent again as it is.
-            for (uint32_t i = 0; i < count; ++i) {
-                converted->pts = nextPts_++;
-                check(avcodec_send_frame(encoder_, converted), "cannot encode a frame");
-                writePackets();
-            }
-        } catch (...) {
-            av_frame_free(&converted);
-            throw;
-        }
-        av_frame_free(&converted);
+    void addFrame(const MemorySurface& frame) override {
+        av_frame_free(&last_);
+        last_ = converter_.convert(frame);
+        send(last_);
     }
+
+    // The encoder may keep a reference to a frame it was sent; the pixels are never
+    // changed afterwards, so a held picture is sent again as it is.
+    void repeatFrame() override { send(last_); }
 
     void finish() override {
         check(avcodec_send_frame(encoder_, nullptr), "cannot flush the encoder");
@@ -221,6 +216,12 @@ public:
     }
 
 private:
+    void send(AVFrame* frame) {
+        frame->pts = nextPts_++;
+        check(avcodec_send_frame(encoder_, frame), "cannot encode a frame");
+        writePackets();
+    }
+
     void writePackets() {
         for (;;) {
             const int received = avcodec_receive_packet(encoder_, packet_);
@@ -237,6 +238,7 @@ private:
     AVStream* stream_ = nullptr;
     AVCodecContext* encoder_ = nullptr;
     AVPacket* packet_ = nullptr;
+    AVFrame* last_ = nullptr;
     int64_t nextPts_ = 0;
 };
 
@@ -247,12 +249,13 @@ public:
     WebpVideo(const std::string& path, const VideoSettings& settings)
         : path_(path), fps_(settings.fps), animation_(settings.width, settings.height) {}
 
-    void addFrame(const MemorySurface& frame, uint32_t count) override {
-        if (count == 0) return;
-        // A frame shown for several frame times is one frame of the animation.
+    void addFrame(const MemorySurface& frame) override {
         animation_.addFrame(surfaceToPicture(frame), startMs(frames_));
-        frames_ += count;
+        ++frames_;
     }
+
+    // A frame shown for several frame times is one frame of the animation.
+    void repeatFrame() override { ++frames_; }
 
     void finish() override {
         const std::vector<uint8_t> bytes = animation_.finish(startMs(frames_));
@@ -283,7 +286,9 @@ VideoWriter::VideoWriter(const std::string& path, const VideoSettings& settings)
 
 VideoWriter::~VideoWriter() = default;
 
-void VideoWriter::addFrame(const MemorySurface& frame, uint32_t count) { backend_->addFrame(frame, count); }
+void VideoWriter::addFrame(const MemorySurface& frame) { backend_->addFrame(frame); }
+
+void VideoWriter::repeatFrame() { backend_->repeatFrame(); }
 
 void VideoWriter::finish() { backend_->finish(); }
 

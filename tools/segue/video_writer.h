@@ -67,8 +67,10 @@ public:
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    // Shows the frame (of the settings' size and depth) for `count` frame times.
-    void addFrame(const MemorySurface& frame, uint32_t count = 1);
+    // Shows the frame (of the settings' size and depth) for one frame time.
+    void addFrame(const MemorySurface& frame);
+    // Shows the last frame added for one more frame time, without converting it again.
+    void repeatFrame();
     // Flushes the encoder and ends the file.
     void finish();
 
