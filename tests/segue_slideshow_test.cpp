@@ -303,37 +303,55 @@ TEST_F(SegueSlideshow, OnePictureIsAStillAndAnyShapeCoversTheFrame) {
     EXPECT_EQ(read.frames, 2 + 3 + 2);
 }
 
-// Each transition's frames as the library draws them, 16 and 32 bits, against the
-// plug-in's own frame loop over the same pictures and times.
+// The plug-in's parameters a slideshow's settings stand for, packed as a host packs them.
+EffectParams packedParams(const std::string& effect, uint32_t width, uint32_t height, const TransitionSettings& t) {
+    if (effect == "ripple") return {segueRippleParam1(0, 0), segueRippleParam2(width, height, t.keepExpanding ? 1 : 0)};
+    const EffectParams defaults = effectParams(effect, width, height, std::nullopt, std::nullopt);
+    const std::optional<uint32_t> second = effect == "split" ? t.slopePercent
+                                           : effect == "clock" ? std::optional<uint32_t>{}
+                                                               : t.distancePercent;
+    return {t.durationMs.value_or(defaults.param1), second.value_or(defaults.param2)};
+}
+
+// Each transition's frames as the slideshow draws them, 16 and 32 bits, with the
+// effects' own settings and with every setting given, against the plug-in's own frame
+// loop over the same pictures, parameters and times.
 TEST(SlideshowFrames, EveryEffectDrawsWhatTheFrameLoopDraws) {
     constexpr uint32_t kWidth = 37;  // odd: 16-bit rows are padded
     constexpr uint32_t kHeight = 23;
-    for (const uint32_t bpp : {16u, 32u}) {
-        for (const std::string& effect : effectNames()) {
-            SCOPED_TRACE(effect + " at " + std::to_string(bpp));
-            MemorySurface from(kWidth, kHeight, bpp);
-            MemorySurface to(kWidth, kHeight, bpp);
-            pictureIntoSurface(builtinOutgoingPicture(kWidth, kHeight), from);
-            pictureIntoSurface(builtinIncomingPicture(kWidth, kHeight), to);
-            SlideshowTransition transition(effect, kWidth, kHeight, bpp, TransitionSettings{});
-            const uint32_t duration = transition.durationMs();
-            const std::vector<uint32_t> times = {0, duration / 5, duration / 3, duration / 2, duration - 1};
+    const std::vector<TransitionSettings> settingsCases = {
+        TransitionSettings{}, TransitionSettings{.durationMs = 700, .distancePercent = 250, .slopePercent = 300,
+                                                 .keepExpanding = false}};
+    for (const TransitionSettings& settings : settingsCases) {
+        for (const uint32_t bpp : {16u, 32u}) {
+            for (const std::string& effect : effectNames()) {
+                SCOPED_TRACE(effect + " at " + std::to_string(bpp) +
+                             (settings.durationMs ? ", all settings given" : ", its own settings"));
+                MemorySurface from(kWidth, kHeight, bpp);
+                MemorySurface to(kWidth, kHeight, bpp);
+                pictureIntoSurface(builtinOutgoingPicture(kWidth, kHeight), from);
+                pictureIntoSurface(builtinIncomingPicture(kWidth, kHeight), to);
+                SlideshowTransition transition(effect, kWidth, kHeight, bpp, settings);
+                const uint32_t duration = transition.durationMs();
+                EXPECT_EQ(duration, effect == "ripple" ? 4000u : settings.durationMs.value_or(duration));
+                const std::vector<uint32_t> times = {0, duration / 5, duration / 3, duration / 2, duration - 1};
 
-            MemorySurface screen(kWidth, kHeight, bpp);
-            MemorySurface work(kWidth, kHeight, bpp);
-            work.memory() = from.memory();
-            std::vector<std::vector<uint8_t>> expected;
-            screen.onBlt([&] {
-                if (expected.size() < times.size()) expected.push_back(work.memory());
-            });
-            const EffectParams params = effectParams(effect, kWidth, kHeight, std::nullopt, std::nullopt);
-            int32_t running = 1;
-            const EffectCall call{&screen, &work, &from, &to, params.param1, params.param2, &running, nullptr};
-            playListedFrames(*makeEffectRenderer(effect), call, times);
+                MemorySurface screen(kWidth, kHeight, bpp);
+                MemorySurface work(kWidth, kHeight, bpp);
+                work.memory() = from.memory();
+                std::vector<std::vector<uint8_t>> expected;
+                screen.onBlt([&] {
+                    if (expected.size() < times.size()) expected.push_back(work.memory());
+                });
+                const EffectParams params = packedParams(effect, kWidth, kHeight, settings);
+                int32_t running = 1;
+                const EffectCall call{&screen, &work, &from, &to, params.param1, params.param2, &running, nullptr};
+                playListedFrames(*makeEffectRenderer(effect), call, times);
 
-            transition.start(from, to);
-            for (size_t i = 0; i < times.size(); ++i)
-                EXPECT_EQ(transition.drawFrame(times[i]).memory(), expected[i]) << "at " << times[i] << " ms";
+                transition.start(from, to);
+                for (size_t i = 0; i < times.size(); ++i)
+                    EXPECT_EQ(transition.drawFrame(times[i]).memory(), expected[i]) << "at " << times[i] << " ms";
+            }
         }
     }
 }
