@@ -9,13 +9,16 @@
 // installed `ffmpeg` executable with xfade, its pictures turned to yuv420p and looped
 // before the filter so that it starts from the same place; the benchmark is skipped when
 // no `ffmpeg` is on the PATH. `fps` counts the whole process, startup included;
-// `fps_net` takes off the time the same command needs for a single frame. All times are
-// wall-clock times.
+// `fps_net` takes off the time the same command needs for a single frame. Those are
+// wall-clock rates; `cpu_fps` (and `cpu_fps_net`) are frames per second of processor
+// time over all threads, which a machine shared with other work disturbs less.
 
 extern "C" {
 #include <libavutil/frame.h>
 }
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,6 +42,19 @@ constexpr uint32_t kHeight = 720;
 constexpr uint32_t kFps = 30;
 constexpr uint32_t kTransitionMs = 1000;
 
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void seguePipeline(benchmark::State& state, const std::string& effect) {
     MemorySurface from(kWidth, kHeight, 32);
     MemorySurface to(kWidth, kHeight, 32);
@@ -49,6 +65,7 @@ void seguePipeline(benchmark::State& state, const std::string& effect) {
     SlideshowTransition transition(effect, kWidth, kHeight, 32, settings);
     const std::vector<uint32_t> times = animationTimes(transition.durationMs(), kFps);
     FrameConverter converter(kWidth, kHeight, 32);
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         transition.start(from, to);
         for (const uint32_t elapsedMs : times) {
@@ -57,8 +74,9 @@ void seguePipeline(benchmark::State& state, const std::string& effect) {
             av_frame_free(&converted);
         }
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations() * times.size()),
-                                               benchmark::Counter::kIsRate);
+    const auto frames = static_cast<double>(state.iterations() * times.size());
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["cpu_fps"] = frames / (processCpuSeconds() - cpuStart);
 }
 
 bool ffmpegInstalled() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
@@ -87,10 +105,18 @@ std::string xfadeCommand(const std::string& transition, uint32_t frames) {
            ":offset=0\" -fps_mode passthrough -f null - >/dev/null 2>&1";
 }
 
-double secondsToRun(const std::string& command) {
+struct RunTime {
+    double seconds;
+    double cpuSeconds;
+};
+
+// Wall-clock and processor time of a command; negative when it failed.
+RunTime timeToRun(const std::string& command) {
+    const double cpuStart = childrenCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (std::system(command.c_str()) != 0) return {-1, -1};
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            childrenCpuSeconds() - cpuStart};
 }
 
 void ffmpegXfade(benchmark::State& state, const std::string& transition) {
@@ -101,22 +127,24 @@ void ffmpegXfade(benchmark::State& state, const std::string& transition) {
     const uint32_t frames = kTransitionMs * kFps / 1000;
     const std::string whole = xfadeCommand(transition, frames);
     const std::string single = xfadeCommand(transition, 1);
-    double wholeSeconds = 0;
-    double singleSeconds = 0;
+    RunTime wholeTotal{0, 0};
+    RunTime singleTotal{0, 0};
     for (auto _ : state) {
-        const double seconds = secondsToRun(whole);
-        const double startup = secondsToRun(single);
-        if (seconds < 0 || startup < 0) {
+        const RunTime run = timeToRun(whole);
+        const RunTime startup = timeToRun(single);
+        if (run.seconds < 0 || startup.seconds < 0) {
             state.SkipWithError(("ffmpeg failed: " + whole).c_str());
             return;
         }
-        state.SetIterationTime(seconds);
-        wholeSeconds += seconds;
-        singleSeconds += startup;
+        state.SetIterationTime(run.seconds);
+        wholeTotal = {wholeTotal.seconds + run.seconds, wholeTotal.cpuSeconds + run.cpuSeconds};
+        singleTotal = {singleTotal.seconds + startup.seconds, singleTotal.cpuSeconds + startup.cpuSeconds};
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["fps"] = frames * runs / wholeSeconds;
-    state.counters["fps_net"] = (frames - 1) * runs / (wholeSeconds - singleSeconds);
+    state.counters["fps"] = frames * runs / wholeTotal.seconds;
+    state.counters["fps_net"] = (frames - 1) * runs / (wholeTotal.seconds - singleTotal.seconds);
+    state.counters["cpu_fps"] = frames * runs / wholeTotal.cpuSeconds;
+    state.counters["cpu_fps_net"] = (frames - 1) * runs / (wholeTotal.cpuSeconds - singleTotal.cpuSeconds);
 }
 
 // Each segue transition beside the xfade that shows most nearly the same thing.
