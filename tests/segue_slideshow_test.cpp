@@ -243,6 +243,27 @@ INSTANTIATE_TEST_SUITE_P(Formats, SegueSlideshowVideo,
                                            VideoCase{"webm_32", "webm", "matroska,webm", "vp9", "32", 33}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// --quality trades size for fidelity in both video formats.
+TEST_F(SegueSlideshow, LowerQualityMakesSmallerFilesFurtherFromTheFrames) {
+    writePictures(96, 64);
+    for (const std::string extension : {"mp4", "webm"}) {
+        SCOPED_TRACE(extension);
+        std::vector<uintmax_t> sizes;
+        std::vector<double> fidelity;
+        for (const char* quality : {"20", "90"}) {
+            const std::string video = path("out/q" + std::string(quality) + "." + extension);
+            const Outcome outcome = run("slideshow " + path("out.png") + " " + path("in.png") +
+                                        " --effect split --size 96x64 --hold 0.2 --fps 10 --quality " + quality +
+                                        " --out " + video);
+            ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+            sizes.push_back(fs::file_size(video));
+            fidelity.push_back(psnr(readVideo(video, 0).chosenFrame, builtinOutgoingPicture(96, 64)));
+        }
+        EXPECT_LT(sizes[0], sizes[1]);
+        EXPECT_LT(fidelity[0], fidelity[1]);
+    }
+}
+
 // The animated WebP is lossless: the frame mid-transition is segue render's to the bit,
 // and the animation lasts the whole slideshow.
 TEST_F(SegueSlideshow, WebpHoldsSegueRendersFramesExactly) {

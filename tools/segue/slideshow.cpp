@@ -79,7 +79,10 @@ public:
         std::error_code error;
         if (fs::is_directory(path, error)) throw UsageError("--out " + target + ": is a folder, not a file");
         const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-        const std::string name = "." + path.filename().string() + ".tmp" + std::to_string(std::random_device()());
+        std::string name = ".";
+        name += path.filename().string();
+        name += ".tmp";
+        name += std::to_string(std::random_device()());
         temporary_ = (folder / name).string();
         const int file = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (file < 0) throw UsageError("--out " + target + ": cannot be written (folder missing or not writable)");
@@ -282,6 +285,8 @@ void runSlideshow(const SlideshowOptions& options) {
         TemporaryOutput output(options.outPath);
         try {
             writeSlideshow(options, plan, output.path());
+            // A signal while the file was being finished still means: leave nothing.
+            InterruptGuard::throwIfCaught();
             output.commit();
             std::printf("%s\n", options.outPath.c_str());
         } catch (const Interrupted& interrupted) {
