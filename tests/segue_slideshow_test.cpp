@@ -473,11 +473,16 @@ TEST_F(SegueSlideshow, InterruptedRunEndsBySignalAndLeavesNoFile) {
 // encoder's look-ahead, which holds a fixed number of frames.
 TEST_F(SegueSlideshow, PeakMemoryDoesNotGrowWithThePictures) {
     writePictures(640, 480);
+    // Built with AddressSanitizer, segue would hold every freed block for a while.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::string saved = sanitizerOptions != nullptr ? sanitizerOptions : "";
+    ::setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
     const std::string options = "--size 160x96 --hold 0.1 --fps 10 --effect clock --duration 200 --out ";
     const Outcome shortShow = run("slideshow " + repeated(path("out.png") + " " + path("in.png"), 15) + options +
                                   path("out/short.mp4"));
     const Outcome longShow = run("slideshow " + repeated(path("out.png") + " " + path("in.png"), 75) + options +
                                  path("out/long.mp4"));
+    sanitizerOptions != nullptr ? ::setenv("ASAN_OPTIONS", saved.c_str(), 1) : ::unsetenv("ASAN_OPTIONS");
     ASSERT_EQ(shortShow.exitCode, 0) << shortShow.errors;
     ASSERT_EQ(longShow.exitCode, 0) << longShow.errors;
     EXPECT_EQ(readVideo(path("out/long.mp4"), 0).frames, 150 * 1 + 149 * 2);
