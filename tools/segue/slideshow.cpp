@@ -154,6 +154,32 @@ void checkPicturesExist(const std::vector<std::string>& pictures) {
 
 // ---- Drawing ----------------------------------------------------------------------
 
+// What the slideshow is made of: the frames each picture is held for and each
+// transition's frame times in milliseconds (0, 1000/fps, ... below its duration).
+struct SlideshowPlan {
+    uint32_t holdFrames = 0;
+    std::vector<std::string> effects;
+    std::vector<std::vector<uint32_t>> transitionTimes;
+
+    uint64_t totalFrames() const {
+        uint64_t frames = uint64_t{holdFrames} * (transitionTimes.size() + 1);
+        for (const std::vector<uint32_t>& times : transitionTimes) frames += times.size();
+        return frames;
+    }
+};
+
+SlideshowPlan planSlideshow(const SlideshowOptions& options) {
+    SlideshowPlan plan;
+    plan.holdFrames = static_cast<uint32_t>(std::lround(options.holdSeconds * options.fps));
+    plan.effects = slideshowEffects(options.effect, options.pictures.size() - 1, options.seed);
+    for (const std::string& effect : plan.effects) {
+        const SlideshowTransition transition(effect, options.width, options.height, options.bitsPerPixel,
+                                             options.transition);
+        plan.transitionTimes.push_back(animationTimes(transition.durationMs(), options.fps));
+    }
+    return plan;
+}
+
 MemorySurface loadFrame(const std::string& path, const SlideshowOptions& options) {
     MemorySurface frame(options.width, options.height, options.bitsPerPixel);
     pictureIntoSurface(coverPicture(readPicture(path), options.width, options.height), frame);
@@ -236,12 +262,6 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
 
 }  // namespace
 
-uint64_t SlideshowPlan::totalFrames() const {
-    uint64_t frames = uint64_t{holdFrames} * (transitionTimes.size() + 1);
-    for (const std::vector<uint32_t>& times : transitionTimes) frames += times.size();
-    return frames;
-}
-
 std::vector<std::string> slideshowEffects(const std::string& choice, size_t transitions, uint32_t seed) {
     const std::vector<std::string>& names = effectNames();
     std::vector<std::string> chosen;
@@ -260,18 +280,6 @@ std::vector<std::string> slideshowEffects(const std::string& choice, size_t tran
         throw UsageError("--effect " + choice + ": must be one of " + list + "cycle or random");
     }
     return chosen;
-}
-
-SlideshowPlan planSlideshow(const SlideshowOptions& options) {
-    SlideshowPlan plan;
-    plan.holdFrames = static_cast<uint32_t>(std::lround(options.holdSeconds * options.fps));
-    plan.effects = slideshowEffects(options.effect, options.pictures.size() - 1, options.seed);
-    for (const std::string& effect : plan.effects) {
-        const SlideshowTransition transition(effect, options.width, options.height, options.bitsPerPixel,
-                                             options.transition);
-        plan.transitionTimes.push_back(animationTimes(transition.durationMs(), options.fps));
-    }
-    return plan;
 }
 
 void runSlideshow(const SlideshowOptions& options) {

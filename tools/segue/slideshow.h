@@ -24,24 +24,15 @@ struct SlideshowOptions {
     bool quiet = false;
 };
 
-// Writes the slideshow and prints its path: each picture scaled to cover the size and centred, held, and a
-// transition to the next, frame by frame into the encoder. Throws UsageError on bad
-// usage or bad input. The file appears only when complete; on any error, and on
-// SIGINT, SIGTERM or SIGHUP (after which the process ends by that signal), nothing is left.
+// Writes the slideshow and prints its path: each picture scaled to cover the size and
+// centred, held, and a transition to the next, frame by frame into the encoder. Throws
+// UsageError on bad usage or bad input. The file appears only when complete; on any
+// error, and on SIGINT, SIGTERM or SIGHUP (after which the process ends by that
+// signal), nothing is left.
 void runSlideshow(const SlideshowOptions& options);
 
 // The effect of each transition, in order: one name throughout, every effect in turn
 // for cycle, or each drawn from the seed for random.
 std::vector<std::string> slideshowEffects(const std::string& choice, size_t transitions, uint32_t seed);
-
-// What the slideshow is made of: the frames each picture is held for and each
-// transition's frame times in milliseconds (0, 1000/fps, ... below its duration).
-struct SlideshowPlan {
-    uint32_t holdFrames = 0;
-    std::vector<std::string> effects;
-    std::vector<std::vector<uint32_t>> transitionTimes;
-    uint64_t totalFrames() const;
-};
-SlideshowPlan planSlideshow(const SlideshowOptions& options);
 
 }  // namespace segue

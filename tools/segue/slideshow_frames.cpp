@@ -5,6 +5,7 @@
 
 #include "common/surfaces.h"
 #include "segue/cgeffect.h"
+#include "tools/segue/effect_defaults.h"
 #include "tools/segue/effects.h"
 
 namespace segue {
@@ -14,20 +15,18 @@ namespace {
 // The ripple's packed corners hold each coordinate below 1000.
 constexpr uint32_t kRippleCoordinateLimit = 999;
 
-struct PackedParams {
-    uint32_t param1;
-    uint32_t param2;
-};
-
-PackedParams packParams(const std::string& effect, uint32_t width, uint32_t height, const TransitionSettings& settings) {
+// The plug-in's two parameters for the settings: the effect's own defaults (as segue
+// previews them) wherever a setting is left empty.
+EffectParams packParams(const std::string& effect, uint32_t width, uint32_t height, const TransitionSettings& settings) {
     if (effect == "ripple") {
         return {segueRippleParam1(0, 0), segueRippleParam2(std::min(width, kRippleCoordinateLimit),
                                                            std::min(height, kRippleCoordinateLimit),
                                                            settings.keepExpanding ? 1 : 0)};
     }
-    if (effect == "clock") return {settings.durationMs.value_or(1500), 0};
-    if (effect == "split") return {settings.durationMs.value_or(1000), settings.slopePercent.value_or(100)};
-    return {settings.durationMs.value_or(1000), settings.distancePercent.value_or(0)};  // the flips
+    const std::optional<uint32_t> second = effect == "split"   ? settings.slopePercent
+                                           : effect == "clock" ? std::nullopt
+                                                               : settings.distancePercent;  // the flips
+    return effectParams(effect, width, height, settings.durationMs, second);
 }
 
 }  // namespace
@@ -36,7 +35,7 @@ PackedParams packParams(const std::string& effect, uint32_t width, uint32_t heig
 // plug-in's frame loop has them: prepared once per start, then drawn frame by frame.
 struct SlideshowTransition::State {
     State(std::unique_ptr<EffectRenderer> effect, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
-          PackedParams params)
+          EffectParams params)
         : renderer(std::move(effect)),
           work(width, height, bitsPerPixel),
           from(width, height, bitsPerPixel),
@@ -47,7 +46,7 @@ struct SlideshowTransition::State {
     MemorySurface work;
     MemorySurface from;
     MemorySurface to;
-    PackedParams params;
+    EffectParams params;
     std::unique_ptr<EffectSurfaces> surfaces;
 };
 
