@@ -12,4 +12,3 @@ build/release/tools/segue/segue pictures --size 1280x720 --out out/pictures
 pictures=()
 for turn in 1 2 3; do pictures+=(out/pictures/outgoing.png out/pictures/incoming.png); done
 build/release/tools/segue/segue slideshow "${pictures[@]}" --effect cycle --out out/slideshow.mp4
-echo out/slideshow.mp4
