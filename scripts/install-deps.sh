@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libcli11-dev
-          libpng-dev libjpeg-dev libwebp-dev libsdl2-dev newlib-source clang libclang-rt-14-dev
-          dpkg-dev file "$@")
+          libpng-dev libjpeg-dev libwebp-dev libsdl2-dev libavformat-dev libavcodec-dev
+          libswscale-dev libavutil-dev newlib-source clang libclang-rt-14-dev dpkg-dev file "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -11,6 +11,7 @@
 #include "tools/segue/play.h"
 #include "tools/segue/preview.h"
 #include "tools/segue/render.h"
+#include "tools/segue/slideshow.h"
 
 namespace {
 
@@ -119,6 +120,33 @@ void addBenchCommand(CLI::App& app, segue::BenchOptions& options, std::string& s
         ->capture_default_str();
 }
 
+void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::string& size) {
+    CLI::App* show = app.add_subcommand("slideshow", "Write a video of pictures with a transition between each two");
+    show->add_option("pictures", options.pictures, "Pictures, PNG or JPEG, in the order shown")->required();
+    show->add_option("--out", options.outPath, "Video file: .mp4 (H.264), .webm (VP9) or .webp (animated WebP)")
+        ->required();
+    show->add_option("--size", size, "Frame size WIDTHxHEIGHT; pictures are scaled to cover it and centred")
+        ->capture_default_str();
+    show->add_option("--hold", options.holdSeconds, "Seconds each picture is shown still (fractions allowed)")
+        ->capture_default_str();
+    show->add_option("--effect", options.effect, "Transition: " + effectList() + "; cycle (each in turn) or random")
+        ->capture_default_str();
+    show->add_option("--seed", options.seed, "Seed of --effect random")->capture_default_str();
+    show->add_option("--fps", options.fps, "Frames per second")->capture_default_str();
+    show->add_option("--bpp", options.bitsPerPixel, "Bits per pixel the frames are drawn in: 16 (RGB565) or 32")
+        ->capture_default_str();
+    show->add_option("--quality", options.quality,
+                     "0 (smallest) to 100 (best), onto the encoder's own scale (default 65); .webp is lossless");
+    show->add_option("--duration", options.transition.durationMs,
+                     "Milliseconds of each transition (default: the effect's own; the ripple always lasts 4000)");
+    show->add_option("--distance", options.transition.distancePercent,
+                     "The flips' viewing distance, % of the width (default 100)");
+    show->add_option("--slope", options.transition.slopePercent, "The split's slope, % (5 to 2000, default 100)");
+    show->add_flag("--keep-expanding,!--no-keep-expanding", options.transition.keepExpanding,
+                   "Whether the ripple's waves keep spreading to the end (default: they do)");
+    show->add_flag("--quiet", options.quiet, "No progress line");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +168,9 @@ int main(int argc, char** argv) {
     segue::BenchOptions benchOptions;
     std::string benchSize = "1920x1080";
     addBenchCommand(app, benchOptions, benchSize);
+    segue::SlideshowOptions slideshowOptions;
+    std::string slideshowSize = "1280x720";
+    addSlideshowCommand(app, slideshowOptions, slideshowSize);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -169,6 +200,9 @@ int main(int argc, char** argv) {
         } else if (app.got_subcommand("bench")) {
             segue::parseSize(benchSize, benchOptions.width, benchOptions.height);
             segue::runBench(benchOptions);
+        } else if (app.got_subcommand("slideshow")) {
+            segue::parseSize(slideshowSize, slideshowOptions.width, slideshowOptions.height);
+            segue::runSlideshow(slideshowOptions);
         }
     } catch (const segue::UsageError& e) {
         std::fprintf(stderr, "segue: %s\n", e.what());

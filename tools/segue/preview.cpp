@@ -10,6 +10,7 @@
 #include "tools/segue/contact_sheet.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
+#include "tools/segue/progress_line.h"
 #include "tools/segue/resample.h"
 #include "tools/segue/surface_io.h"
 #include "tools/segue/webp_animation.h"
@@ -25,33 +26,6 @@ constexpr uint32_t kMaxWebpSide = 16383;
 // The animation rests this long on the outgoing picture before the effect and on the
 // incoming one after it, so that a looping preview shows where it starts and ends.
 constexpr int kRestMs = 500;
-
-// One line on the terminal, rewritten in place as work goes on. Off a terminal only
-// the finished lines are written.
-class ProgressLine {
-public:
-    ProgressLine() : live_(isatty(STDERR_FILENO) != 0) {}
-    ~ProgressLine() {
-        if (open_) std::fputc('\n', stderr);
-    }
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
-
-    void update(const std::string& text) {
-        if (!live_) return;
-        std::fprintf(stderr, "\r%-60s", text.c_str());
-        std::fflush(stderr);
-        open_ = true;
-    }
-    void finish(const std::string& text) {
-        std::fprintf(stderr, live_ ? "\r%-60s\n" : "%s\n", text.c_str());
-        open_ = false;
-    }
-
-private:
-    bool live_;
-    bool open_ = false;
-};
 
 struct PlannedEffect {
     std::string name;

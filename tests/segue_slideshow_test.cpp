@@ -1,0 +1,503 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webp/demux.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/segue/builtin_pictures.h"
+#include "tools/segue/effects.h"
+#include "tools/segue/picture.h"
+#include "tools/segue/slideshow.h"
+#include "tools/segue/slideshow_frames.h"
+#include "tools/segue/surface_io.h"
+
+namespace segue {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> all;
+    for (std::string word; in >> word;) all.push_back(word);
+    return all;
+}
+
+// How a run of segue ended, and the most memory it held at once.
+struct Outcome {
+    int exitCode = -1;  // -1 when a signal ended it
+    int signal = 0;
+    std::string errors;
+    long peakKilobytes = 0;
+};
+
+class SegueSlideshow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A parameterised test's name holds a '/': one folder, not two, so that all of it goes.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        folder_ = fs::temp_directory_path() / ("segue-slideshow-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "out");
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+    // Starts segue with the words of `arguments`, its standard error into a file.
+    pid_t start(const std::string& arguments) const {
+        std::vector<std::string> argumentWords = words(arguments);
+        const std::string errorsPath = path("stderr.txt");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::vector<char*> argv{const_cast<char*>(SEGUE_PATH)};
+            for (std::string& word : argumentWords) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            if (!std::freopen(errorsPath.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout)) _exit(127);
+            ::execv(SEGUE_PATH, argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+
+    Outcome finish(pid_t child) const {
+        int status = 0;
+        struct rusage usage = {};
+        ::wait4(child, &status, 0, &usage);
+        Outcome outcome;
+        if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+        outcome.errors = fileText(path("stderr.txt"));
+        outcome.peakKilobytes = usage.ru_maxrss;
+        return outcome;
+    }
+
+    Outcome run(const std::string& arguments) const { return finish(start(arguments)); }
+
+    // The built-in pictures at a size, as PNG files out.png and in.png.
+    void writePictures(uint32_t width, uint32_t height) const {
+        writeFileAtomically(path("out.png"), encodePng(builtinOutgoingPicture(width, height)));
+        writeFileAtomically(path("in.png"), encodePng(builtinIncomingPicture(width, height)));
+    }
+
+    // What the output folder holds, temporary files included.
+    std::vector<std::string> outputFolder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_ / "out")) names.push_back(entry.path().filename());
+        return names;
+    }
+
+    fs::path folder_;
+};
+
+// ---- Reading a video back ---------------------------------------------------------
+
+struct ReadVideo {
+    std::string container;
+    std::string codec;
+    int width = 0;
+    int height = 0;
+    AVRational frameRate{0, 1};
+    int64_t frames = 0;
+    double durationSeconds = 0;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    Picture chosenFrame;  // as RGB, full range
+};
+
+// Decodes every frame of the file with libavformat and libavcodec, keeping the frame
+// with the given index as RGB.
+ReadVideo readVideo(const std::string& file, int64_t keepIndex) {
+    ReadVideo video;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return video;
+    avformat_find_stream_info(format, nullptr);
+    const AVStream* stream = format->streams[0];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, stream->codecpar);
+    avcodec_open2(decoder, codec, nullptr);
+    video.container = format->iformat->name;
+    video.codec = codec->name;
+    video.width = stream->codecpar->width;
+    video.height = stream->codecpar->height;
+    video.frameRate = stream->avg_frame_rate;
+    video.durationSeconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+    video.range = stream->codecpar->color_range;
+    video.matrix = stream->codecpar->color_space;
+
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto takeFrames = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0) {
+            if (video.frames++ != keepIndex) continue;
+            SwsContext* toRgb = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                               frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr,
+                                               nullptr, nullptr);
+            const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+            sws_setColorspaceDetails(toRgb, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+            video.chosenFrame = Picture{static_cast<uint32_t>(frame->width), static_cast<uint32_t>(frame->height),
+                                        std::vector<uint8_t>(static_cast<size_t>(frame->width) * frame->height * 3)};
+            uint8_t* planes[1] = {video.chosenFrame.rgb.data()};
+            const int strides[1] = {frame->width * 3};
+            sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            sws_freeContext(toRgb);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        takeFrames();
+    }
+    avcodec_send_packet(decoder, nullptr);
+    takeFrames();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return video;
+}
+
+double psnr(const Picture& a, const Picture& b) {
+    double squares = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) {
+        const double difference = static_cast<double>(a.rgb[i]) - static_cast<double>(b.rgb[i]);
+        squares += difference * difference;
+    }
+    const double mean = squares / static_cast<double>(a.rgb.size());
+    return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+// ---- The files written ------------------------------------------------------------
+
+struct VideoCase {
+    const char* what;
+    const char* extension;
+    const char* container;
+    const char* codec;
+    const char* bpp;
+    double minPsnr;  // of a frame mid-transition against segue render's
+    friend void PrintTo(const VideoCase& c, std::ostream* out) { *out << c.what; }
+};
+
+class SegueSlideshowVideo : public SegueSlideshow, public ::testing::WithParamInterface<VideoCase> {};
+
+// Three pictures, half a second each, the two flips between them at 10 frames a second:
+// 3 x 5 held frames and 2 x 10 drawn ones.
+TEST_P(SegueSlideshowVideo, HoldsTheAskedShapeAndTheFramesSegueRenderDraws) {
+    const VideoCase& c = GetParam();
+    writePictures(96, 64);
+    const std::string video = path(std::string("out/show.") + c.extension);
+    const Outcome outcome = run("slideshow " + path("out.png") + " " + path("in.png") + " " + path("out.png") +
+                                " --size 96x64 --hold 0.5 --fps 10 --bpp " + c.bpp + " --out " + video);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");  // standard error is no terminal: no progress
+
+    // The tenth frame: 500 ms into the first flip, the frames before it drawn first.
+    const ReadVideo read = readVideo(video, 5 + 5);
+    EXPECT_EQ(read.container.find(c.container), 0u) << read.container;
+    EXPECT_EQ(read.codec, c.codec);
+    EXPECT_EQ(read.width, 96);
+    EXPECT_EQ(read.height, 64);
+    EXPECT_EQ(av_cmp_q(read.frameRate, AVRational{10, 1}), 0) << read.frameRate.num << "/" << read.frameRate.den;
+    EXPECT_EQ(read.frames, 35);
+    EXPECT_NEAR(read.durationSeconds, 3.5, 0.051);
+    EXPECT_EQ(read.range, AVCOL_RANGE_MPEG);
+    EXPECT_EQ(read.matrix, AVCOL_SPC_BT709);
+
+    ASSERT_EQ(run("render flip_black --from " + path("out.png") + " --to " + path("in.png") +
+                  " --size 96x64 --bpp " + c.bpp + " --param1 1000 --param2 0 --at 0,100,200,300,400,500 --out " +
+                  path("rendered.png"))
+                  .exitCode,
+              0);
+    ASSERT_EQ(read.chosenFrame.width, 96u);
+    EXPECT_GT(psnr(read.chosenFrame, readPicture(path("rendered.png"))), c.minPsnr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SegueSlideshowVideo,
+                         ::testing::Values(VideoCase{"mp4_32", "mp4", "mov,mp4", "h264", "32", 33},
+                                           VideoCase{"mp4_16", "mp4", "mov,mp4", "h264", "16", 33},
+                                           VideoCase{"webm_32", "webm", "matroska,webm", "vp9", "32", 33}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// --quality trades size for fidelity in both video formats.
+TEST_F(SegueSlideshow, LowerQualityMakesSmallerFilesFurtherFromTheFrames) {
+    writePictures(96, 64);
+    for (const std::string extension : {"mp4", "webm"}) {
+        SCOPED_TRACE(extension);
+        std::vector<uintmax_t> sizes;
+        std::vector<double> fidelity;
+        for (const char* quality : {"20", "90"}) {
+            const std::string video = path("out/q" + std::string(quality) + "." + extension);
+            const Outcome outcome = run("slideshow " + path("out.png") + " " + path("in.png") +
+                                        " --effect split --size 96x64 --hold 0.2 --fps 10 --quality " + quality +
+                                        " --out " + video);
+            ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+            sizes.push_back(fs::file_size(video));
+            fidelity.push_back(psnr(readVideo(video, 0).chosenFrame, builtinOutgoingPicture(96, 64)));
+        }
+        EXPECT_LT(sizes[0], sizes[1]);
+        EXPECT_LT(fidelity[0], fidelity[1]);
+    }
+}
+
+// The animated WebP is lossless: the frame mid-transition is segue render's to the bit,
+// and the animation lasts the whole slideshow.
+TEST_F(SegueSlideshow, WebpHoldsSegueRendersFramesExactly) {
+    writePictures(48, 32);
+    const Outcome outcome = run("slideshow " + path("out.png") + " " + path("in.png") +
+                                " --effect clock --duration 600 --size 48x32 --hold 0.25 --fps 20 --out " +
+                                path("out/show.webp"));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    ASSERT_EQ(run("render clock --from " + path("out.png") + " --to " + path("in.png") +
+                  " --size 48x32 --bpp 32 --param1 600 --param2 0 --at 0,50,100,150,200,250,300 --out " +
+                  path("rendered.png"))
+                  .exitCode,
+              0);
+    const std::vector<uint8_t> bytes = readFileBytes(path("out/show.webp"));
+    const WebPData data{bytes.data(), bytes.size()};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    ASSERT_NE(decoder, nullptr);
+    const Picture rendered = readPicture(path("rendered.png"));
+    bool seen = false;
+    int endMs = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder)) {
+        uint8_t* rgba = nullptr;
+        ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &rgba, &endMs));
+        // Held 250 ms, then a frame every 50 ms: 300 ms into the clock shows from 550 ms to 600.
+        if (endMs == 600) {
+            std::vector<uint8_t> rgb;
+            for (size_t i = 0; i < size_t{48} * 32 * 4; ++i)
+                if (i % 4 != 3) rgb.push_back(rgba[i]);
+            EXPECT_EQ(rgb, rendered.rgb);
+            seen = true;
+        }
+    }
+    WebPAnimDecoderDelete(decoder);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(endMs, 250 + 600 + 250);
+}
+
+// One picture is a still of --hold seconds; pictures of any shape cover the frame.
+TEST_F(SegueSlideshow, OnePictureIsAStillAndAnyShapeCoversTheFrame) {
+    writeFileAtomically(path("tall.png"), encodePng(builtinOutgoingPicture(30, 90)));
+    writeFileAtomically(path("wide.png"), encodePng(builtinIncomingPicture(200, 40)));
+    Outcome outcome = run("slideshow " + path("tall.png") + " --size 64x48 --hold 1.5 --fps 10 --out " + path("out/still.mp4"));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    ReadVideo read = readVideo(path("out/still.mp4"), 0);
+    EXPECT_EQ(read.frames, 15);
+    EXPECT_NEAR(read.durationSeconds, 1.5, 0.051);
+
+    outcome = run("slideshow " + path("wide.png") + " " + path("tall.png") +
+                  " --effect split --duration 300 --size 48x64 --hold 0.2 --fps 10 --bpp 16 --out " +
+                  path("out/two.mp4"));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    read = readVideo(path("out/two.mp4"), 0);
+    EXPECT_EQ(read.width, 48);
+    EXPECT_EQ(read.height, 64);
+    EXPECT_EQ(read.frames, 2 + 3 + 2);
+}
+
+// The plug-in's parameters a slideshow's settings stand for, packed as a host packs them.
+struct PackedParams {
+    uint32_t param1;
+    uint32_t param2;
+};
+
+PackedParams packedParams(const std::string& effect, uint32_t width, uint32_t height, const TransitionSettings& t) {
+    if (effect == "ripple") return {segueRippleParam1(0, 0), segueRippleParam2(width, height, t.keepExpanding ? 1 : 0)};
+    PackedParams defaults{};
+    packedDefaults(effectNamed(effect), width, height, defaults.param1, defaults.param2);
+    const std::optional<uint32_t> second = effect == "split" ? t.slopePercent
+                                           : effect == "clock" ? std::optional<uint32_t>{}
+                                                               : t.distancePercent;
+    return {t.durationMs.value_or(defaults.param1), second.value_or(defaults.param2)};
+}
+
+// Each transition's frames as the slideshow draws them, 16 and 32 bits, with the
+// effects' own settings and with every setting given, against the frames a plug-in
+// call with the same packed parameters draws (through the library, which the library's
+// own tests hold to the plug-ins' frame loop) over the same pictures and times.
+TEST(SlideshowFrames, EveryEffectDrawsWhatTheFrameLoopDraws) {
+    constexpr uint32_t kWidth = 37;  // odd: 16-bit rows are padded
+    constexpr uint32_t kHeight = 23;
+    const std::vector<TransitionSettings> settingsCases = {
+        TransitionSettings{}, TransitionSettings{.durationMs = 700, .distancePercent = 250, .slopePercent = 300,
+                                                 .keepExpanding = false}};
+    for (const TransitionSettings& settings : settingsCases) {
+        for (const uint32_t bpp : {16u, 32u}) {
+            for (const std::string& effect : effectNames()) {
+                SCOPED_TRACE(effect + " at " + std::to_string(bpp) +
+                             (settings.durationMs ? ", all settings given" : ", its own settings"));
+                MemorySurface from(kWidth, kHeight, bpp);
+                MemorySurface to(kWidth, kHeight, bpp);
+                pictureIntoSurface(builtinOutgoingPicture(kWidth, kHeight), from);
+                pictureIntoSurface(builtinIncomingPicture(kWidth, kHeight), to);
+                SlideshowTransition transition(effect, kWidth, kHeight, bpp, settings);
+                const uint32_t duration = transition.durationMs();
+                EXPECT_EQ(duration, effect == "ripple" ? 4000u : settings.durationMs.value_or(duration));
+                const std::vector<uint32_t> times = {0, duration / 5, duration / 3, duration / 2, duration - 1};
+
+                MemorySurface work(kWidth, kHeight, bpp);
+                work.memory() = from.memory();
+                const PackedParams packed = packedParams(effect, kWidth, kHeight, settings);
+                segue_params params;
+                ASSERT_EQ(segue_params_from_packed(effectNamed(effect), packed.param1, packed.param2, &params), SEGUE_OK);
+                Transition plugin(params, segue_format{kWidth, kHeight, bpp, work.pitch()});
+                std::vector<std::vector<uint8_t>> expected;
+                for (const uint32_t time : times) {
+                    plugin.draw(time, from.pixels(), to.pixels(), work.pixels());
+                    expected.push_back(work.memory());
+                }
+
+                transition.start(from, to);
+                for (size_t i = 0; i < times.size(); ++i)
+                    EXPECT_EQ(transition.drawFrame(times[i]).memory(), expected[i]) << "at " << times[i] << " ms";
+            }
+        }
+    }
+}
+
+TEST(SlideshowEffects, CycleTakesEachInTurnAndRandomFollowsTheSeed) {
+    const std::vector<std::string> cycle = slideshowEffects("cycle", 7, 0);
+    EXPECT_EQ(cycle, (std::vector<std::string>{"flip_black", "flip_white", "ripple", "clock", "split", "flip_black",
+                                               "flip_white"}));
+    const std::vector<std::string> random = slideshowEffects("random", 40, 7);
+    EXPECT_EQ(random, slideshowEffects("random", 40, 7));
+    EXPECT_NE(random, slideshowEffects("random", 40, 8));
+    for (const std::string& name : effectNames())
+        EXPECT_NE(std::find(random.begin(), random.end(), name), random.end()) << name;
+    EXPECT_EQ(slideshowEffects("clock", 2, 0), (std::vector<std::string>{"clock", "clock"}));
+}
+
+// ---- Refusals -----------------------------------------------------------------------
+
+struct BadSlideshow {
+    const char* what;
+    std::string arguments;  // GOOD, TEXT, MISSING stand for pictures; OUT for the output folder
+    const char* mentions;
+    friend void PrintTo(const BadSlideshow& bad, std::ostream* out) { *out << bad.what; }
+};
+
+class SegueSlideshowRefuses : public SegueSlideshow, public ::testing::WithParamInterface<BadSlideshow> {};
+
+TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
+    writePictures(32, 24);
+    writeFileAtomically(path("notes.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    std::string arguments = "slideshow " + GetParam().arguments + " --fps 10";
+    if (arguments.find("--size") == std::string::npos) arguments += " --size 32x24";
+    if (arguments.find("--hold") == std::string::npos) arguments += " --hold 0.1";
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"GOOD", path("out.png")}, {"TEXT", path("notes.png")}, {"MISSING", path("gone.png")},
+             {"OUT", path("out")}, {"FILE", path("out.png")}}) {
+        for (size_t at = arguments.find(key); at != std::string::npos; at = arguments.find(key))
+            arguments.replace(at, key.size(), value);
+    }
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.errors;
+    EXPECT_NE(outcome.errors.find(GetParam().mentions), std::string::npos) << outcome.errors;
+    EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
+    EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, SegueSlideshowRefuses,
+    ::testing::Values(
+        // Found only when its turn comes, after frames were written.
+        BadSlideshow{"picture not a picture", "GOOD GOOD TEXT --out OUT/a.mp4", "notes.png"},
+        BadSlideshow{"picture missing", "GOOD MISSING --out OUT/a.mp4", "gone.png"},
+        BadSlideshow{"unknown extension", "GOOD GOOD --out OUT/a.avi", "a.avi"},
+        BadSlideshow{"gif", "GOOD GOOD --out OUT/a.gif", "GIF"},
+        BadSlideshow{"folder missing", "GOOD GOOD --out OUT/none/a.mp4", "cannot be written"},
+        BadSlideshow{"folder is a file", "GOOD GOOD --out FILE/a.webm", "cannot be written"},
+        BadSlideshow{"odd size", "GOOD --out OUT/a.mp4 --size 33x24", "even"},
+        BadSlideshow{"unknown effect", "GOOD GOOD --effect fade --out OUT/a.mp4", "fade"},
+        BadSlideshow{"slope", "GOOD GOOD --slope 3 --out OUT/a.mp4", "--slope"},
+        BadSlideshow{"no frames", "GOOD --hold 0 --out OUT/a.webm", "no frames"}),
+    [](const ::testing::TestParamInfo<BadSlideshow>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+// ---- Interruption and memory --------------------------------------------------------
+
+std::string repeated(const std::string& word, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += word + " ";
+    return all;
+}
+
+// Ctrl-C, a kill and a closed terminal each end the run by that signal, mid-run (in a
+// picture's hold), and leave no file.
+TEST_F(SegueSlideshow, InterruptedRunEndsBySignalAndLeavesNoFile) {
+    writePictures(320, 240);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = start("slideshow " + path("out.png") + " " + path("in.png") +
+                                  " --size 320x240 --hold 60 --effect clock --out " + path("out/show.mp4"));
+        // Wait for the temporary file, so the signal lands mid-run.
+        for (int i = 0; i < 500 && outputFolder().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(outputFolder().empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(child, signal);
+        const Outcome outcome = finish(child);
+        EXPECT_EQ(outcome.signal, signal) << outcome.errors;
+        EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+    }
+}
+
+// Pictures are loaded one at a time and frames go to the encoder as they are drawn: a
+// slideshow five times longer holds no more memory. Both are long enough to fill the
+// encoder's look-ahead, which holds a fixed number of frames.
+TEST_F(SegueSlideshow, PeakMemoryDoesNotGrowWithThePictures) {
+    writePictures(640, 480);
+    // Built with AddressSanitizer, segue would hold every freed block for a while.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::string saved = sanitizerOptions != nullptr ? sanitizerOptions : "";
+    ::setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
+    const std::string options = "--size 160x96 --hold 0.1 --fps 10 --effect clock --duration 200 --out ";
+    const Outcome shortShow = run("slideshow " + repeated(path("out.png") + " " + path("in.png"), 15) + options +
+                                  path("out/short.mp4"));
+    const Outcome longShow = run("slideshow " + repeated(path("out.png") + " " + path("in.png"), 75) + options +
+                                 path("out/long.mp4"));
+    sanitizerOptions != nullptr ? ::setenv("ASAN_OPTIONS", saved.c_str(), 1) : ::unsetenv("ASAN_OPTIONS");
+    ASSERT_EQ(shortShow.exitCode, 0) << shortShow.errors;
+    ASSERT_EQ(longShow.exitCode, 0) << longShow.errors;
+    EXPECT_EQ(readVideo(path("out/long.mp4"), 0).frames, 150 * 1 + 149 * 2);
+    // The 300 frames more of 160 x 96 would be 18 MB at 32 bits.
+    EXPECT_LT(longShow.peakKilobytes, shortShow.peakKilobytes + 4096)
+        << shortShow.peakKilobytes << " kB against " << longShow.peakKilobytes << " kB";
+}
+
+}  // namespace
+}  // namespace segue

@@ -1,0 +1,65 @@
+#include "tools/segue/slideshow_frames.h"
+
+#include "tools/segue/effects.h"
+
+namespace segue {
+
+namespace {
+
+// The library's parameters for the settings: the effect's own defaults wherever a
+// setting is left empty, the ripple over the whole picture.
+segue_params paramsFor(segue_effect effect, uint32_t width, uint32_t height, const TransitionSettings& settings) {
+    ParameterOptions options;
+    const bool flip = effect == SEGUE_EFFECT_FLIP_BLACK || effect == SEGUE_EFFECT_FLIP_WHITE;
+    if (effect != SEGUE_EFFECT_RIPPLE) options.duration = settings.durationMs;
+    if (flip) options.distance = settings.distancePercent;
+    if (effect == SEGUE_EFFECT_SPLIT) options.slope = settings.slopePercent;
+    if (effect == SEGUE_EFFECT_RIPPLE) options.keepExpanding = settings.keepExpanding;
+    return resolveParams(effect, width, height, options);
+}
+
+}  // namespace
+
+// The transition's own buffers and the library transition that draws into them, made
+// afresh for every start.
+struct SlideshowTransition::State {
+    State(const segue_params& params, uint32_t width, uint32_t height, uint32_t bitsPerPixel)
+        : params(params), work(width, height, bitsPerPixel), from(width, height, bitsPerPixel),
+          to(width, height, bitsPerPixel), transition(params, formatOf(work)) {}
+
+    static segue_format formatOf(const MemorySurface& surface) {
+        return segue_format{surface.width(), surface.height(), surface.bitsPerPixel(), surface.pitch()};
+    }
+
+    segue_params params;
+    MemorySurface work;
+    MemorySurface from;
+    MemorySurface to;
+    Transition transition;
+};
+
+SlideshowTransition::SlideshowTransition(const std::string& effect, uint32_t width, uint32_t height,
+                                         uint32_t bitsPerPixel, const TransitionSettings& settings)
+    : state_(std::make_unique<State>(paramsFor(effectNamed(effect), width, height, settings), width, height,
+                                     bitsPerPixel)) {}
+
+SlideshowTransition::~SlideshowTransition() = default;
+
+uint32_t SlideshowTransition::durationMs() const { return state_->transition.durationMs(); }
+
+void SlideshowTransition::start(const MemorySurface& from, const MemorySurface& to) {
+    State& s = *state_;
+    s.from.memory() = from.memory();
+    s.to.memory() = to.memory();
+    // Where an effect does not draw, the work frame shows the outgoing picture.
+    s.work.memory() = from.memory();
+    s.transition = Transition(s.params, State::formatOf(s.work));
+}
+
+const MemorySurface& SlideshowTransition::drawFrame(uint32_t elapsedMs) {
+    State& s = *state_;
+    s.transition.draw(elapsedMs, s.from.pixels(), s.to.pixels(), s.work.pixels());
+    return s.work;
+}
+
+}  // namespace segue

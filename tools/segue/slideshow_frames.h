@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/memory_surface.h"
+
+namespace segue {
+
+// What a slideshow may set of a transition; anything left empty is the effect's own
+// default. Each effect reads only the settings it has.
+struct TransitionSettings {
+    std::optional<uint32_t> durationMs;       // the flips, the clock and the split; the ripple lasts 4000 ms
+    std::optional<uint32_t> distancePercent;  // the flips: viewing distance, % of the width
+    std::optional<uint32_t> slopePercent;     // the split
+    bool keepExpanding = true;                // the ripple: the waves keep spreading to the end
+};
+
+// One transition of a slideshow, drawn frame by frame into a work frame of its own:
+// the only place that knows how frames are drawn. The frames are the ones `segue
+// render` draws: each transition starts with the work frame showing the outgoing
+// picture, and every frame is drawn over the one before it.
+class SlideshowTransition {
+public:
+    // For frames of width x height at 16 (RGB565) or 32 bits a pixel. The ripple's
+    // rectangle is always the whole picture.
+    SlideshowTransition(const std::string& effect, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
+                        const TransitionSettings& settings);
+    ~SlideshowTransition();
+    SlideshowTransition(const SlideshowTransition&) = delete;
+    SlideshowTransition& operator=(const SlideshowTransition&) = delete;
+
+    uint32_t durationMs() const;
+    // Starts the transition afresh between two frames of this transition's size and depth.
+    void start(const MemorySurface& from, const MemorySurface& to);
+    // Draws the frame at the elapsed time into the work frame and returns it. Times
+    // must not decrease from one frame to the next of a start.
+    const MemorySurface& drawFrame(uint32_t elapsedMs);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace segue

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/memory_surface.h"
+
+struct AVFrame;
+struct SwsContext;
+
+namespace segue {
+
+enum class VideoFormat {
+    Mp4,   // H.264, yuv420p, limited range, BT.709, index at the front
+    Webm,  // VP9, yuv420p, limited range, BT.709
+    Webp,  // animated WebP, lossless, as `segue preview` writes it
+};
+
+// The format a file name asks for by its extension; throws UsageError naming --out
+// for any other, .gif included.
+VideoFormat videoFormatFor(const std::string& path);
+
+// Whether the format's frames are yuv420p, which takes even sides only.
+bool needsEvenSides(VideoFormat format);
+
+// The quality the encoders are given when none is asked for, on the 0 to 100 scale of
+// --quality.
+constexpr int kDefaultQuality = 65;
+
+struct VideoSettings {
+    VideoFormat format = VideoFormat::Mp4;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bitsPerPixel = 32;  // of the frames handed in: 16 (RGB565) or 32
+    uint32_t fps = 30;
+    int quality = kDefaultQuality;  // 0 (smallest) to 100 (best); the .webp is lossless whatever it is
+};
+
+// Converts frames of segue's surfaces (RGB565, or 32-bit with byte 0 blue, 1 green,
+// 2 red) to yuv420p, limited range, BT.709, as the video encoders take them.
+class FrameConverter {
+public:
+    FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
+    ~FrameConverter();
+    FrameConverter(const FrameConverter&) = delete;
+    FrameConverter& operator=(const FrameConverter&) = delete;
+
+    // A fresh frame of the converted pixels; the caller owns it (av_frame_free).
+    AVFrame* convert(const MemorySurface& frame);
+
+private:
+    SwsContext* context_;
+    uint32_t width_;
+    uint32_t height_;
+    int source_;  // the surfaces' AVPixelFormat
+};
+
+// Writes a video file frame by frame: each frame is converted and encoded as it comes,
+// and only what the encoder itself keeps stays in memory. The file at `path` is
+// written over; it is complete only after finish().
+class VideoWriter {
+public:
+    VideoWriter(const std::string& path, const VideoSettings& settings);
+    ~VideoWriter();
+    VideoWriter(const VideoWriter&) = delete;
+    VideoWriter& operator=(const VideoWriter&) = delete;
+
+    // Shows the frame (of the settings' size and depth) for one frame time.
+    void addFrame(const MemorySurface& frame);
+    // Shows the last frame added for one more frame time, without converting it again.
+    void repeatFrame();
+    // Flushes the encoder and ends the file.
+    void finish();
+
+    class Backend;
+
+private:
+    std::unique_ptr<Backend> backend_;
+};
+
+}  // namespace segue
