@@ -1,9 +1,14 @@
 #pragma once
 
-// Which wider instruction sets this processor runs, asked once per process. The hot
-// loops of some transitions have a form built for AVX2 beside their plain form; both
-// give the same frames, bit for bit, and the plain form runs everywhere else. A build
-// with SEGUE_VECTOR_FORMS off compiles the plain forms alone.
+// Which wider instruction sets this processor runs, asked once per process, and which
+// form of the hot loops a call takes. The hot loops of the flip, the ripple and the long
+// row copies have forms built for AVX2 and AVX-512 beside their plain forms, each in a
+// file of its own compiled for its instruction set; every form gives the same frames, bit
+// for bit, and the plain form runs everywhere else. A build with SEGUE_VECTOR_FORMS off
+// compiles the plain forms alone.
+
+#include <atomic>
+#include <cstdint>
 
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(SEGUE_VECTOR_FORMS_OFF)
 #define SEGUE_HAS_X86_VECTOR_FORMS 1
@@ -38,6 +43,44 @@ inline bool processorRunsAvx512bw() {
 #else
     return false;
 #endif
+}
+
+// The forms of the hot loops, each wider one on top of the one before it.
+enum class VectorForm : uint8_t { Plain, Avx2, Avx512 };
+
+inline const char* vectorFormName(VectorForm form) {
+    switch (form) {
+        case VectorForm::Plain: return "plain";
+        case VectorForm::Avx2: return "avx2";
+        case VectorForm::Avx512: return "avx512";
+    }
+    return "?";
+}
+
+inline bool processorRuns(VectorForm form) {
+    switch (form) {
+        case VectorForm::Plain: return true;
+        case VectorForm::Avx2: return processorRunsAvx2();
+        case VectorForm::Avx512: return processorRunsAvx512bw();
+    }
+    return false;
+}
+
+// The widest form a call may take, set only by test and benchmark programs, before they
+// draw, to run a narrower form than the processor's widest (as on a processor without
+// AVX2). The plug-ins never set it.
+inline std::atomic<VectorForm> widestFormAllowed{VectorForm::Avx512};
+
+inline void limitVectorForms(VectorForm widest) { widestFormAllowed.store(widest); }
+
+// The one choice of form: the widest that both the processor runs and the limit allows.
+// Transitions ask once per call, when they are made.
+inline VectorForm chosenVectorForm() {
+    const VectorForm limit = widestFormAllowed.load();
+    for (const VectorForm form : {VectorForm::Avx512, VectorForm::Avx2}) {
+        if (form <= limit && processorRuns(form)) return form;
+    }
+    return VectorForm::Plain;
 }
 
 }  // namespace segue
