@@ -316,7 +316,10 @@ private:
     void drawScaledSpan(uint8_t* workRow, int32_t first, int32_t end, const StripPlan& strip,
                         const uint8_t* const* sourceRows, int32_t dy, int32_t height, Pixel fill) const {
 #if SEGUE_HAS_X86_VECTOR_FORMS
-        if (strip.form != Form::Plain) first = flip::drawScaledSpanAvx2<Pixel>(workRow, first, end, strip, dy, fill);
+        if (strip.form != Form::Plain) {
+            first = flip::drawScaledSpanAvx2<Pixel>(workRow, first, end, strip, dy, fill);
+            if (first == end) return;
+        }
 #endif
         drawScaledColumns<Pixel>(workRow, first, end, strip, sourceRows, dy, height, fill);
     }
@@ -328,7 +331,10 @@ private:
         for (int32_t k = 0; k < kRows; ++k) fetchRowsAhead<Pixel>(run, strip, sourceRows, wrappingAdd(dy, k), height);
         int32_t first = run.first;
 #if SEGUE_HAS_X86_VECTOR_FORMS
-        if (strip.form == Form::Avx512) first = flip::drawScaledRunAvx512<Pixel, kRows>(workRows, run, strip, dy, fill);
+        if (strip.form == Form::Avx512) {
+            first = flip::drawScaledRunAvx512<Pixel, kRows>(workRows, run, strip, dy, fill);
+            if (first == run.end) return;
+        }
 #endif
         for (int32_t k = 0; k < kRows; ++k) {
             drawScaledSpan<Pixel>(workRows[k], first, run.end, strip, sourceRows, wrappingAdd(dy, k), height, fill);
