@@ -67,6 +67,7 @@ void registerAll() {
         const uint32_t height = side == 640u ? 480u : side;
         for (const uint32_t bits : {16u, 32u}) registerCase(standardCase(TransitionKind::Ripple, side, height, bits));
     }
+    registerCase(wholePictureRippleCase(1920, 1080, 32));
     // The clock and the split also at 1024x768 in 16 bits, beside the 32-bit case.
     const Size xga16{1024, 768, 16, 0};
     for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Clock, s.width, s.height, s.bitsPerPixel));
