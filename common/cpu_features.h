@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(SEGUE_VECTOR_FORMS_OFF)
 #define SEGUE_HAS_X86_VECTOR_FORMS 1
@@ -57,6 +59,14 @@ inline const char* vectorFormName(VectorForm form) {
     return "?";
 }
 
+// The form of that name (plain, avx2, avx512), if there is one.
+inline std::optional<VectorForm> vectorFormNamed(const char* name) {
+    for (const VectorForm form : {VectorForm::Plain, VectorForm::Avx2, VectorForm::Avx512}) {
+        if (std::strcmp(name, vectorFormName(form)) == 0) return form;
+    }
+    return std::nullopt;
+}
+
 inline bool processorRuns(VectorForm form) {
     switch (form) {
         case VectorForm::Plain: return true;
@@ -73,14 +83,20 @@ inline std::atomic<VectorForm> widestFormAllowed{VectorForm::Avx512};
 
 inline void limitVectorForms(VectorForm widest) { widestFormAllowed.store(widest); }
 
+// The widest form this processor runs, asked once per process.
+inline VectorForm widestFormHere() {
+    static const VectorForm widest = processorRuns(VectorForm::Avx512) ? VectorForm::Avx512
+                                     : processorRuns(VectorForm::Avx2) ? VectorForm::Avx2
+                                                                       : VectorForm::Plain;
+    return widest;
+}
+
 // The one choice of form: the widest that both the processor runs and the limit allows.
-// Transitions ask once per call, when they are made.
+// Transitions ask once per call, when they are made; long row copies ask per copy.
 inline VectorForm chosenVectorForm() {
-    const VectorForm limit = widestFormAllowed.load();
-    for (const VectorForm form : {VectorForm::Avx512, VectorForm::Avx2}) {
-        if (form <= limit && processorRuns(form)) return form;
-    }
-    return VectorForm::Plain;
+    const VectorForm limit = widestFormAllowed.load(std::memory_order_relaxed);
+    const VectorForm here = widestFormHere();
+    return limit < here ? limit : here;
 }
 
 }  // namespace segue
