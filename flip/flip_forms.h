@@ -3,8 +3,8 @@
 // The flip's vector forms, as the transition sees them: a few plain functions over the
 // strip plan, each defined in the file of its instruction set (flip/flip_avx2.cpp,
 // flip/flip_avx512.cpp) and built with that file's flags. The transition picks one form
-// per call and calls these only where the processor runs it. Each does the part of its
-// columns it does in whole vectors and says where it stopped; the plain steps draw the rest.
+// per call and calls these only where the processor runs it. Each draws as many of its
+// columns as whole vectors take and says where it stopped; the plain steps draw the rest.
 
 #include <cstdint>
 
