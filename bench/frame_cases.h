@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -46,6 +48,9 @@ struct FrameCase {
     std::vector<uint32_t> frameTimes;
     // Pixels one frame is about: the whole surface, or the ripple's rectangle.
     uint64_t pixels;
+    // The ripple's rectangle handed over unpacked, corners beyond what param1 and param2
+    // can pack; when absent, the ripple unpacks param1 and param2.
+    std::optional<RippleParams> rippleRectangle{};
 };
 
 constexpr uint32_t kDurationMs = 1000;
@@ -84,6 +89,16 @@ inline FrameCase standardCase(TransitionKind kind, uint32_t width, uint32_t heig
     return c;
 }
 
+// The ripple over the whole surface, its rectangle handed over unpacked, at 2500 ms.
+inline FrameCase wholePictureRippleCase(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
+    FrameCase c = standardCase(TransitionKind::Ripple, width, height, bitsPerPixel);
+    c.param1 = 0;
+    c.param2 = 0;
+    c.pixels = uint64_t{width} * height;
+    c.rippleRectangle = RippleParams{0, 0, width, height, false};
+    return c;
+}
+
 // The surfaces of one case with pictures of noise, the context the frame builds for
 // them, and the transition, prepared as the frame prepares it.
 // Fills a surface's memory with seeded noise, so that no copy or blend is helped along
@@ -117,7 +132,17 @@ public:
     const FrameCase& frameCase() const { return case_; }
 
     void prepare() {
-        std::visit([this](auto& t) { t.prepare(surfaces_.context()); }, transition_);
+        std::visit(
+            [this](auto& t) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(t)>, RippleTransition>) {
+                    if (case_.rippleRectangle) {
+                        t.prepare(surfaces_.context(), *case_.rippleRectangle);
+                        return;
+                    }
+                }
+                t.prepare(surfaces_.context());
+            },
+            transition_);
         prepared_ = true;
     }
     bool prepared() const { return prepared_; }

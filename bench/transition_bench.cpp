@@ -7,10 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/frame_cases.h"
+#include "common/cpu_features.h"
 
 namespace segue::bench {
 namespace {
@@ -67,6 +71,7 @@ void registerAll() {
         const uint32_t height = side == 640u ? 480u : side;
         for (const uint32_t bits : {16u, 32u}) registerCase(standardCase(TransitionKind::Ripple, side, height, bits));
     }
+    registerCase(wholePictureRippleCase(1920, 1080, 32));
     // The clock and the split also at 1024x768 in 16 bits, beside the 32-bit case.
     const Size xga16{1024, 768, 16, 0};
     for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Clock, s.width, s.height, s.bitsPerPixel));
@@ -82,6 +87,15 @@ void registerAll() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // SEGUE_VECTOR_FORM=plain|avx2|avx512 times a narrower form than the processor's widest.
+    if (const char* name = std::getenv("SEGUE_VECTOR_FORM"); name != nullptr && *name != '\0') {
+        const std::optional<segue::VectorForm> form = segue::vectorFormNamed(name);
+        if (!form || !segue::processorRuns(*form)) {
+            std::fprintf(stderr, "SEGUE_VECTOR_FORM: '%s' is not a form this processor runs (plain, avx2, avx512)\n", name);
+            return 2;
+        }
+        segue::limitVectorForms(*form);
+    }
     segue::bench::registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

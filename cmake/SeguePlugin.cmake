@@ -29,3 +29,38 @@ function(segue_add_plugin name)
           LIBRARY DESTINATION ${SEGUE_INSTALL_PLUGINDIR}
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
 endfunction()
+
+# segue_add_vector_forms(TARGET [AVX2 source...] [AVX512 source...])
+# Adds the vector forms' sources to a target, each built with its own instruction set's
+# flags, in builds that compile the vector forms; other builds leave them out.
+function(segue_add_vector_forms target)
+  cmake_parse_arguments(FORMS "" "" "AVX2;AVX512" ${ARGN})
+  if(NOT SEGUE_BUILDS_VECTOR_FORMS)
+    return()
+  endif()
+  target_sources(${target} PRIVATE ${FORMS_AVX2} ${FORMS_AVX512})
+  foreach(source ${FORMS_AVX2})
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${SEGUE_AVX2_FLAGS}")
+  endforeach()
+  foreach(source ${FORMS_AVX512})
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${SEGUE_AVX512_FLAGS}")
+  endforeach()
+endfunction()
+
+# segue_add_transition(NAME [AVX2 source...] [AVX512 source...])
+# The library of one transition: its header for everything else, and its vector forms'
+# sources where the build compiles them (a static library then, an interface library
+# otherwise).
+function(segue_add_transition name)
+  cmake_parse_arguments(TRANSITION "" "" "AVX2;AVX512" ${ARGN})
+  if(SEGUE_BUILDS_VECTOR_FORMS AND (TRANSITION_AVX2 OR TRANSITION_AVX512))
+    add_library(${name} STATIC)
+    segue_add_vector_forms(${name} AVX2 ${TRANSITION_AVX2} AVX512 ${TRANSITION_AVX512})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC segue_common)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE segue_common)
+  endif()
+endfunction()

@@ -1,9 +1,16 @@
 #pragma once
 
-// Which wider instruction sets this processor runs, asked once per process. The hot
-// loops of some transitions have a form built for AVX2 beside their plain form; both
-// give the same frames, bit for bit, and the plain form runs everywhere else. A build
-// with SEGUE_VECTOR_FORMS off compiles the plain forms alone.
+// Which wider instruction sets this processor runs, asked once per process, and which
+// form of the hot loops a call takes. The hot loops of the flip, the ripple and the long
+// row copies have forms built for AVX2 and AVX-512 beside their plain forms, each in a
+// file of its own compiled for its instruction set; every form gives the same frames, bit
+// for bit, and the plain form runs everywhere else. A build with SEGUE_VECTOR_FORMS off
+// compiles the plain forms alone.
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(SEGUE_VECTOR_FORMS_OFF)
 #define SEGUE_HAS_X86_VECTOR_FORMS 1
@@ -38,6 +45,58 @@ inline bool processorRunsAvx512bw() {
 #else
     return false;
 #endif
+}
+
+// The forms of the hot loops, each wider one on top of the one before it.
+enum class VectorForm : uint8_t { Plain, Avx2, Avx512 };
+
+inline const char* vectorFormName(VectorForm form) {
+    switch (form) {
+        case VectorForm::Plain: return "plain";
+        case VectorForm::Avx2: return "avx2";
+        case VectorForm::Avx512: return "avx512";
+    }
+    return "?";
+}
+
+// The form of that name (plain, avx2, avx512), if there is one.
+inline std::optional<VectorForm> vectorFormNamed(const char* name) {
+    for (const VectorForm form : {VectorForm::Plain, VectorForm::Avx2, VectorForm::Avx512}) {
+        if (std::strcmp(name, vectorFormName(form)) == 0) return form;
+    }
+    return std::nullopt;
+}
+
+inline bool processorRuns(VectorForm form) {
+    switch (form) {
+        case VectorForm::Plain: return true;
+        case VectorForm::Avx2: return processorRunsAvx2();
+        case VectorForm::Avx512: return processorRunsAvx512bw();
+    }
+    return false;
+}
+
+// The widest form a call may take, set only by test and benchmark programs, before they
+// draw, to run a narrower form than the processor's widest (as on a processor without
+// AVX2). The plug-ins never set it.
+inline std::atomic<VectorForm> widestFormAllowed{VectorForm::Avx512};
+
+inline void limitVectorForms(VectorForm widest) { widestFormAllowed.store(widest); }
+
+// The widest form this processor runs, asked once per process.
+inline VectorForm widestFormHere() {
+    static const VectorForm widest = processorRuns(VectorForm::Avx512) ? VectorForm::Avx512
+                                     : processorRuns(VectorForm::Avx2) ? VectorForm::Avx2
+                                                                       : VectorForm::Plain;
+    return widest;
+}
+
+// The one choice of form: the widest that both the processor runs and the limit allows.
+// Transitions ask once per call, when they are made; long row copies ask per copy.
+inline VectorForm chosenVectorForm() {
+    const VectorForm limit = widestFormAllowed.load(std::memory_order_relaxed);
+    const VectorForm here = widestFormHere();
+    return limit < here ? limit : here;
 }
 
 }  // namespace segue

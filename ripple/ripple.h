@@ -1,174 +1,34 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <utility>
 
 #include "common/conversion.h"
 #include "common/cpu_features.h"
 #include "common/effect_context.h"
 #include "common/math.h"
+#include "ripple/ripple_blend.h"
 #include "ripple/ripple_params.h"
-
-#if SEGUE_HAS_X86_VECTOR_FORMS
-#include <immintrin.h>
-#endif
+#include "ripple/ripple_forms.h"
+#include "ripple/ripple_table.h"
 
 namespace segue {
 
-// How one pixel word blends the outgoing picture f into the incoming picture g with the
-// weight c (out of 256) of g. The only place where the two pixel sizes differ.
-template <class Pixel>
-struct RippleBlend;
-
-// RGB565: each field's weighted mean, truncated, goes back into its own field.
-template <>
-struct RippleBlend<uint16_t> {
-    static uint16_t blend(uint16_t f, uint16_t g, int32_t c) {
-        const int32_t fromWeight = 256 - c;
-        const int32_t red = ((g >> 11) & 0x1F) * c + ((f >> 11) & 0x1F) * fromWeight;
-        const int32_t green = ((g >> 5) & 0x3F) * c + ((f >> 5) & 0x3F) * fromWeight;
-        const int32_t blue = (g & 0x1F) * c + (f & 0x1F) * fromWeight;
-        return static_cast<uint16_t>(((red << 3) & 0xF800) + ((green >> 3) & 0xFFE0) + (blue >> 8));
-    }
-
-    static void blendInto(uint8_t* work, const uint8_t* from, const uint8_t* to, int32_t c) {
-        uint16_t f, g;
-        std::memcpy(&f, from, sizeof f);
-        std::memcpy(&g, to, sizeof g);
-        const uint16_t result = blend(f, g, c);
-        std::memcpy(work, &result, sizeof result);
-    }
-
-    // Many words at once; with c from 0 to 256 every weighted field fits in 16 bits, so
-    // the words are blended side by side.
-    static void blendWords(uint16_t* out, const uint16_t* f, const uint16_t* g, int32_t count, int32_t c) {
-        for (int32_t i = 0; i < count; ++i) out[i] = blend(f[i], g[i], c);
-    }
-
-    // Whole words, one after the other.
-    static void storeRow(uint8_t* work, const uint16_t* blended, int32_t count) {
-        std::memcpy(work, blended, static_cast<size_t>(count) * sizeof(uint16_t));
-    }
-
-#if SEGUE_HAS_X86_VECTOR_FORMS
-    // Eight words, each in the low half of a 32-bit lane of f and g, blended as blend
-    // does, in 16-bit lanes: no weighted field passes 31 * 256 or 63 * 256.
-    [[gnu::target("avx2"), gnu::always_inline]] static __m128i blendEight(__m256i f, __m256i g, int32_t c) {
-        const __m128i from = lowHalves(f);
-        const __m128i to = lowHalves(g);
-        const __m128i toWeight = _mm_set1_epi16(static_cast<int16_t>(c));
-        const __m128i fromWeight = _mm_set1_epi16(static_cast<int16_t>(256 - c));
-        const __m128i sixBits = _mm_set1_epi16(0x3F);
-        const __m128i fiveBits = _mm_set1_epi16(0x1F);
-        const __m128i redField = _mm_set1_epi16(static_cast<int16_t>(0xF800));
-        const __m128i greenField = _mm_set1_epi16(static_cast<int16_t>(0xFFE0));
-        const __m128i red = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(to, 11), toWeight),
-                                          _mm_mullo_epi16(_mm_srli_epi16(from, 11), fromWeight));
-        const __m128i green =
-            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(to, 5), sixBits), toWeight),
-                          _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(from, 5), sixBits), fromWeight));
-        const __m128i blue = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(to, fiveBits), toWeight),
-                                           _mm_mullo_epi16(_mm_and_si128(from, fiveBits), fromWeight));
-        return _mm_add_epi16(_mm_add_epi16(_mm_and_si128(_mm_slli_epi16(red, 3), redField),
-                                           _mm_and_si128(_mm_srli_epi16(green, 3), greenField)),
-                             _mm_srli_epi16(blue, 8));
-    }
-
-    [[gnu::target("avx2"), gnu::always_inline]] static void storeEight(uint16_t* out, __m128i words) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
-    }
-
-    [[gnu::target("avx2"), gnu::always_inline]] static __m128i lowHalves(__m256i words) {
-        const __m256i low = _mm256_and_si256(words, _mm256_set1_epi32(0xFFFF));
-        return _mm_packus_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
-    }
-#endif
-};
-
-// Four bytes: the three lowest-addressed are blended each by itself; the fourth belongs
-// to the host and is never written.
-template <>
-struct RippleBlend<uint32_t> {
-    static constexpr int kBlendedBytes = 3;
-
-    // c runs from 0 to 256. Bytes 0 and 2 are weighted side by side in one product and
-    // byte 1 in another: a byte's weighted sum stays below 65536, so none reaches into
-    // its neighbour, and each shifted sum is the byte's own, truncated.
-    static void blendInto(uint8_t* work, const uint8_t* from, const uint8_t* to, int32_t c) {
-        static_assert(std::endian::native == std::endian::little, "byte k of a pixel is bits 8k to 8k + 7 of its word");
-        uint32_t f, g;
-        std::memcpy(&f, from, sizeof f);
-        std::memcpy(&g, to, sizeof g);
-        storeBlended(work, blend(f, g, c));
-    }
-
-    // Bytes 0 to 2 blended, byte 3 zero.
-    static uint32_t blend(uint32_t f, uint32_t g, int32_t c) {
-        const auto toWeight = static_cast<uint32_t>(c);
-        const uint32_t fromWeight = 256 - toWeight;
-        const uint32_t outer = (((g & 0x00FF00FFu) * toWeight + (f & 0x00FF00FFu) * fromWeight) >> 8) & 0x00FF00FFu;
-        const uint32_t middle = (((g & 0x0000FF00u) * toWeight + (f & 0x0000FF00u) * fromWeight) >> 8) & 0x0000FF00u;
-        return outer | middle;
-    }
-
-    // Many words at once, byte by byte over their memory (byte 3 too, though it is never
-    // stored); with c from 0 to 256 every weighted byte fits in 16 bits, so the bytes are
-    // blended side by side.
-    static void blendWords(uint32_t* out, const uint32_t* f, const uint32_t* g, int32_t count, int32_t c) {
-        auto* outBytes = reinterpret_cast<uint8_t*>(out);
-        const auto* fromBytes = reinterpret_cast<const uint8_t*>(f);
-        const auto* toBytes = reinterpret_cast<const uint8_t*>(g);
-        const auto toWeight = static_cast<uint16_t>(c);
-        const auto fromWeight = static_cast<uint16_t>(256 - c);
-        const size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
-        for (size_t k = 0; k < bytes; ++k) {
-            outBytes[k] = static_cast<uint8_t>(static_cast<uint16_t>(toBytes[k] * toWeight + fromBytes[k] * fromWeight) >> 8);
-        }
-    }
-
-    static void storeBlended(uint8_t* work, uint32_t blended) {
-        const auto lowBytes = static_cast<uint16_t>(blended);
-        std::memcpy(work, &lowBytes, sizeof lowBytes);
-        work[2] = static_cast<uint8_t>(blended >> 16);
-    }
-
-    // Three bytes of each word; the fourth of every work pixel stays the host's.
-    static void storeRow(uint8_t* work, const uint32_t* blended, int32_t count) {
-        for (int32_t i = 0; i < count; ++i) storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t), blended[i]);
-    }
-
-#if SEGUE_HAS_X86_VECTOR_FORMS
-    // Eight words, byte by byte in 16-bit lanes, as blendWords does.
-    [[gnu::target("avx2"), gnu::always_inline]] static __m256i blendEight(__m256i f, __m256i g, int32_t c) {
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i toWeight = _mm256_set1_epi16(static_cast<int16_t>(c));
-        const __m256i fromWeight = _mm256_set1_epi16(static_cast<int16_t>(256 - c));
-        const __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(g, zero), toWeight),
-                                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(f, zero), fromWeight));
-        const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(g, zero), toWeight),
-                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(f, zero), fromWeight));
-        return _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
-    }
-
-    [[gnu::target("avx2"), gnu::always_inline]] static void storeEight(uint32_t* out, __m256i words) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
-    }
-
-    // Eight words into eight work pixels at once: a byte-masked store leaves the bytes its
-    // mask leaves out unwritten, so byte 3 is never touched.
-    [[gnu::target("avx2,avx512bw,avx512vl"), gnu::always_inline]] static void storeEightByteMasked(uint8_t* work,
-                                                                                                  __m256i words) {
-        _mm256_mask_storeu_epi8(work, 0x77777777u, words);
-    }
-#endif
-};
+// a^2 + b^2 for the 64-bit differences of two 32-bit coordinates, rounded once to the
+// nearest double: exact up to 2^53, and never wrapping. A sum past 2^64 is halved first,
+// its lost lowest bit kept as a sticky bit so that the one rounding still comes out right.
+inline double sumOfSquares(int64_t a, int64_t b) {
+    const uint64_t magnitudeA = a < 0 ? static_cast<uint64_t>(-a) : static_cast<uint64_t>(a);
+    const uint64_t magnitudeB = b < 0 ? static_cast<uint64_t>(-b) : static_cast<uint64_t>(b);
+    const uint64_t squareA = magnitudeA * magnitudeA;  // each below 2^64: the magnitudes are below 2^32
+    const uint64_t squareB = magnitudeB * magnitudeB;
+    if (squareA <= UINT64_MAX - squareB) return static_cast<double>(squareA + squareB);
+    const uint64_t half = (squareA >> 1) + (squareB >> 1) + (squareA & squareB & 1);
+    return 2.0 * static_cast<double>(half | ((squareA ^ squareB) & 1));
+}
 
 // Circular waves run out from the centre of the host's rectangle and push each pixel's
 // sample point along the line through the centre; from 40 % of the time on, the outgoing
@@ -183,46 +43,44 @@ struct RippleTransition {
     static constexpr double kFadePerProgress = 426.6666666666667;  // 256 over the last 60 %
     static constexpr int32_t kFullWeight = 256;
     static constexpr double kPhasePerMs = 0.01;
-    static constexpr double kAmplitudeScale = 0.001;
-    static constexpr double kPhasePerPixel = 0.15;
+    static constexpr double kAmplitudeScale = ripple::kAmplitudeScale;
+    static constexpr double kPhasePerPixel = ripple::kPhasePerPixel;
 
     // Memory the per-call tables of the fast path may take. Past it, or when the memory
     // cannot be had, every pixel is worked out afresh, step by step, with the same result.
     static constexpr size_t kDefaultTableByteLimit = size_t{64} << 20;
     size_t tableByteLimit = kDefaultTableByteLimit;
 
-    // The fast path's vector forms: the same frames as its plain form, bit for bit. The
-    // byte-masked stores serve 32-bit pixels, and only beside the vector forms.
-    bool useVectorForms = processorRunsAvx2();
-    bool useByteMaskedStores = processorRunsAvx512bw();
+    // The fast path's vector forms (ripple/ripple_forms.h): the same frames as its plain
+    // form, bit for bit. The byte-masked stores serve 32-bit pixels, and only beside the
+    // vector forms.
+    bool useVectorForms = chosenVectorForm() >= VectorForm::Avx2;
+    bool useByteMaskedStores = chosenVectorForm() >= VectorForm::Avx512;
 
-    // Per-call constants: the rectangle and its geometry.
+    // Per-call constants: the rectangle and its geometry. The centre of a rectangle as
+    // large as 32-bit corners allow lies beyond the 32-bit range.
     RippleParams params;
-    int32_t cx = 0;
-    int32_t cy = 0;
+    int64_t cx = 0;
+    int64_t cy = 0;
     double radius = 0.0;  // half the rectangle's diagonal
 
     uint32_t duration(const EffectContext&) const { return kRippleDurationMs; }
 
-    // A CGEffect call's packed parameters.
     void prepare(const EffectContext& context) { prepare(context, RippleParams::unpack(context.param1, context.param2)); }
 
-    void prepare(const EffectContext& context, const RippleParams& asked) {
-        params = asked;
-        // Only a rectangle with left < right <= 999 is ever drawn; its integers are small.
-        // For any other the geometry is never used, and is formed in wrapping arithmetic.
-        const auto left = static_cast<int32_t>(params.left);
-        const auto top = static_cast<int32_t>(params.top);
-        const auto right = static_cast<int32_t>(params.right);
-        const auto bottom = static_cast<int32_t>(params.bottom);
-        cx = wrappingAdd(left, right) / 2;
+    // The rectangle as given, its corners anywhere in the 32-bit range. In 64 bits, so that
+    // no sum wraps; for every packed rectangle the values are those of 32-bit arithmetic.
+    void prepare(const EffectContext& context, const RippleParams& rectangle) {
+        params = rectangle;
+        const auto left = static_cast<int64_t>(params.left);
+        const auto top = static_cast<int64_t>(params.top);
+        const auto right = static_cast<int64_t>(params.right);
+        const auto bottom = static_cast<int64_t>(params.bottom);
+        cx = (left + right) / 2;
         cy = (top + bottom) / 2;
-        const int32_t width = wrappingSub(right, left);
-        const int32_t height = bottom - top;
-        const uint32_t diagonalSquared = static_cast<uint32_t>(width) * static_cast<uint32_t>(width) +
-                                         static_cast<uint32_t>(height * height);
-        radius = 0.5 * std::sqrt(static_cast<double>(static_cast<int32_t>(diagonalSquared)));
-        buildQuarterTable(context);
+        radius = 0.5 * std::sqrt(sumOfSquares(right - left, bottom - top));
+        table_.build(drawArea(context), cx, cy, radius, context.bitsPerPixel, context.width, context.height,
+                     tableByteLimit);
     }
 
     // The values one frame shares across all its pixels.
@@ -248,19 +106,17 @@ struct RippleTransition {
     }
 
     // The pixels drawn: the rectangle cut to the work surface, so that a rectangle the
-    // host got wrong never writes outside it. Empty when left >= right or top >= bottom.
-    struct DrawArea {
-        int32_t left, top, right, bottom;
-        bool empty() const { return left >= right || top >= bottom; }
-        bool operator==(const DrawArea&) const = default;
-    };
+    // host got wrong never writes outside it.
+    using DrawArea = ripple::DrawArea;
 
     DrawArea drawArea(const EffectContext& context) const {
         const uint32_t right = std::min(params.right, context.width);
         const uint32_t bottom = std::min(params.bottom, context.height);
-        // left can exceed any right; keep it from turning negative as a signed value.
+        // left and top can exceed any right and bottom; keep them from turning negative as
+        // signed values.
         const uint32_t left = std::min(params.left, right);
-        return DrawArea{static_cast<int32_t>(left), static_cast<int32_t>(params.top), static_cast<int32_t>(right),
+        const uint32_t top = std::min(params.top, bottom);
+        return DrawArea{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
                         static_cast<int32_t>(bottom)};
     }
 
@@ -269,18 +125,34 @@ struct RippleTransition {
     };
 
     // Where pixel (x, y), at distance d from the centre, reads both pictures: pushed along
-    // the line through the centre by the wave. The centre has no direction and reads itself.
-    SamplePoint displacedSample(int32_t x, int32_t y, int32_t dx, int32_t dy, double d,
-                                const FrameValues& frame) const {
-        if (dx == 0 && dy == 0) return SamplePoint{x, y};
+    // the line through the centre by the wave, before it is brought onto the surface.
+    struct SampleReal {
+        double x, y;
+    };
+
+    // The centre has no direction and reads itself.
+    SampleReal displacedReal(int32_t x, int32_t y, int64_t dx, int64_t dy, double d, const FrameValues& frame) const {
+        if (dx == 0 && dy == 0) return SampleReal{static_cast<double>(x), static_cast<double>(y)};
         const double ux = static_cast<double>(dx) / d;
         const double uy = static_cast<double>(dy) / d;
         const double s = d - frame.innerEdge;
         // A parabola across the band from the inner edge to radius beyond it, zero at both ends.
         const double amplitude = (s >= 0.0 && radius - s >= 0.0) ? ((radius - s) * s) * kAmplitudeScale : 0.0;
         const double w = amplitude * sine(frame.phase - d * kPhasePerPixel);
-        return SamplePoint{truncToInt32((w * ux) + static_cast<double>(x)),
-                           truncToInt32((w * uy) + static_cast<double>(y))};
+        return SampleReal{(w * ux) + static_cast<double>(x), (w * uy) + static_cast<double>(y)};
+    }
+
+    SamplePoint displacedSample(int32_t x, int32_t y, int64_t dx, int64_t dy, double d, const FrameValues& frame) const {
+        const SampleReal sample = displacedReal(x, y, dx, dy, d, frame);
+        return SamplePoint{truncToInt32(sample.x), truncToInt32(sample.y)};
+    }
+
+    // The column or row of the surface nearest a sample's coordinate: its conversion where
+    // it lies on the surface, the nearer edge where it lies beyond, however far.
+    static int32_t nearestOnSurface(double v, int32_t last) {
+        if (v >= static_cast<double>(last)) return last;
+        if (v <= 0.0) return 0;
+        return truncToInt32(v);
     }
 
     template <class Pixel>
@@ -296,120 +168,15 @@ struct RippleTransition {
         }
     }
 
+    // Whether this call's frames come from the quarter table (else pixel by pixel).
+    bool drawsFromTable() const { return table_.built(); }
+
 private:
-    static constexpr uint32_t kOutsideDisc = UINT32_MAX;
-    // Half the diagonal of a 999 x 999 rectangle is about 706.
-    static constexpr double kMaxTableRadius = 1000.0;
-    // The widest area: right is at most 999; so the table has at most as many columns.
-    static constexpr int32_t kMaxAreaColumns = 1000;
+    using RowPass = ripple::RowPass;
+    ripple::QuarterTable table_;
 
-    // What the fast path knows about the drawn area, built once per call. A pixel's
-    // distance from the centre, whether it lies in the disc and its wave depend on |dx|
-    // and |dy| alone, and its direction dx / d, dy / d only changes sign with dx and dy,
-    // exactly. So one table over the quarter of offsets that the area reaches serves all
-    // four quarters, and every distance that occurs (a ring) gets its sine once per frame.
-    // An offset (a, b) is (|dx|, |dy|).
-    struct QuarterTable {
-        DrawArea area{0, 0, 0, 0};
-        int32_t firstA = 0;  // |dx| of the table's first column
-        int32_t firstB = 0;  // |dy| of its first row
-        int32_t lastB = -1;
-        size_t columns = 0;
-        std::unique_ptr<uint32_t[]> ringOf;  // per offset: its ring, or kOutsideDisc
-        std::unique_ptr<int32_t[]> discEnd;  // per row: the first |dx| outside the disc
-        // Per offset inside the disc: a / d and b / d, 0 at the centre.
-        std::unique_ptr<double[]> unitA;
-        std::unique_ptr<double[]> unitB;
-        uint32_t ringCount = 0;
-        std::unique_ptr<double[]> ringDistance;      // d
-        std::unique_ptr<double[]> ringPhaseOffset;   // d * 0.15
-        std::unique_ptr<double[]> ringDisplacement;  // w, this frame's
-
-        bool built() const { return ringOf != nullptr; }
-    };
-
-    QuarterTable table_;
-
-    // The smallest and largest |d| over first .. last.
-    static std::pair<int32_t, int32_t> absoluteRange(int32_t first, int32_t last) {
-        if (first <= 0 && last >= 0) return {0, std::max(-first, last)};
-        if (first > 0) return {first, last};
-        return {-last, -first};
-    }
-
-    void buildQuarterTable(const EffectContext& context) {
-        table_ = QuarterTable{};
-        const DrawArea area = drawArea(context);
-        // The fast path converts sample coordinates without the general conversion's tests,
-        // which needs the displacements small (see sampleOf); every drawn rectangle has them so.
-        if (area.empty() || !(radius <= kMaxTableRadius)) return;
-        // A drawn area lies within columns and rows 0 .. 999, and so does the centre.
-        const auto [firstA, lastA] = absoluteRange(area.left - cx, area.right - 1 - cx);
-        const auto [firstB, lastB] = absoluteRange(area.top - cy, area.bottom - 1 - cy);
-        const size_t columns = static_cast<size_t>(lastA - firstA + 1);
-        const size_t offsets = columns * static_cast<size_t>(lastB - firstB + 1);
-        const size_t squares = static_cast<size_t>(lastA * lastA + lastB * lastB) + 1;
-        const size_t mostRings = std::min(offsets, squares);
-        const size_t bytes = offsets * (sizeof(uint32_t) + 2 * sizeof(double)) + squares * sizeof(uint32_t) +
-                             mostRings * 3 * sizeof(double) + static_cast<size_t>(lastB - firstB + 1) * sizeof(int32_t);
-        if (bytes > tableByteLimit) return;
-
-        // Which squared distances occur inside the disc, numbered in increasing order.
-        std::unique_ptr<uint32_t[]> ringOfSquare(new (std::nothrow) uint32_t[squares]);
-        QuarterTable table;
-        table.ringOf.reset(new (std::nothrow) uint32_t[offsets]);
-        table.unitA.reset(new (std::nothrow) double[offsets]);
-        table.unitB.reset(new (std::nothrow) double[offsets]);
-        table.discEnd.reset(new (std::nothrow) int32_t[lastB - firstB + 1]);
-        if (!ringOfSquare || !table.ringOf || !table.unitA || !table.unitB || !table.discEnd) return;
-        std::fill(ringOfSquare.get(), ringOfSquare.get() + squares, kOutsideDisc);
-        for (int32_t b = firstB; b <= lastB; ++b) {
-            for (int32_t a = firstA; a <= lastA; ++a) {
-                const int32_t square = a * a + b * b;
-                if (std::sqrt(static_cast<double>(square)) < radius) ringOfSquare[square] = 0;
-            }
-        }
-        for (size_t square = 0; square < squares; ++square) {
-            if (ringOfSquare[square] != kOutsideDisc) ringOfSquare[square] = table.ringCount++;
-        }
-        table.ringDistance.reset(new (std::nothrow) double[table.ringCount]);
-        table.ringPhaseOffset.reset(new (std::nothrow) double[table.ringCount]);
-        table.ringDisplacement.reset(new (std::nothrow) double[table.ringCount]);
-        if (!table.ringDistance || !table.ringPhaseOffset || !table.ringDisplacement) return;
-        for (size_t square = 0; square < squares; ++square) {
-            const uint32_t ring = ringOfSquare[square];
-            if (ring == kOutsideDisc) continue;
-            const double d = std::sqrt(static_cast<double>(square));
-            table.ringDistance[ring] = d;
-            table.ringPhaseOffset[ring] = d * kPhasePerPixel;
-        }
-        for (int32_t b = firstB; b <= lastB; ++b) {
-            // d grows with |dx|, so the offsets inside the disc are the first of the row.
-            table.discEnd[b - firstB] = lastA + 1;
-            for (int32_t a = lastA; a >= firstA; --a) {
-                if (ringOfSquare[a * a + b * b] == kOutsideDisc) table.discEnd[b - firstB] = a;
-            }
-            for (int32_t a = firstA; a <= lastA; ++a) {
-                const size_t i = static_cast<size_t>(b - firstB) * columns + static_cast<size_t>(a - firstA);
-                const uint32_t ring = ringOfSquare[a * a + b * b];
-                table.ringOf[i] = ring;
-                if (ring == kOutsideDisc) continue;  // never drawn: no direction needed
-                const double d = table.ringDistance[ring];
-                // The centre has no direction; with 0 here it samples itself.
-                table.unitA[i] = d == 0.0 ? 0.0 : static_cast<double>(a) / d;
-                table.unitB[i] = d == 0.0 ? 0.0 : static_cast<double>(b) / d;
-            }
-        }
-        table.area = area;
-        table.firstA = firstA;
-        table.firstB = firstB;
-        table.lastB = lastB;
-        table.columns = columns;
-        table_ = std::move(table);
-    }
-
-    // w of every ring for this frame, as displacedSample forms it. Where the amplitude is
-    // 0 the sample stays on the pixel whatever the sine says, so the sine is not taken.
+    // w of every ring for this frame, as displacedReal forms it. Where the amplitude is 0
+    // the sample stays on the pixel whatever the sine says, so the sine is not taken.
     void computeRingDisplacements(const FrameValues& frame) {
         for (uint32_t ring = 0; ring < table_.ringCount; ++ring) {
             const double s = table_.ringDistance[ring] - frame.innerEdge;
@@ -419,44 +186,23 @@ private:
         }
     }
 
-    // Everything the pixels of a row need, in plain values. The moves are those of the
-    // row's table row, this frame: w a / d and w b / d, from a = firstA on.
-    struct RowPass {
-        const double* moveA;
-        const double* moveB;
-        uint8_t* workBase;
-        const uint8_t* fromBase;
-        const uint8_t* toBase;
-        uint32_t stride;
-        int32_t lastColumn;
-        int32_t lastRow;
-        int32_t fadeWeight;
-        int32_t cx;
-        int32_t firstA;
-        // The vector form's: the byte offset of the surface's last pixel, and that pixel's
-        // word in either picture, zero-extended.
-        int32_t lastSample;
-        uint32_t lastFromWord;
-        uint32_t lastToWord;
-    };
-
     // Table row by table row, each serving the rows cy - b and cy + b: first how far its
     // offsets' pixels move this frame, once for the up to four pixels that share each,
     // then the rows. Pixels outside the disc (the rectangle's corners) keep their values;
     // those of a row inside it are the columns nearer to cx than the row's discEnd, one run.
     template <class Pixel>
     void drawFromQuarterTable(const EffectContext& context, const DrawArea& area, const FrameValues& frame) const {
-        double moveA[kMaxAreaColumns];
-        double moveB[kMaxAreaColumns];
-        RowPass pass{moveA, moveB, context.workBase, context.fromBase, context.toBase, context.stride,
-                     static_cast<int32_t>(context.width) - 1, static_cast<int32_t>(context.height) - 1,
-                     frame.fadeWeight, cx, table_.firstA, 0, 0, 0};
+        RowPass pass{table_.moveA.get(), table_.moveB.get(), context.workBase, context.fromBase, context.toBase,
+                     context.stride, static_cast<int32_t>(context.width) - 1, static_cast<int32_t>(context.height) - 1,
+                     frame.fadeWeight, table_.cx, table_.firstA, 0, 0, 0};
         const bool inVectors = useVectorForms && samplesFitVectorLanes<Pixel>(pass);
         if (inVectors) {
             pass.lastSample = static_cast<int32_t>(sampleAt<Pixel>(pass, pass.lastColumn, pass.lastRow));
             pass.lastFromWord = loadWord<Pixel>(pass.fromBase + pass.lastSample);
             pass.lastToWord = loadWord<Pixel>(pass.toBase + pass.lastSample);
         }
+        const int32_t cx = table_.cx;
+        const int32_t cy = table_.cy;
         for (int32_t b = table_.firstB; b <= table_.lastB; ++b) {
             const int32_t discEnd = table_.discEnd[b - table_.firstB];
             const int32_t first = std::max(area.left, cx - discEnd + 1);
@@ -467,22 +213,24 @@ private:
             const bool drawsBelow = cy + b >= area.top && cy + b < area.bottom;
             if (!drawsAbove && !drawsBelow) continue;
             // The run's pixels are all inside the disc: their |dx| lie in firstA .. discEnd - 1.
-            computeRowMoves(b, discEnd - table_.firstA, moveA, moveB, inVectors);
+            computeRowMoves(b, discEnd - table_.firstA, inVectors);
             if (drawsAbove) drawRow<Pixel, true>(pass, inVectors, cy - b, first, end);
             if (drawsBelow) drawRow<Pixel, false>(pass, inVectors, cy + b, first, end);
         }
     }
 
     // The moves of the first count offsets of table row b, all inside the disc.
-    void computeRowMoves(int32_t b, int32_t count, double* moveA, double* moveB, bool inVectors) const {
+    void computeRowMoves(int32_t b, int32_t count, bool inVectors) const {
         const size_t rowStart = static_cast<size_t>(b - table_.firstB) * table_.columns;
         const uint32_t* ringOf = table_.ringOf.get() + rowStart;
         const double* unitA = table_.unitA.get() + rowStart;
         const double* unitB = table_.unitB.get() + rowStart;
         const double* displacement = table_.ringDisplacement.get();
+        double* moveA = table_.moveA.get();
+        double* moveB = table_.moveB.get();
         int32_t i = 0;
 #if SEGUE_HAS_X86_VECTOR_FORMS
-        if (inVectors) i = computeMovesInVectors(ringOf, unitA, unitB, displacement, count, moveA, moveB);
+        if (inVectors) i = ripple::computeMovesAvx2(ringOf, unitA, unitB, displacement, count, moveA, moveB);
 #else
         (void)inVectors;
 #endif
@@ -493,25 +241,6 @@ private:
         }
     }
 
-#if SEGUE_HAS_X86_VECTOR_FORMS
-    // Four offsets at a time while four remain; returns how many it did.
-    [[gnu::target("avx2")]] static int32_t computeMovesInVectors(const uint32_t* ringOf, const double* unitA,
-                                                                const double* unitB, const double* displacement,
-                                                                int32_t count, double* moveA, double* moveB) {
-        const __m256d allLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-        int32_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            // Rings number fewer than 2^31, so every ring is a non-negative int32. (The
-            // gather is written out in full: its short form draws a false warning from g++ 12.)
-            const __m128i rings = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ringOf + i));
-            const __m256d w = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), displacement, rings, allLanes, 8);
-            _mm256_storeu_pd(moveA + i, _mm256_mul_pd(w, _mm256_loadu_pd(unitA + i)));
-            _mm256_storeu_pd(moveB + i, _mm256_mul_pd(w, _mm256_loadu_pd(unitB + i)));
-        }
-        return i;
-    }
-#endif
-
     // Pixels first .. end - 1 of row y: first where every pixel samples, then the blends,
     // asking for the samples' memory well before they are read, then the stores. The
     // samples scatter over a band of rows as tall as twice the largest displacement, and
@@ -519,35 +248,35 @@ private:
     template <class Pixel, bool kAboveCentre>
     void drawRow(const RowPass& pass, bool inVectors, int32_t y, int32_t first, int32_t end) const {
         uint8_t* work = rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
+        Pixel* blended = table_.words<Pixel>(2);
+        const int32_t count = end - first;
+#if SEGUE_HAS_X86_VECTOR_FORMS
         if (inVectors) {
-            drawRowInVectors<Pixel, kAboveCentre>(pass, y, first, end, work);
+            uint32_t* samples = table_.vectorSamples.get();
+            findVectorRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
+            int32_t i = 0;
+            if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
+                if (useByteMaskedStores) {
+                    i = ripple::blendSamplesIntoWorkAvx512(pass, samples, count, work);
+                    for (; i < count; ++i) {
+                        RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),
+                                                            blendedSample<uint32_t>(pass, samples[i]));
+                    }
+                    return;
+                }
+            }
+            i = ripple::blendSamplesAvx2<Pixel>(pass, samples, count, blended);
+            for (; i < count; ++i) blended[i] = blendedSample<Pixel>(pass, samples[i]);
+            RippleBlend<Pixel>::storeRow(work, blended, count);
             return;
         }
-        size_t samples[kMaxAreaColumns];
-        Pixel blended[kMaxAreaColumns];
-        findRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
-        blendRow<Pixel>(pass, first, end, samples, blended);
-        RippleBlend<Pixel>::storeRow(work, blended, end - first);
-    }
-
-    // drawRow in vectors; only where samplesFitVectorLanes.
-    template <class Pixel, bool kAboveCentre>
-    void drawRowInVectors(const RowPass& pass, int32_t y, int32_t first, int32_t end, uint8_t* work) const {
-#if SEGUE_HAS_X86_VECTOR_FORMS
-        uint32_t samples[kMaxAreaColumns];
-        findVectorRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
-        if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
-            if (useByteMaskedStores) {
-                blendVectorRowIntoWork(pass, samples, end - first, work);
-                return;
-            }
-        }
-        Pixel blended[kMaxAreaColumns];
-        blendVectorRow<Pixel>(pass, samples, end - first, blended);
-        RippleBlend<Pixel>::storeRow(work, blended, end - first);
 #else
-        (void)pass, (void)y, (void)first, (void)end, (void)work;
+        (void)inVectors;
 #endif
+        size_t* samples = table_.samples.get();
+        findRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
+        blendRow<Pixel>(pass, count, samples, blended);
+        RippleBlend<Pixel>::storeRow(work, blended, count);
     }
 
     // Where pixels first .. end - 1 of row y sample, as byte offsets into the pictures.
@@ -566,10 +295,31 @@ private:
         }
     }
 
-    // A sample lies within |w| of its pixel, and |w| is at most 0.00025 radius squared
-    // (250 for kMaxTableRadius, about 125 for the largest rectangle), so each coordinate,
-    // whose pixel lies in columns and rows 0 .. 999, converts exactly without the general
-    // conversion's tests. The sample's memory in both pictures is asked for at once.
+#if SEGUE_HAS_X86_VECTOR_FORMS
+    // findRowSamples with the vector form taking eight pixels at a time while eight lie on
+    // one side of the centre. Samples lie below 2^31 (samplesFitVectorLanes).
+    template <class Pixel, bool kAboveCentre>
+    static void findVectorRowSamples(const RowPass& pass, int32_t y, int32_t first, int32_t end, uint32_t* samples) {
+        const auto row = static_cast<double>(y);
+        const int32_t leftEnd = std::min(end, pass.cx);
+        int32_t x = first < leftEnd ? ripple::findSamplesAvx2<Pixel, true, kAboveCentre>(pass, y, first, first, leftEnd, samples)
+                                    : first;
+        for (; x < leftEnd; ++x) {
+            samples[x - first] = static_cast<uint32_t>(sampleOf<Pixel, true, kAboveCentre>(pass, x, row));
+        }
+        const int32_t rightStart = std::max(first, pass.cx);
+        x = rightStart < end ? ripple::findSamplesAvx2<Pixel, false, kAboveCentre>(pass, y, first, rightStart, end, samples)
+                             : rightStart;
+        for (; x < end; ++x) {
+            samples[x - first] = static_cast<uint32_t>(sampleOf<Pixel, false, kAboveCentre>(pass, x, row));
+        }
+    }
+#endif
+
+    // The table is built only where every sample's coordinates convert with a plain
+    // conversion as the general one would (ripple::displacementsConvertPlainly): each
+    // converts without the general conversion's tests. The sample's memory in both
+    // pictures is asked for at once.
     template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
     static size_t sampleOf(const RowPass& pass, int32_t x, double y) {
         const auto move = static_cast<size_t>((kLeftOfCentre ? pass.cx - x : x - pass.cx) - pass.firstA);
@@ -601,28 +351,16 @@ private:
         return word;
     }
 
-    // Pixels first .. end - 1 of a row, from their samples: gathered, then blended all at once.
+    // The row's pixels, from their samples: gathered, then blended all at once.
     template <class Pixel>
-    static void blendRow(const RowPass& pass, int32_t first, int32_t end, const size_t* samples, Pixel* blended) {
-        Pixel fromWords[kMaxAreaColumns];
-        Pixel toWords[kMaxAreaColumns];
-        const int32_t count = end - first;
+    void blendRow(const RowPass& pass, int32_t count, const size_t* samples, Pixel* blended) const {
+        Pixel* fromWords = table_.words<Pixel>(0);
+        Pixel* toWords = table_.words<Pixel>(1);
         for (int32_t i = 0; i < count; ++i) {
             fromWords[i] = loadWord<Pixel>(pass.fromBase + samples[i]);
             toWords[i] = loadWord<Pixel>(pass.toBase + samples[i]);
         }
         RippleBlend<Pixel>::blendWords(blended, fromWords, toWords, count, pass.fadeWeight);
-    }
-
-    // Far enough ahead for memory beyond the caches to arrive in time, near enough for
-    // what arrived to be still in the nearest cache when its blend comes.
-    static constexpr int32_t kPrefetchDistance = 128;
-
-    static void prefetchSamples(const RowPass& pass, const uint32_t* samples, int32_t first, int32_t end) {
-        for (int32_t i = first; i < end; ++i) {
-            __builtin_prefetch(pass.fromBase + samples[i]);
-            __builtin_prefetch(pass.toBase + samples[i]);
-        }
     }
 
     template <class Pixel>
@@ -631,7 +369,7 @@ private:
                                          pass.fadeWeight);
     }
 
-    // The vector form gathers with signed 32-bit byte offsets: every sample of the
+    // The vector forms gather with signed 32-bit byte offsets: every sample of the
     // surface, and the word read at it, must lie below 2^31.
     template <class Pixel>
     static bool samplesFitVectorLanes(const RowPass& pass) {
@@ -645,158 +383,24 @@ private:
 #endif
     }
 
-#if SEGUE_HAS_X86_VECTOR_FORMS
-    // What eightSamples needs besides the moves and the columns, in every lane.
-    struct VectorRowConstants {
-        __m256d row;
-        __m256i lastColumn;
-        __m256i lastRow;
-        __m256i stride;
-    };
-
-    // findRowSamples in vectors: eight pixels at a time while eight lie on one side of
-    // the centre, the rest one by one. Samples lie below 2^31 (samplesFitVectorLanes).
-    template <class Pixel, bool kAboveCentre>
-    [[gnu::target("avx2")]] static void findVectorRowSamples(const RowPass& pass, int32_t y, int32_t first,
-                                                            int32_t end, uint32_t* samples) {
-        const auto row = static_cast<double>(y);
-        const VectorRowConstants constants{_mm256_set1_pd(row), _mm256_set1_epi32(pass.lastColumn),
-                                           _mm256_set1_epi32(pass.lastRow),
-                                           _mm256_set1_epi32(static_cast<int32_t>(pass.stride))};
-        const double* moveA = pass.moveA - pass.firstA;  // moveA[a] for a >= firstA
-        const double* moveB = pass.moveB - pass.firstA;
-        const int32_t cx = pass.cx;
-        const int32_t leftEnd = std::min(end, cx);
-        int32_t x = first;
-        // Left of the centre the moves run backwards: pixels x .. x + 7 read them from
-        // that of x + 7 on.
-        for (; x + 8 <= leftEnd; x += 8) {
-            const int32_t a = cx - (x + 7);
-            const __m256i eight = eightSamples<Pixel, true, kAboveCentre>(constants, moveA + a, moveB + a, x + 7);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + (x - first)), eight);
-        }
-        for (; x < leftEnd; ++x) {
-            samples[x - first] = static_cast<uint32_t>(sampleOf<Pixel, true, kAboveCentre>(pass, x, row));
-        }
-        for (x = std::max(first, cx); x + 8 <= end; x += 8) {
-            const int32_t a = x - cx;
-            const __m256i eight = eightSamples<Pixel, false, kAboveCentre>(constants, moveA + a, moveB + a, x);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + (x - first)), eight);
-        }
-        for (; x < end; ++x) {
-            samples[x - first] = static_cast<uint32_t>(sampleOf<Pixel, false, kAboveCentre>(pass, x, row));
-        }
-    }
-
-    // The samples of the eight pixels kPrefetchDistance after pixel i, those that exist.
-    // (Built for any processor: given a target and always_inline, g++ 12 drops the prefetches.)
-    static void prefetchEightAhead(const RowPass& pass, const uint32_t* samples, int32_t i, int32_t count) {
-        const int32_t ahead = i + kPrefetchDistance;
-        prefetchSamples(pass, samples, ahead, ahead + 8 <= count ? ahead + 8 : count);
-    }
-
-    // The eight pixels at these samples, blended. Each picture is read a 32-bit word at a
-    // time; a 16-bit surface's last pixel has no word of its own within the surface, so
-    // it is not read there but taken from the words read once per frame.
-    template <class Pixel>
-    [[gnu::target("avx2"), gnu::always_inline]] static auto blendEight(const RowPass& pass, const uint32_t* samples) {
-        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples));
-        const __m256i readable = _mm256_cmpgt_epi32(_mm256_set1_epi32(pass.lastSample), eight);
-        const __m256i from =
-            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastFromWord)),
-                                        reinterpret_cast<const int*>(pass.fromBase), eight, readable, 1);
-        const __m256i to =
-            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastToWord)),
-                                        reinterpret_cast<const int*>(pass.toBase), eight, readable, 1);
-        return RippleBlend<Pixel>::blendEight(from, to, pass.fadeWeight);
-    }
-
-    // blendRow in vectors: eight pixels at a time, the rest one by one. The samples'
-    // memory is asked for kPrefetchDistance pixels ahead of the blends.
-    template <class Pixel>
-    [[gnu::target("avx2")]] static void blendVectorRow(const RowPass& pass, const uint32_t* samples, int32_t count,
-                                                      Pixel* blended) {
-        prefetchSamples(pass, samples, 0, std::min(kPrefetchDistance, count));
-        int32_t i = 0;
-        for (; i + 8 <= count; i += 8) {
-            prefetchEightAhead(pass, samples, i, count);
-            RippleBlend<Pixel>::storeEight(blended + i, blendEight<Pixel>(pass, samples + i));
-        }
-        for (; i < count; ++i) blended[i] = blendedSample<Pixel>(pass, samples[i]);
-    }
-
-    // blendVectorRow for 32-bit pixels, each eight stored straight into the work row with
-    // byte-masked stores.
-    [[gnu::target("avx2,avx512bw,avx512vl")]] static void blendVectorRowIntoWork(const RowPass& pass,
-                                                                              const uint32_t* samples,
-                                                                              int32_t count, uint8_t* work) {
-        prefetchSamples(pass, samples, 0, std::min(kPrefetchDistance, count));
-        int32_t i = 0;
-        for (; i + 8 <= count; i += 8) {
-            prefetchEightAhead(pass, samples, i, count);
-            RippleBlend<uint32_t>::storeEightByteMasked(work + static_cast<size_t>(i) * sizeof(uint32_t),
-                                                        blendEight<uint32_t>(pass, samples + i));
-        }
-        for (; i < count; ++i) {
-            RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),
-                                                blendedSample<uint32_t>(pass, samples[i]));
-        }
-    }
-
-    // sampleOf for the eight pixels whose moves start at moveA and moveB, the first of
-    // them column column's and the next ones those of the columns to its left or right,
-    // in the order of the columns. Subtracting a move is adding its negation, bit for
-    // bit, and cvttpd2dq truncates as the plain conversion does for the small values
-    // sampleOf vouches for.
-    template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-    [[gnu::target("avx2"), gnu::always_inline]] static __m256i eightSamples(const VectorRowConstants& constants,
-                                                                           const double* moveA, const double* moveB,
-                                                                           int32_t column) {
-        const __m256d step = kLeftOfCentre ? _mm256_setr_pd(0.0, -1.0, -2.0, -3.0) : _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
-        const __m256d columnsLow = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(column)), step);
-        const __m256d columnsHigh = _mm256_add_pd(columnsLow, _mm256_set1_pd(kLeftOfCentre ? -4.0 : 4.0));
-        const __m256d aLow = _mm256_loadu_pd(moveA);
-        const __m256d aHigh = _mm256_loadu_pd(moveA + 4);
-        const __m256d bLow = _mm256_loadu_pd(moveB);
-        const __m256d bHigh = _mm256_loadu_pd(moveB + 4);
-        const __m256d xLow = kLeftOfCentre ? _mm256_sub_pd(columnsLow, aLow) : _mm256_add_pd(aLow, columnsLow);
-        const __m256d xHigh = kLeftOfCentre ? _mm256_sub_pd(columnsHigh, aHigh) : _mm256_add_pd(aHigh, columnsHigh);
-        const __m256d yLow = kAboveCentre ? _mm256_sub_pd(constants.row, bLow) : _mm256_add_pd(bLow, constants.row);
-        const __m256d yHigh = kAboveCentre ? _mm256_sub_pd(constants.row, bHigh) : _mm256_add_pd(bHigh, constants.row);
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i sx = _mm256_min_epi32(
-            _mm256_max_epi32(_mm256_set_m128i(_mm256_cvttpd_epi32(xHigh), _mm256_cvttpd_epi32(xLow)), zero),
-            constants.lastColumn);
-        const __m256i sy = _mm256_min_epi32(
-            _mm256_max_epi32(_mm256_set_m128i(_mm256_cvttpd_epi32(yHigh), _mm256_cvttpd_epi32(yLow)), zero),
-            constants.lastRow);
-        constexpr int kPixelShift = sizeof(Pixel) == sizeof(uint32_t) ? 2 : 1;
-        const __m256i samples =
-            _mm256_add_epi32(_mm256_mullo_epi32(sy, constants.stride), _mm256_slli_epi32(sx, kPixelShift));
-        if (!kLeftOfCentre) return samples;
-        return _mm256_permutevar8x32_epi32(samples, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
-    }
-
-#endif
-
-    // The plain steps, pixel by pixel: when the tables could not be had.
+    // The plain steps, pixel by pixel: when the tables could not be had. The offsets from
+    // the centre and their squares are 64-bit: the centre may lie far off the surface.
     template <class Pixel>
     void drawPixelByPixel(const EffectContext& context, const DrawArea& area, const FrameValues& frame) const {
         // A sample that falls off the surface reads the nearest pixel on it.
         const auto lastColumn = static_cast<int32_t>(context.width) - 1;
         const auto lastRow = static_cast<int32_t>(context.height) - 1;
         for (int32_t y = area.top; y < area.bottom; ++y) {
-            const int32_t dy = y - cy;
-            const int32_t dySquared = dy * dy;
+            const int64_t dy = y - cy;
             uint8_t* workRow = rowAt(context.workBase, context.stride, y);
             for (int32_t x = area.left; x < area.right; ++x) {
-                const int32_t dx = x - cx;
-                const double d = std::sqrt(static_cast<double>(dx * dx + dySquared));
+                const int64_t dx = x - cx;
+                const double d = std::sqrt(sumOfSquares(dx, dy));
                 // Outside the disc (the rectangle's corners) the work pixel keeps its value.
                 if (!(d < radius)) continue;
-                const SamplePoint sample = displacedSample(x, y, dx, dy, d, frame);
-                const int32_t sx = std::clamp(sample.x, 0, lastColumn);
-                const int32_t sy = std::clamp(sample.y, 0, lastRow);
+                const SampleReal sample = displacedReal(x, y, dx, dy, d, frame);
+                const int32_t sx = nearestOnSurface(sample.x, lastColumn);
+                const int32_t sy = nearestOnSurface(sample.y, lastRow);
                 RippleBlend<Pixel>::blendInto(pixelAt<Pixel>(workRow, x),
                                               pixelAt<Pixel>(rowAt(context.fromBase, context.stride, sy), sx),
                                               pixelAt<Pixel>(rowAt(context.toBase, context.stride, sy), sx),

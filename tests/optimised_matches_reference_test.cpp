@@ -22,6 +22,7 @@
 #include "ripple/ripple.h"
 #include "split/split.h"
 #include "support/fixtures.h"
+#include "support/vector_forms.h"
 
 #if !defined(_WIN32)
 #include <sys/mman.h>
@@ -97,9 +98,20 @@ std::string firstDifference(const MemorySurface& a, const MemorySurface& b) {
 
 // Draws the case's frames with both forms on identical surfaces (random pictures and a
 // random work surface, padding included) and compares the whole memory after every frame.
-template <class Optimised, class Reference>
+// prepareBoth(optimised, reference, fastContext, plainContext) prepares the two; by
+// default each from the context alone.
+struct PrepareFromContext {
+    template <class Optimised, class Reference>
+    void operator()(Optimised& optimised, Reference& reference, const EffectContext& fast,
+                    const EffectContext& plain) const {
+        optimised.prepare(fast);
+        reference.prepare(plain);
+    }
+};
+
+template <class Optimised, class Reference, class Prepare = PrepareFromContext>
 ::testing::AssertionResult drawSameFrames(const CallCase& c, Optimised optimised, Reference reference,
-                                          uint64_t seed) {
+                                          uint64_t seed, Prepare prepareBoth = {}) {
     Random random(seed);
     SurfaceSet fast(c.width, c.height, c.bitsPerPixel, c.pitch);
     SurfaceSet plain(c.width, c.height, c.bitsPerPixel, c.pitch);
@@ -113,8 +125,7 @@ template <class Optimised, class Reference>
     PreparedSurfaces plainSurfaces(plain, c.param1, c.param2, Reference::kUsesRowTables);
     // Surfaces the frame refuses (no memory at all, for one) never reach a transition.
     if (!fastSurfaces.drawable()) return ::testing::AssertionSuccess();
-    optimised.prepare(fastSurfaces.context());
-    reference.prepare(plainSurfaces.context());
+    prepareBoth(optimised, reference, fastSurfaces.context(), plainSurfaces.context());
     for (const uint32_t ms : c.times) {
         renderFrameAtDepth(optimised, fastSurfaces.context(), ms);
         renderFrameAtDepth(reference, plainSurfaces.context(), ms);
@@ -159,14 +170,9 @@ std::vector<uint32_t> pickTimes(Random& random, uint32_t duration, uint32_t fram
 
 constexpr int kRandomCalls = 400;
 
-// The flip's forms this processor runs: the plain one everywhere, the wider ones where
-// the processor has their instructions.
-std::vector<FlipTransition::Form> flipFormsHere() {
-    std::vector<FlipTransition::Form> forms{FlipTransition::Form::Plain};
-    if (processorRunsAvx2()) forms.push_back(FlipTransition::Form::Avx2);
-    if (processorRunsAvx512bw()) forms.push_back(FlipTransition::Form::Avx512);
-    return forms;
-}
+// The flip's forms under test: the one this run is limited to, or every one this
+// processor runs (support/vector_forms.h).
+std::vector<FlipTransition::Form> flipFormsHere() { return testing::formsUnderTest(); }
 
 void pickFlipParams(Random& random, CallCase& c) {
     c.param1 = random.pick<uint32_t>({1, 3, 100, 1000, 1000, 2500, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF});
@@ -221,8 +227,7 @@ TEST(OptimisedMatchesReference, FlipOnRandomMediumCalls) {
     }
 }
 
-// The forms of the ripple's fast path this processor runs: the plain one everywhere, the
-// vector ones where it has their instructions.
+// The forms of the ripple's fast path under test, as the ripple's switches name them.
 struct RippleForm {
     const char* name;
     bool vector;
@@ -230,9 +235,14 @@ struct RippleForm {
 };
 
 std::vector<RippleForm> rippleFormsHere() {
-    std::vector<RippleForm> forms = {{"plain", false, false}};
-    if (processorRunsAvx2()) forms.push_back({"vector", true, false});
-    if (processorRunsAvx512bw()) forms.push_back({"vector, byte-masked stores", true, true});
+    std::vector<RippleForm> forms;
+    for (const VectorForm form : testing::formsUnderTest()) {
+        switch (form) {
+            case VectorForm::Plain: forms.push_back({"plain", false, false}); break;
+            case VectorForm::Avx2: forms.push_back({"vector", true, false}); break;
+            case VectorForm::Avx512: forms.push_back({"vector, byte-masked stores", true, true}); break;
+        }
+    }
     return forms;
 }
 
@@ -282,6 +292,61 @@ TEST(OptimisedMatchesReference, RippleOnRandomCalls) {
             if (withoutTables) ripple.tableByteLimit = 0;
             ASSERT_TRUE(drawSameFrames(c, std::move(ripple), reference::RippleReference{}, seed)) << form.name;
         }
+    }
+}
+
+// A rectangle handed over unpacked, its corners anywhere in the 32-bit range.
+struct UnpackedRippleCase {
+    uint32_t width, height, bitsPerPixel;
+    RippleParams rectangle;
+    std::vector<uint32_t> times;
+};
+
+::testing::AssertionResult rippleFormsMatchUnpacked(const UnpackedRippleCase& u, uint64_t seed) {
+    const CallCase c{u.width, u.height, u.bitsPerPixel, 0, 0, 0, u.times};
+    const RippleParams& r = u.rectangle;
+    const auto prepareBoth = [&r](RippleTransition& optimised, reference::RippleReference& plain,
+                                  const EffectContext& fast, const EffectContext& slow) {
+        optimised.prepare(fast, r);
+        plain.prepare(slow, reference::RippleParams{r.left, r.top, r.right, r.bottom, r.keepExpanding});
+    };
+    for (const RippleForm& form : rippleFormsHere()) {
+        auto result = drawSameFrames(c, rippleIn(form), reference::RippleReference{}, seed, prepareBoth);
+        if (!result) {
+            return result << " (" << form.name << ", rectangle " << r.left << "," << r.top << "," << r.right << ","
+                          << r.bottom << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Drawn areas wider and taller than packed corners reach, rectangles past the surface,
+// and corners so far out that the centre, the radius and the displacements leave the
+// 32-bit range (those calls draw pixel by pixel, reading the nearest pixel on the surface).
+TEST(OptimisedMatchesReference, RippleOnUnpackedRectangles) {
+    constexpr uint32_t kFar = 4000000000u;
+    const std::vector<UnpackedRippleCase> cases = {
+        {1920, 1080, 32, {0, 0, 1920, 1080, true}, {1300, 2500}},
+        {1920, 1080, 16, {0, 0, 1920, 1080, false}, {2500}},
+        {1203, 1001, 16, {5, 3, 1203, 1001, true}, {900, 3100}},
+        {1101, 1031, 32, {100, 40, 2400, 1500, false}, {1700, 2600}},
+        {1031, 17, 32, {1000, 0, 3000, 17, true}, {2000, 3500}},
+        {1030, 20, 16, {0, 0, kFar, 30, true}, {1000, 2900}},
+        {40, 30, 32, {0, 0, UINT32_MAX, UINT32_MAX, true}, {1000, 2600}},
+        {40, 30, 16, {3, kFar, 30, UINT32_MAX, false}, {2000}},
+        {37, 29, 16, {kFar, 2, UINT32_MAX, 20, true}, {2000}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) ASSERT_TRUE(rippleFormsMatchUnpacked(cases[i], 0x5EED + i));
+    Random random(0xB16);
+    for (int i = 0; i < 12; ++i) {
+        UnpackedRippleCase u{random.between(1000, 1300), random.between(2, 1100), random.oneIn(2) ? 16u : 32u, {}, {}};
+        u.rectangle.left = random.below(u.width);
+        u.rectangle.top = random.below(u.height);
+        u.rectangle.right = u.rectangle.left + random.between(1, 1600);
+        u.rectangle.bottom = u.rectangle.top + random.between(1, 1200);
+        u.rectangle.keepExpanding = random.oneIn(2);
+        u.times = pickTimes(random, 4000, random.between(1, 2));
+        ASSERT_TRUE(rippleFormsMatchUnpacked(u, random.next()));
     }
 }
 

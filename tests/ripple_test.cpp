@@ -160,6 +160,66 @@ TEST(Ripple, EndKeptExpandingShowsTheIncomingPictureUnmoved) {
     }
 }
 
+// A rectangle handed over unpacked is not limited to the 999 columns and rows that packed
+// corners reach: a whole 1920x1080 picture ripples, served by the quarter table, every
+// pixel but the top-left one (which lies exactly at the radius) written. A pixel is
+// written when the frame leaves it alike over two work surfaces that differ everywhere.
+TEST(Ripple, UnpackedRectangleRipplesAWholeFullHdPicture) {
+    constexpr uint32_t kWidth = 1920;
+    constexpr uint32_t kHeight = 1080;
+    for (const uint32_t bits : {16u, 32u}) {
+        std::vector<SurfaceSet> sets;
+        for (const uint32_t workFill : {0x00000000u, 0xFFFFFFFFu}) {
+            SurfaceSet& set = sets.emplace_back(kWidth, kHeight, bits);
+            testing::paintPositionPictures(set);
+            testing::paint(set.work, [workFill](uint32_t, uint32_t) { return workFill; });
+            PreparedSurfaces prepared(set, 0, 0, RippleTransition::kUsesRowTables);
+            RippleTransition ripple;
+            ripple.prepare(prepared.context(), RippleParams{0, 0, kWidth, kHeight, true});
+            EXPECT_TRUE(ripple.drawsFromTable()) << bits;
+            renderFrameAtDepth(ripple, prepared.context(), 2500);
+        }
+        const auto writtenAt = [&sets](uint32_t x, uint32_t y) {
+            return drawnValue(sets[0].work, x, y) == drawnValue(sets[1].work, x, y);
+        };
+        uint64_t unwritten = 0;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x) unwritten += writtenAt(x, y) ? 0 : 1;
+        EXPECT_EQ(unwritten, 1u) << bits;
+        EXPECT_FALSE(writtenAt(0, 0)) << bits;
+        EXPECT_TRUE(writtenAt(kWidth - 1, kHeight - 1)) << bits;
+    }
+}
+
+struct Geometry {
+    RippleParams rectangle;
+    int64_t cx, cy;
+    double radius;
+};
+
+// The centre and radius of any rectangle, in 64 bits: no sum of corners or of squares
+// wraps, however far out the corners lie; the sum of squares is rounded once.
+TEST(Ripple, GeometryOfRectanglesAnywhereInThe32BitRange) {
+    constexpr uint32_t kMax = UINT32_MAX;
+    const std::vector<Geometry> cases = {
+        {{0, 0, 60, 80, false}, 30, 40, 50.0},
+        {{0, 0, 1920, 1080, true}, 960, 540, 0.5 * std::sqrt(4852800.0)},
+        // 2 (2^32 - 1)^2 = 2^65 - 2^34 + 2, whose nearest double is 2^65 - 2^34.
+        {{0, 0, kMax, kMax, false}, 2147483647, 2147483647, 0.5 * std::sqrt(36893488130239234048.0)},
+        // Inverted: the differences are negative, their squares the same.
+        {{4000000000u, 10, 0, 0, false}, 2000000000, 5, 0.5 * std::sqrt(16000000000000000100.0)},
+        {{kMax, kMax, kMax - 1, 1, false}, 4294967294, 2147483648, 0.5 * std::sqrt(18446744056529682437.0)},
+    };
+    EffectContext context;
+    for (const Geometry& g : cases) {
+        RippleTransition ripple;
+        ripple.prepare(context, g.rectangle);
+        EXPECT_EQ(ripple.cx, g.cx) << g.rectangle.right;
+        EXPECT_EQ(ripple.cy, g.cy) << g.rectangle.bottom;
+        EXPECT_EQ(ripple.radius, g.radius) << g.rectangle.right << "," << g.rectangle.bottom;
+    }
+}
+
 // Every frame writes exactly the pixels of the rectangle less an even rectangle's top-left
 // one; at 0 ms what it writes is the outgoing picture unmoved.
 TEST(Ripple, WritesTheRectangleLessItsEvenCornerInEveryFrame) {

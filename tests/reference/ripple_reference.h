@@ -84,29 +84,40 @@ struct RippleReference {
     static constexpr double kAmplitudeScale = 0.001;
     static constexpr double kPhasePerPixel = 0.15;
 
-    // Per-call constants: the rectangle and its geometry.
+    // Per-call constants: the rectangle and its geometry, in 64 bits: the corners may lie
+    // anywhere in the 32-bit range.
     RippleParams params;
-    int32_t cx = 0;
-    int32_t cy = 0;
+    int64_t cx = 0;
+    int64_t cy = 0;
     double radius = 0.0;  // half the rectangle's diagonal
 
     uint32_t duration(const EffectContext&) const { return kRippleDurationMs; }
 
-    void prepare(const EffectContext& context) {
-        params = RippleParams::unpack(context.param1, context.param2);
-        // Only a rectangle with left < right <= 999 is ever drawn; its integers are small.
-        // For any other the geometry is never used, and is formed in wrapping arithmetic.
-        const auto left = static_cast<int32_t>(params.left);
-        const auto top = static_cast<int32_t>(params.top);
-        const auto right = static_cast<int32_t>(params.right);
-        const auto bottom = static_cast<int32_t>(params.bottom);
-        cx = wrappingAdd(left, right) / 2;
+    void prepare(const EffectContext& context) { prepare(context, RippleParams::unpack(context.param1, context.param2)); }
+
+    void prepare(const EffectContext&, const RippleParams& rectangle) {
+        params = rectangle;
+        const auto left = static_cast<int64_t>(params.left);
+        const auto top = static_cast<int64_t>(params.top);
+        const auto right = static_cast<int64_t>(params.right);
+        const auto bottom = static_cast<int64_t>(params.bottom);
+        cx = (left + right) / 2;
         cy = (top + bottom) / 2;
-        const int32_t width = wrappingSub(right, left);
-        const int32_t height = bottom - top;
-        const uint32_t diagonalSquared = static_cast<uint32_t>(width) * static_cast<uint32_t>(width) +
-                                         static_cast<uint32_t>(height * height);
-        radius = 0.5 * std::sqrt(static_cast<double>(static_cast<int32_t>(diagonalSquared)));
+        radius = 0.5 * std::sqrt(squaredLength(right - left, bottom - top));
+    }
+
+    // a^2 + b^2, rounded once to the nearest double. |a| and |b| lie below 2^32, so each
+    // square fits 64 bits; their sum is kept exactly as a carry and 64 low bits.
+    static double squaredLength(int64_t a, int64_t b) {
+        const uint64_t magnitudeA = static_cast<uint64_t>(a < 0 ? -a : a);
+        const uint64_t magnitudeB = static_cast<uint64_t>(b < 0 ? -b : b);
+        const uint64_t low = magnitudeA * magnitudeA + magnitudeB * magnitudeB;  // wraps past 2^64
+        const bool carry = low < magnitudeA * magnitudeA;
+        if (!carry) return static_cast<double>(low);
+        // 2^64 + low, halved: its 64 high bits, with the lowest bit that the halving drops
+        // kept as a sticky bit, so that converting them rounds as converting the whole would.
+        const uint64_t half = (uint64_t{1} << 63) | (low >> 1) | (low & 1);
+        return 2.0 * static_cast<double>(half);
     }
 
     // The values one frame shares across all its pixels.
@@ -143,27 +154,35 @@ struct RippleReference {
         const uint32_t bottom = std::min(params.bottom, context.height);
         // left can exceed any right; keep it from turning negative as a signed value.
         const uint32_t left = std::min(params.left, right);
-        return DrawArea{static_cast<int32_t>(left), static_cast<int32_t>(params.top), static_cast<int32_t>(right),
+        const uint32_t top = std::min(params.top, bottom);
+        return DrawArea{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
                         static_cast<int32_t>(bottom)};
     }
 
     struct SamplePoint {
-        int32_t x, y;
+        double x, y;
     };
 
     // Where pixel (x, y), at distance d from the centre, reads both pictures: pushed along
     // the line through the centre by the wave. The centre has no direction and reads itself.
-    SamplePoint displacedSample(int32_t x, int32_t y, int32_t dx, int32_t dy, double d,
+    SamplePoint displacedSample(int32_t x, int32_t y, int64_t dx, int64_t dy, double d,
                                 const FrameValues& frame) const {
-        if (dx == 0 && dy == 0) return SamplePoint{x, y};
+        if (dx == 0 && dy == 0) return SamplePoint{static_cast<double>(x), static_cast<double>(y)};
         const double ux = static_cast<double>(dx) / d;
         const double uy = static_cast<double>(dy) / d;
         const double s = d - frame.innerEdge;
         // A parabola across the band from the inner edge to radius beyond it, zero at both ends.
         const double amplitude = (s >= 0.0 && radius - s >= 0.0) ? ((radius - s) * s) * kAmplitudeScale : 0.0;
         const double w = amplitude * sine(frame.phase - d * kPhasePerPixel);
-        return SamplePoint{truncToInt32((w * ux) + static_cast<double>(x)),
-                           truncToInt32((w * uy) + static_cast<double>(y))};
+        return SamplePoint{(w * ux) + static_cast<double>(x), (w * uy) + static_cast<double>(y)};
+    }
+
+    // A sample coordinate as a column or row of the surface: converted where it lies on
+    // the surface, else the nearest edge, however far beyond it lies.
+    static int32_t onSurface(double v, int32_t last) {
+        if (v >= static_cast<double>(last)) return last;
+        if (v <= 0.0) return 0;
+        return truncToInt32(v);
     }
 
     template <class Pixel>
@@ -175,17 +194,16 @@ struct RippleReference {
         const auto lastColumn = static_cast<int32_t>(context.width) - 1;
         const auto lastRow = static_cast<int32_t>(context.height) - 1;
         for (int32_t y = area.top; y < area.bottom; ++y) {
-            const int32_t dy = y - cy;
-            const int32_t dySquared = dy * dy;
+            const int64_t dy = y - cy;
             uint8_t* workRow = rowAt(context.workBase, context.stride, y);
             for (int32_t x = area.left; x < area.right; ++x) {
-                const int32_t dx = x - cx;
-                const double d = std::sqrt(static_cast<double>(dx * dx + dySquared));
+                const int64_t dx = x - cx;
+                const double d = std::sqrt(squaredLength(dx, dy));
                 // Outside the disc (the rectangle's corners) the work pixel keeps its value.
                 if (!(d < radius)) continue;
                 const SamplePoint sample = displacedSample(x, y, dx, dy, d, frame);
-                const int32_t sx = std::clamp(sample.x, 0, lastColumn);
-                const int32_t sy = std::clamp(sample.y, 0, lastRow);
+                const int32_t sx = onSurface(sample.x, lastColumn);
+                const int32_t sy = onSurface(sample.y, lastRow);
                 RippleBlend<Pixel>::blendInto(pixelAt<Pixel>(workRow, x),
                                               pixelAt<Pixel>(rowAt(context.fromBase, context.stride, sy), sx),
                                               pixelAt<Pixel>(rowAt(context.toBase, context.stride, sy), sx),

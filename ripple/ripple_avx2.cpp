@@ -1,0 +1,122 @@
+// The ripple's AVX2 form, built with this file's own instruction-set flags. Everything
+// here besides the functions of ripple/ripple_forms.h stays inside this file.
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "ripple/ripple_forms.h"
+#include "ripple/ripple_vector_steps.h"
+
+namespace segue::ripple {
+namespace {
+
+// What eightSamples needs besides the moves and the columns, in every lane.
+struct VectorRowConstants {
+    __m256d row;
+    __m256i lastColumn;
+    __m256i lastRow;
+    __m256i stride;
+};
+
+// The samples of the eight pixels whose moves start at moveA and moveB, the first of them
+// column `column`'s and the next ones those of the columns to its left or right, in the
+// order of the columns. Subtracting a move is adding its negation, bit for bit, and
+// cvttpd2dq truncates as the plain conversion does for the small values the table
+// vouches for (displacementsConvertPlainly).
+template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+[[gnu::always_inline]] inline __m256i eightSamples(const VectorRowConstants& constants, const double* moveA,
+                                                   const double* moveB, int32_t column) {
+    const __m256d step = kLeftOfCentre ? _mm256_setr_pd(0.0, -1.0, -2.0, -3.0) : _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    const __m256d columnsLow = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(column)), step);
+    const __m256d columnsHigh = _mm256_add_pd(columnsLow, _mm256_set1_pd(kLeftOfCentre ? -4.0 : 4.0));
+    const __m256d aLow = _mm256_loadu_pd(moveA);
+    const __m256d aHigh = _mm256_loadu_pd(moveA + 4);
+    const __m256d bLow = _mm256_loadu_pd(moveB);
+    const __m256d bHigh = _mm256_loadu_pd(moveB + 4);
+    const __m256d xLow = kLeftOfCentre ? _mm256_sub_pd(columnsLow, aLow) : _mm256_add_pd(aLow, columnsLow);
+    const __m256d xHigh = kLeftOfCentre ? _mm256_sub_pd(columnsHigh, aHigh) : _mm256_add_pd(aHigh, columnsHigh);
+    const __m256d yLow = kAboveCentre ? _mm256_sub_pd(constants.row, bLow) : _mm256_add_pd(bLow, constants.row);
+    const __m256d yHigh = kAboveCentre ? _mm256_sub_pd(constants.row, bHigh) : _mm256_add_pd(bHigh, constants.row);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sx = _mm256_min_epi32(
+        _mm256_max_epi32(_mm256_set_m128i(_mm256_cvttpd_epi32(xHigh), _mm256_cvttpd_epi32(xLow)), zero),
+        constants.lastColumn);
+    const __m256i sy = _mm256_min_epi32(
+        _mm256_max_epi32(_mm256_set_m128i(_mm256_cvttpd_epi32(yHigh), _mm256_cvttpd_epi32(yLow)), zero),
+        constants.lastRow);
+    constexpr int kPixelShift = sizeof(Pixel) == sizeof(uint32_t) ? 2 : 1;
+    const __m256i samples = _mm256_add_epi32(_mm256_mullo_epi32(sy, constants.stride), _mm256_slli_epi32(sx, kPixelShift));
+    if (!kLeftOfCentre) return samples;
+    return _mm256_permutevar8x32_epi32(samples, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+}
+
+template <class Pixel>
+void storeEight(Pixel* out, __m128i words) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+}
+
+template <class Pixel>
+void storeEight(Pixel* out, __m256i words) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
+}
+
+}  // namespace
+
+int32_t computeMovesAvx2(const uint32_t* ringOf, const double* unitA, const double* unitB, const double* displacement,
+                         int32_t count, double* moveA, double* moveB) {
+    const __m256d allLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        // Rings number fewer than 2^31, so every ring is a non-negative int32. (The gather
+        // is written out in full: its short form draws a false warning from g++ 12.)
+        const __m128i rings = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ringOf + i));
+        const __m256d w = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), displacement, rings, allLanes, 8);
+        _mm256_storeu_pd(moveA + i, _mm256_mul_pd(w, _mm256_loadu_pd(unitA + i)));
+        _mm256_storeu_pd(moveB + i, _mm256_mul_pd(w, _mm256_loadu_pd(unitB + i)));
+    }
+    return i;
+}
+
+// Left of the centre the moves run backwards: pixels x .. x + 7 read them from that of
+// x + 7 on.
+template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+int32_t findSamplesAvx2(const RowPass& pass, int32_t y, int32_t first, int32_t x, int32_t end, uint32_t* samples) {
+    const VectorRowConstants constants{_mm256_set1_pd(static_cast<double>(y)), _mm256_set1_epi32(pass.lastColumn),
+                                       _mm256_set1_epi32(pass.lastRow),
+                                       _mm256_set1_epi32(static_cast<int32_t>(pass.stride))};
+    const double* moveA = pass.moveA - pass.firstA;  // moveA[a] for a >= firstA
+    const double* moveB = pass.moveB - pass.firstA;
+    for (; x + 8 <= end; x += 8) {
+        const int32_t column = kLeftOfCentre ? x + 7 : x;
+        const int32_t a = kLeftOfCentre ? pass.cx - column : column - pass.cx;
+        const __m256i eight = eightSamples<Pixel, kLeftOfCentre, kAboveCentre>(constants, moveA + a, moveB + a, column);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + (x - first)), eight);
+    }
+    return x;
+}
+
+// The samples' memory is asked for kPrefetchDistance pixels ahead of the blends.
+template <class Pixel>
+int32_t blendSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count, Pixel* blended) {
+    prefetchSamples(pass, samples, 0, count < kPrefetchDistance ? count : kPrefetchDistance);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        prefetchEightAhead(pass, samples, i, count);
+        storeEight(blended + i, blendEight<Pixel>(pass, samples + i));
+    }
+    return i;
+}
+
+template int32_t findSamplesAvx2<uint16_t, false, false>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint16_t, false, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint16_t, true, false>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint16_t, true, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint32_t, false, false>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint32_t, false, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint32_t, true, false>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint32_t, true, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t blendSamplesAvx2<uint16_t>(const RowPass&, const uint32_t*, int32_t, uint16_t*);
+template int32_t blendSamplesAvx2<uint32_t>(const RowPass&, const uint32_t*, int32_t, uint32_t*);
+
+}  // namespace segue::ripple

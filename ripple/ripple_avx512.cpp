@@ -1,0 +1,26 @@
+// The ripple's AVX-512 step, built with this file's own instruction-set flags. Everything
+// here besides the functions of ripple/ripple_forms.h stays inside this file.
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "ripple/ripple_forms.h"
+#include "ripple/ripple_vector_steps.h"
+
+namespace segue::ripple {
+
+// A byte-masked store leaves the bytes its mask leaves out unwritten, so byte 3 of every
+// pixel is never touched.
+int32_t blendSamplesIntoWorkAvx512(const RowPass& pass, const uint32_t* samples, int32_t count, uint8_t* work) {
+    prefetchSamples(pass, samples, 0, count < kPrefetchDistance ? count : kPrefetchDistance);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        prefetchEightAhead(pass, samples, i, count);
+        _mm256_mask_storeu_epi8(work + static_cast<size_t>(i) * sizeof(uint32_t), 0x77777777u,
+                                blendEight<uint32_t>(pass, samples + i));
+    }
+    return i;
+}
+
+}  // namespace segue::ripple

@@ -1,0 +1,41 @@
+#pragma once
+
+// The ripple's vector forms, as the transition sees them: a few plain functions over a
+// row of the quarter table's samples, each defined in the file of its instruction set
+// (ripple/ripple_avx2.cpp, ripple/ripple_avx512.cpp) and built with that file's flags.
+// The transition picks one form per call and calls these only where the processor runs
+// it. Each does the pixels it does in whole vectors and says where it stopped; the plain
+// steps do the rest.
+
+#include <cstdint>
+
+#include "common/cpu_features.h"
+#include "ripple/ripple_table.h"
+
+#if SEGUE_HAS_X86_VECTOR_FORMS
+
+namespace segue::ripple {
+
+// The moves of offsets 0 .. count - 1 of a table row, four at a time while four remain;
+// returns how many it did.
+int32_t computeMovesAvx2(const uint32_t* ringOf, const double* unitA, const double* unitB, const double* displacement,
+                         int32_t count, double* moveA, double* moveB);
+
+// Where pixels x .. of row y sample, as byte offsets into the pictures, eight at a time
+// from x while eight remain before end, all on one side of the centre; samples[0] is
+// pixel `first`'s. Returns the first pixel not done. Samples lie below 2^31.
+template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+int32_t findSamplesAvx2(const RowPass& pass, int32_t y, int32_t first, int32_t x, int32_t end, uint32_t* samples);
+
+// Pixels 0 .. count - 1 from their samples, blended, eight at a time while eight remain;
+// returns how many it did.
+template <class Pixel>
+int32_t blendSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count, Pixel* blended);
+
+// The same for 32-bit pixels, each eight stored straight into the work row with
+// byte-masked stores that leave byte 3 of every pixel unwritten.
+int32_t blendSamplesIntoWorkAvx512(const RowPass& pass, const uint32_t* samples, int32_t count, uint8_t* work);
+
+}  // namespace segue::ripple
+
+#endif
