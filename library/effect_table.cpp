@@ -135,6 +135,8 @@ segue_status paramsFromPacked(segue_effect effect, uint32_t param1, uint32_t par
             params.slope_percent = split.slopePercent;
             return SEGUE_OK;
         }
+        case SEGUE_EFFECT_MAX_ENUM:
+            break;
     }
     return SEGUE_ERROR_UNKNOWN_EFFECT;
 }

@@ -36,6 +36,7 @@ AnyTransition makeTransition(const segue_params& params) {
         case SEGUE_EFFECT_CLOCK:
             return segue::ClockTransition{};
         case SEGUE_EFFECT_SPLIT:
+        case SEGUE_EFFECT_MAX_ENUM:  // refused before a transition is made
             break;
     }
     return segue::SplitTransition{};
@@ -174,6 +175,8 @@ const char* segue_status_message(segue_status status) {
             return "frames must be drawn in increasing time";
         case SEGUE_ERROR_OUT_OF_MEMORY:
             return "out of memory";
+        case SEGUE_STATUS_MAX_ENUM:
+            break;
     }
     return "unknown status";
 }

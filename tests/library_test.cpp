@@ -105,6 +105,7 @@ std::vector<std::vector<uint8_t>> playPlugin(segue_effect effect, SurfaceSet& se
         case SEGUE_EFFECT_CLOCK:
             return playPlugin(ClockTransition{}, set, param1, param2, times);
         case SEGUE_EFFECT_SPLIT:
+        case SEGUE_EFFECT_MAX_ENUM:
             break;
     }
     return playPlugin(SplitTransition{}, set, param1, param2, times);

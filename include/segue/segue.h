@@ -82,7 +82,8 @@ typedef enum segue_status {
     SEGUE_ERROR_SIZE,                /* more rows than the effect can draw */
     SEGUE_ERROR_BUFFERS,             /* a NULL buffer, or the work buffer overlaps a picture */
     SEGUE_ERROR_TIME_ORDER,          /* a frame earlier than the one drawn before it */
-    SEGUE_ERROR_OUT_OF_MEMORY
+    SEGUE_ERROR_OUT_OF_MEMORY,
+    SEGUE_STATUS_MAX_ENUM = 0x7FFFFFFF /* no status: keeps the type 32 bits wide */
 } segue_status;
 
 /* One line, in English, for any status (an unknown one included). Never NULL. */
@@ -95,7 +96,10 @@ typedef enum segue_effect {
     SEGUE_EFFECT_FLIP_WHITE,
     SEGUE_EFFECT_RIPPLE,
     SEGUE_EFFECT_CLOCK,
-    SEGUE_EFFECT_SPLIT
+    SEGUE_EFFECT_SPLIT,
+    /* No effect: keeps every number up to 2^31 - 1 a value of the type, in C and C++
+     * alike, so that a number that names no effect is refused, not undefined. */
+    SEGUE_EFFECT_MAX_ENUM = 0x7FFFFFFF
 } segue_effect;
 
 typedef struct segue_parameter_info {
