@@ -20,6 +20,7 @@
 #include "segue/segue.h"
 #include "split/split.h"
 #include "support/fixtures.h"
+#include "support/random.h"
 
 // Every allocation of the process is counted, so a test can see that drawing allocates
 // nothing: the library's own calls reach these too.
@@ -52,22 +53,7 @@ namespace {
 using testing::ScriptedClock;
 using testing::SurfaceSet;
 
-// splitmix64: the same numbers on every platform.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint32_t below(uint32_t bound) { return static_cast<uint32_t>(next() % bound); }
-    uint32_t between(uint32_t low, uint32_t high) { return low + below(high - low + 1); }
-
-private:
-    uint64_t state_;
-};
+using testing::Random;
 
 void paintNoise(MemorySurface& surface, Random& random) {
     for (uint8_t& byte : surface.memory()) byte = static_cast<uint8_t>(random.next());

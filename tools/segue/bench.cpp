@@ -81,14 +81,27 @@ double timedRunNs(const FrameCase& frameCase, const segue_params& params, const 
     return nanosecondsSince(start) / static_cast<double>(frameCase.phases.size());
 }
 
+// The surfaces every measurement draws on: two noisy pictures, work as the outgoing one.
+struct NoisySurfaces {
+    explicit NoisySurfaces(const BenchOptions& options)
+        : work(options.width, options.height, options.bitsPerPixel),
+          from(options.width, options.height, options.bitsPerPixel),
+          to(options.width, options.height, options.bitsPerPixel) {
+        paintNoise(from, 1);
+        paintNoise(to, 2);
+        work.memory() = from.memory();
+    }
+    MemorySurface work;
+    MemorySurface from;
+    MemorySurface to;
+};
+
 // Frames and whole-frame copies in turns, so that both meet the same machine.
 FrameFigures measureFrames(const FrameCase& frameCase, const BenchOptions& options) {
-    MemorySurface work(options.width, options.height, options.bitsPerPixel);
-    MemorySurface from(options.width, options.height, options.bitsPerPixel);
-    MemorySurface to(options.width, options.height, options.bitsPerPixel);
-    paintNoise(from, 1);
-    paintNoise(to, 2);
-    work.memory() = from.memory();
+    NoisySurfaces surfaces(options);
+    MemorySurface& work = surfaces.work;
+    const MemorySurface& from = surfaces.from;
+    const MemorySurface& to = surfaces.to;
     segue_params params;
     segue_params_default(frameCase.effect, options.width, options.height, &params);
     if (frameCase.effect != SEGUE_EFFECT_RIPPLE) params.duration_ms = options.durationMs;
@@ -127,12 +140,10 @@ struct CallFigures {
 CallFigures playThroughCGEffect(std::string_view name, const std::string& path, const BenchOptions& options) {
     const PluginLibrary plugin(path);
     MemorySurface screen(options.width, options.height, options.bitsPerPixel);
-    MemorySurface work(options.width, options.height, options.bitsPerPixel);
-    MemorySurface from(options.width, options.height, options.bitsPerPixel);
-    MemorySurface to(options.width, options.height, options.bitsPerPixel);
-    paintNoise(from, 1);
-    paintNoise(to, 2);
-    work.memory() = from.memory();
+    NoisySurfaces surfaces(options);
+    MemorySurface& work = surfaces.work;
+    MemorySurface& from = surfaces.from;
+    MemorySurface& to = surfaces.to;
     uint32_t param1 = options.durationMs;
     uint32_t param2 = 0;
     if (name == "ripple") {
