@@ -8,6 +8,9 @@
 # forms run under it.
 
 export QEMU_CPU=max,-avx2
+# The address space a 32-bit kernel gives a process, 3 GiB: with the emulator's default
+# of the whole 4 GiB, wine's 32-bit loader fails to map its shared user data page.
+export QEMU_RESERVED_VA=0xc0000000
 
 binfmt_dir=/proc/sys/fs/binfmt_misc
 i386_entry=""
