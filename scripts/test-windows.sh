@@ -3,9 +3,10 @@
 # missing, builds the plug-in DLLs and their tests for 32- and 64-bit Windows, checks the
 # DLLs' export and import tables and that no aligned vector move addresses the stack,
 # then runs the host test (the DLLs against wine's DirectDraw), the unit tests and the
-# reference tests under wine64 and under wine32, each in a fresh wine prefix that is
-# removed at exit. Where the kernel runs no 32-bit code, wine32 runs under qemu-user
-# through a binfmt_misc entry made for the run and removed at exit. No display is needed.
+# reference tests under wine64 and the 32-bit ones under wine32, in one fresh 64-bit wine
+# prefix that is removed at exit. Where the kernel runs no 32-bit code, wine32 runs under
+# qemu-user through a binfmt_misc entry made for the run and removed at exit. No display
+# is needed.
 # Environment: SEGUE_WINDOWS_BUILD_ROOT (where build-win32/ and build-win64/ go,
 # default the repository), SEGUE_JOBS (parallel build jobs).
 # Ends with "windows: N passed, M failed" and exits 1 when anything failed.
@@ -130,58 +131,61 @@ run_windows_tests() {
 
 unset DISPLAY WAYLAND_DISPLAY
 export WINEDEBUG=-all
-prefixes=()
+wine64_program=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; })
+wine32_program=/usr/lib/wine/wine
+wine_server=$(command -v wineserver || { [ -x /usr/lib/wine/wineserver64 ] && echo /usr/lib/wine/wineserver64; })
+if [ -z "$wine64_program" ] || [ -z "$wine_server" ]; then
+  fail "wine64 not found"
+  finish
+fi
+
+# One fresh 64-bit prefix, whose 32-bit half runs the 32-bit programs as 64-bit Windows
+# runs a 32-bit host.
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX
 cleanup() {
+  "$wine_server" -k 2>/dev/null
   stop_i386_emulation
-  local prefix
-  for prefix in "${prefixes[@]}"; do
-    [ -n "$wine_server" ] && WINEPREFIX=$prefix "$wine_server" -k 2>/dev/null
-    rm -rf "$prefix"
-  done
+  rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
 
-# 64-bit: the DLLs and tests under wine64, in a fresh prefix.
-step_start=$SECONDS
-wine_program=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || command -v wine)
-wine_server=$(command -v wineserver || { [ -x /usr/lib/wine/wineserver64 ] && echo /usr/lib/wine/wineserver64; })
-if [ -z "$wine_program" ]; then
-  fail "wine64 not found"
-else
-  WINEPREFIX=$(mktemp -d)
-  export WINEPREFIX
-  prefixes+=("$WINEPREFIX")
-  run_windows_tests win64 wine64
-  "$wine_server" -k 2>/dev/null
-fi
-echo "wine64 tests: $((SECONDS - step_start)) s"
-
-# 32-bit: the same under wine32, in a 32-bit prefix. Where the kernel runs no 32-bit code,
-# wine's 32-bit loader and every program it starts run under the emulator; each start
-# then takes a minute or more, so one server is kept running across the programs, and
-# the prefix's first boot is let finish before any program loads.
-step_start=$SECONDS
-wine_program=/usr/lib/wine/wine
+# wine32 and, where the kernel runs no 32-bit code, the emulator are made ready before
+# the prefix's first boot, which sets up its 32-bit half with 32-bit programs.
+runs_32_bit=false
 if ! install_i386_packages wine32:i386 qemu-user-static; then
   fail "installing wine32 and qemu-user-static"
-elif [ ! -x "$wine_program" ]; then
-  fail "wine32 not found at $wine_program"
+elif [ ! -x "$wine32_program" ]; then
+  fail "wine32 not found at $wine32_program"
 elif ! start_i386_emulation; then
   fail "running i386 programs (binfmt_misc)"
 else
-  WINEPREFIX=$(mktemp -d)
-  export WINEPREFIX WINEARCH=win32
-  prefixes+=("$WINEPREFIX")
-  if ! timeout 1800 "$wine_program" wineboot --init >"$(build_dir_of win32)/wineboot.log" 2>&1 ||
-     ! timeout 600 "$wine_server" -w; then
-    fail "first boot of the wine32 prefix (log: $(build_dir_of win32)/wineboot.log)"
-  else
-    "$wine_server" -p
-    run_windows_tests win32 wine32
-    "$wine_server" -k 2>/dev/null
-  fi
-  stop_i386_emulation
+  runs_32_bit=true
 fi
-echo "wine32 tests: $((SECONDS - step_start)) s"
+
+# The first boot must have finished, server and all, before a program loads; after it one
+# server stays up for every program, since under the emulator each start of wine's own
+# 32-bit processes takes minutes.
+step_start=$SECONDS
+boot_log=$(build_dir_of win64)/wineboot.log
+if timeout 2400 "$wine64_program" wineboot --init >"$boot_log" 2>&1 && timeout 600 "$wine_server" -w; then
+  pass "first boot of the wine prefix ($((SECONDS - step_start)) s)"
+else
+  fail "first boot of the wine prefix (log: $boot_log)"
+  finish
+fi
+"$wine_server" -p
+
+step_start=$SECONDS
+wine_program=$wine64_program
+run_windows_tests win64 wine64
+echo "wine64 tests: $((SECONDS - step_start)) s"
+
+if $runs_32_bit; then
+  step_start=$SECONDS
+  wine_program=$wine32_program
+  run_windows_tests win32 wine32
+  echo "wine32 tests: $((SECONDS - step_start)) s"
+fi
 
 finish
