@@ -18,5 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # it may still spill them with aligned moves. The assembler turns every aligned vector
 # move into its unaligned form, which costs nothing on aligned data and cannot fault.
 # scripts/check-dll-tables.sh holds the DLLs to it.
-string(APPEND CMAKE_C_FLAGS_INIT " -Wa,-muse-unaligned-vector-move")
-string(APPEND CMAKE_CXX_FLAGS_INIT " -Wa,-muse-unaligned-vector-move")
+# SEGUE_MINGW_FLAGS: what the architecture's own toolchain file adds.
+set(CMAKE_C_FLAGS_INIT "${SEGUE_MINGW_FLAGS} -Wa,-muse-unaligned-vector-move")
+set(CMAKE_CXX_FLAGS_INIT "${SEGUE_MINGW_FLAGS} -Wa,-muse-unaligned-vector-move")
