@@ -7,24 +7,27 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 timings=()
-# Runs one step and notes how long it took.
+# Runs one step and notes how long it took, failed or not.
 step() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS status=0
   shift
   echo "== $name"
-  "$@"
+  "$@" || status=$?
   timings+=("$(printf '%-10s %5d s' "$name" $((SECONDS - start)))")
+  [ "$status" -eq 0 ] || timings[-1]+=" (failed)"
+  return "$status"
 }
 report_timings() { [ ${#timings[@]} -gt 0 ] && printf '%s\n' "time:" "${timings[@]}"; }
 trap report_timings EXIT
 
+# Each step chains its commands with &&: inside step's || no command stops the script.
 release() {
-  bash scripts/build.sh release -DCMAKE_BUILD_TYPE=Release
-  ctest --test-dir build/release --output-on-failure -j "$(nproc)"
+  bash scripts/build.sh release -DCMAKE_BUILD_TYPE=Release &&
+    ctest --test-dir build/release --output-on-failure -j "$(nproc)"
 }
 sanitize() {
-  bash scripts/build.sh sanitize -DCMAKE_BUILD_TYPE=Debug -DSEGUE_SANITIZE=ON -DSEGUE_BUILD_BENCH=OFF
-  ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
+  bash scripts/build.sh sanitize -DCMAKE_BUILD_TYPE=Debug -DSEGUE_SANITIZE=ON -DSEGUE_BUILD_BENCH=OFF &&
+    ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
 }
 
 step install bash scripts/install-deps.sh
