@@ -2,7 +2,10 @@
 # Checks the tables of plug-in DLLs, 32- or 64-bit:
 #  - one export, CGEffect, by name, at ordinal 1, undecorated;
 #  - imports from Windows' own DLLs only (no compiler runtime DLL);
-#  - 32-bit: CGEffect is __cdecl (the caller removes the arguments: a plain ret).
+#  - 32-bit: CGEffect is __cdecl (the caller removes the arguments: a plain ret);
+#  - no aligned vector move addresses the stack: Windows keeps a 32-bit stack aligned to
+#    4 bytes only and a 64-bit one to 16, and the compiler does not realign it for 32- or
+#    64-byte spills, so such a move may fault on a host's stack.
 # Usage: scripts/check-dll-tables.sh PLUGIN.dll...
 # Prints one line per DLL; exits 1 when any DLL fails.
 set -uo pipefail
@@ -67,6 +70,27 @@ table_problems() {
       esac
     fi
   fi
+
+  stack_problems "$dll"
+}
+
+# Aligned vector moves (SSE, AVX and AVX-512 forms, non-temporal ones too) whose memory
+# operand is based on the stack or frame pointer; prints them with their functions.
+aligned_stack_move='(v?movap[sd]|v?movdqa(32|64)?|v?movnt(p[sd]|dq|dqa))[[:space:]].*\\((%[er]sp|%[er]bp)[,)]'
+stack_problems() {
+  local listing
+  if ! listing=$("$objdump_tool" -d --no-show-raw-insn "$1" 2>&1); then
+    echo "objdump -d failed: $listing"
+    return
+  fi
+  awk -v pattern="$aligned_stack_move" '
+    /^[0-9a-f]+ <.*>:$/ { function_name = $2; sub(/:$/, "", function_name) }
+    $0 ~ pattern {
+      count++
+      address = $1; sub(/:$/, "", address); instruction = $0; sub(/^[^\t]*\t/, "", instruction)
+      if (count <= 5) print "aligned vector move on the stack in " function_name " at " address ": " instruction
+    }
+    END { if (count > 5) print "... " count " aligned vector moves on the stack in all" }' <<<"$listing"
 }
 
 if [ $# -eq 0 ]; then

@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
 # Every test: sets up, builds and runs the suite, then runs it again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes every transition and the frame,
-# then the Windows builds under wine.
+# runs the suite built for 32-bit x86 Linux under emulation, then the Windows builds
+# under wine64 and wine32. Says how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
 
-bash scripts/build.sh release -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir build/release --output-on-failure -j "$(nproc)"
+timings=()
+# Runs one step and notes how long it took, failed or not.
+step() {
+  local name=$1 start=$SECONDS status=0
+  shift
+  echo "== $name"
+  "$@" || status=$?
+  timings+=("$(printf '%-10s %5d s' "$name" $((SECONDS - start)))")
+  [ "$status" -eq 0 ] || timings[-1]+=" (failed)"
+  return "$status"
+}
+report_timings() { [ ${#timings[@]} -gt 0 ] && printf '%s\n' "time:" "${timings[@]}"; }
+trap report_timings EXIT
 
-bash scripts/build.sh sanitize -DCMAKE_BUILD_TYPE=Debug -DSEGUE_SANITIZE=ON -DSEGUE_BUILD_BENCH=OFF
-ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
+# Each step chains its commands with &&: inside step's || no command stops the script.
+release() {
+  bash scripts/build.sh release -DCMAKE_BUILD_TYPE=Release &&
+    ctest --test-dir build/release --output-on-failure -j "$(nproc)"
+}
+sanitize() {
+  bash scripts/build.sh sanitize -DCMAKE_BUILD_TYPE=Debug -DSEGUE_SANITIZE=ON -DSEGUE_BUILD_BENCH=OFF &&
+    ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
+}
 
-bash scripts/fuzz.sh
-
+step install bash scripts/install-deps.sh
+step release release
+step sanitize sanitize
+step fuzz bash scripts/fuzz.sh
+step linux32 bash scripts/test-linux32.sh
 if [ -f scripts/test-windows.sh ]; then
-  bash scripts/test-windows.sh
+  step windows bash scripts/test-windows.sh
 fi

@@ -37,18 +37,19 @@ triple_of() {
 
 toolchain_of() { echo "$repo_root/cmake/toolchain-$(triple_of "$1").cmake"; }
 
-# Configures and builds one architecture, all of it or the targets named. Only the
-# 64-bit build's tests can run here (the machines that test it run no 32-bit code), so
-# only it builds them.
+# Configures and builds one architecture, all of it or the targets named. Both build
+# their tests. The 32-bit DLLs are built with the plain forms only: the machines that
+# test them run 32-bit code under an emulator that cannot run the AVX2 forms right, and
+# only code that ran in a test ships.
 build_windows() {
-  local architecture=$1 tests=OFF
+  local architecture=$1 vector_forms=ON
   shift
-  [ "$architecture" = win64 ] && tests=ON
+  [ "$architecture" = win32 ] && vector_forms=OFF
   local dir
   dir=$(build_dir_of "$architecture")
   cmake -S "$repo_root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$architecture")" \
     -DCMAKE_BUILD_TYPE=Release -DSEGUE_BUILD_TOOLS=OFF -DSEGUE_BUILD_BENCH=OFF \
-    -DSEGUE_BUILD_TESTS=$tests >/dev/null &&
+    -DSEGUE_BUILD_TESTS=ON -DSEGUE_VECTOR_FORMS=$vector_forms >/dev/null &&
     cmake --build "$dir" -j "$build_jobs" ${1:+--target "$@"}
 }
 
