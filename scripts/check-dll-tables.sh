@@ -10,15 +10,7 @@
 # Prints one line per DLL; exits 1 when any DLL fails.
 set -uo pipefail
 
-objdump_tool=${OBJDUMP:-}
-if [ -z "$objdump_tool" ]; then
-  for candidate in x86_64-w64-mingw32-objdump i686-w64-mingw32-objdump objdump; do
-    if command -v "$candidate" >/dev/null; then objdump_tool=$candidate; break; fi
-  done
-fi
-
-# Windows' own DLLs, lower case; the api-ms-win-* API sets belong to Windows too.
-allowed_imports=" kernel32.dll msvcrt.dll ntdll.dll user32.dll gdi32.dll advapi32.dll ucrtbase.dll "
+source "$(dirname "$0")/dll-tables-common.sh"
 
 # The export and import tables of one DLL; prints the problems found, one a line.
 table_problems() {
@@ -42,14 +34,7 @@ table_problems() {
   [ "$((16#${name_count:-0}))" -eq 1 ] || echo "$((16#${name_count:-0})) exported names, not 1"
   [ "$names" = "1 CGEffect" ] || echo "exported names (ordinal name): ${names:-none}, not: 1 CGEffect"
 
-  local import lowered
-  while read -r import; do
-    lowered=${import,,}
-    case "$lowered" in
-      api-ms-win-*) ;;
-      *) [[ "$allowed_imports" == *" $lowered "* ]] || echo "imports $import, which is not Windows' own" ;;
-    esac
-  done < <(awk '/DLL Name:/ {print $3}' <<<"$headers")
+  foreign_imports "$headers"
 
   if grep -q 'file format pei-i386' <<<"$headers"; then
     # From the exported address on: a __cdecl function returns with a plain ret, one

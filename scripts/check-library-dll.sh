@@ -7,15 +7,7 @@
 set -uo pipefail
 repo_root=$(cd "$(dirname "$0")/.." && pwd)
 
-objdump_tool=${OBJDUMP:-}
-if [ -z "$objdump_tool" ]; then
-  for candidate in x86_64-w64-mingw32-objdump i686-w64-mingw32-objdump objdump; do
-    if command -v "$candidate" >/dev/null; then objdump_tool=$candidate; break; fi
-  done
-fi
-
-# Windows' own DLLs, lower case, as for the plug-ins; the api-ms-win-* API sets too.
-allowed_imports=" kernel32.dll msvcrt.dll ntdll.dll user32.dll gdi32.dll advapi32.dll ucrtbase.dll "
+source "$(dirname "$0")/dll-tables-common.sh"
 
 # The functions the header declares, sorted, one a line.
 declared=$(grep -oE '^SEGUE_API [^(]*\b(segue_[a-z0-9_]+)\(' "$repo_root/include/segue/segue.h" |
@@ -37,14 +29,7 @@ table_problems() {
   [ -z "$extra" ] || echo "exports what the header does not declare: $extra"
   [ -z "$missing" ] || echo "does not export: $missing"
 
-  local import lowered
-  while read -r import; do
-    lowered=${import,,}
-    case "$lowered" in
-      api-ms-win-*) ;;
-      *) [[ "$allowed_imports" == *" $lowered "* ]] || echo "imports $import, which is not Windows' own" ;;
-    esac
-  done < <(awk '/DLL Name:/ {print $3}' <<<"$headers")
+  foreign_imports "$headers"
 }
 
 if [ $# -eq 0 ]; then

@@ -7,6 +7,8 @@
 # has no AVX2 (the emulator executes some AVX2 instructions wrongly), so only the plain
 # forms run under it.
 
+source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
+
 export QEMU_CPU=max,-avx2
 # The address space a 32-bit kernel gives a process, 3 GiB: with the emulator's default
 # of the whole 4 GiB, wine's 32-bit loader fails to map its shared user data page.
@@ -15,26 +17,6 @@ export QEMU_RESERVED_VA=0xc0000000
 binfmt_dir=/proc/sys/fs/binfmt_misc
 i386_entry=""
 i386_mounted_binfmt=false
-
-# Installs the packages named (i386 ones as name:i386) when missing, adding the i386
-# architecture to dpkg first when it is not there.
-install_i386_packages() {
-  local missing=() package
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "installing: ${missing[*]}"
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "run as root (or install them yourself): ${missing[*]}" >&2
-    return 1
-  fi
-  if ! dpkg --print-foreign-architectures | grep -qx i386 && [ "$(dpkg --print-architecture)" != i386 ]; then
-    dpkg --add-architecture i386
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
 
 # Whether an i386 program runs here: the i386 dynamic loader is one.
 i386_code_runs() { /lib/ld-linux.so.2 --version >/dev/null 2>&1; }

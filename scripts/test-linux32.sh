@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/i386-emulation.sh
 
-install_i386_packages g++-multilib qemu-user-static libc6:i386 libstdc++6:i386
+install_missing_packages g++-multilib qemu-user-static libc6:i386 libstdc++6:i386
 
 dir=build/linux32
 cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-i686-linux-gnu.cmake" \

@@ -165,7 +165,7 @@ trap cleanup EXIT
 # wine32 and, where the kernel runs no 32-bit code, the emulator are made ready before
 # the prefix's first boot, which sets up its 32-bit half with 32-bit programs.
 runs_32_bit=false
-if ! install_i386_packages wine32:i386 qemu-user-static; then
+if ! install_missing_packages wine32:i386 qemu-user-static; then
   fail "installing wine32 and qemu-user-static"
 elif [ ! -x "$wine32_program" ]; then
   fail "wine32 not found at $wine32_program"

@@ -5,6 +5,7 @@
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_root=${SEGUE_WINDOWS_BUILD_ROOT:-$repo_root}
 build_jobs=${SEGUE_JOBS:-$(nproc)}
+source "$repo_root/scripts/packages.sh"
 windows_architectures=(win32 win64)
 plugin_names=(flip_black flip_white ripple clock split)
 
@@ -12,18 +13,7 @@ plugin_names=(flip_black flip_white ripple clock split)
 install_windows_deps() {
   local packages=(cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
                   binutils-mingw-w64-x86-64 googletest newlib-source wine64 zip "$@")
-  local missing=() package
-  for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "installing: ${missing[*]}"
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "run as root (or install them yourself): ${missing[*]}" >&2
-    return 1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  install_missing_packages "${packages[@]}"
 }
 
 build_dir_of() { echo "$build_root/build-$1"; }
