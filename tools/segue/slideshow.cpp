@@ -28,9 +28,6 @@ namespace {
 constexpr uint32_t kMaxFps = 120;
 constexpr double kMaxHoldSeconds = 3600;
 constexpr uint32_t kMaxDurationMs = 60000;
-constexpr uint32_t kMinSlopePercent = 5;
-constexpr uint32_t kMaxSlopePercent = 2000;
-constexpr uint32_t kMaxDistancePercent = 100000;
 
 // ---- Interruption -----------------------------------------------------------------
 
@@ -129,13 +126,14 @@ void checkOptions(const SlideshowOptions& options) {
         throw UsageError("--duration " + std::to_string(*t.durationMs) + ": must be from 1 to " +
                          std::to_string(kMaxDurationMs) + " ms");
     }
-    if (t.slopePercent && (*t.slopePercent < kMinSlopePercent || *t.slopePercent > kMaxSlopePercent)) {
-        throw UsageError("--slope " + std::to_string(*t.slopePercent) + ": must be from 5 to 2000 %");
-    }
-    if (t.distancePercent && (*t.distancePercent < 1 || *t.distancePercent > kMaxDistancePercent)) {
-        throw UsageError("--distance " + std::to_string(*t.distancePercent) + ": must be from 1 to " +
-                         std::to_string(kMaxDistancePercent) + " %");
-    }
+    // The ranges are the library's, checked before any work whichever effects come: the
+    // slope is the split's, the distance the flips'.
+    ParameterOptions slope;
+    slope.slope = t.slopePercent;
+    resolveParams(SEGUE_EFFECT_SPLIT, options.width, options.height, slope);
+    ParameterOptions distance;
+    distance.distance = t.distancePercent;
+    resolveParams(SEGUE_EFFECT_FLIP_BLACK, options.width, options.height, distance);
     const VideoFormat format = videoFormatFor(options.outPath);
     if (needsEvenSides(format) && (options.width % 2 != 0 || options.height % 2 != 0)) {
         throw UsageError("--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
