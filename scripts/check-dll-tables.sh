@@ -87,15 +87,4 @@ if [ -z "$objdump_tool" ]; then
   exit 1
 fi
 
-failures=0
-for dll in "$@"; do
-  problems=$(table_problems "$dll")
-  if [ -z "$problems" ]; then
-    echo "ok   tables $dll"
-  else
-    echo "FAIL tables $dll"
-    sed 's/^/       /' <<<"$problems"
-    failures=$((failures + 1))
-  fi
-done
-[ "$failures" -eq 0 ]
+report_tables "" "$@"

@@ -45,15 +45,4 @@ if [ -z "$declared" ]; then
   exit 1
 fi
 
-failures=0
-for dll in "$@"; do
-  problems=$(table_problems "$dll")
-  if [ -z "$problems" ]; then
-    echo "ok   tables $dll ($(wc -l <<<"$declared") functions)"
-  else
-    echo "FAIL tables $dll"
-    sed 's/^/       /' <<<"$problems"
-    failures=$((failures + 1))
-  fi
-done
-[ "$failures" -eq 0 ]
+report_tables " ($(wc -l <<<"$declared") functions)" "$@"

@@ -23,3 +23,21 @@ foreign_imports() {
     esac
   done < <(awk '/DLL Name:/ {print $3}' <<<"$headers")
 }
+
+# One line per DLL, "ok   tables DLL" followed by the note given, or "FAIL tables DLL" and
+# its problems (from the script's own table_problems) indented below; fails when any DLL did.
+report_tables() {
+  local note=$1 dll problems failures=0
+  shift
+  for dll in "$@"; do
+    problems=$(table_problems "$dll")
+    if [ -z "$problems" ]; then
+      echo "ok   tables $dll$note"
+    else
+      echo "FAIL tables $dll"
+      sed 's/^/       /' <<<"$problems"
+      failures=$((failures + 1))
+    fi
+  done
+  [ "$failures" -eq 0 ]
+}
