@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "common/conversion.h"
@@ -22,6 +23,8 @@ namespace segue {
 struct ClockTransition {
     static constexpr bool kUsesRowTables = true;
     static constexpr bool kPresentsAfterFinalCopy = true;
+    // A frame copies only what the hand swept since the frame before: see renderFramesThrough.
+    static constexpr bool kFramesStandAlone = false;
     // Both slightly short of 2 pi and pi / 2: at each quarter limit the hand stands a
     // hair before the exact clock position, which fixes the sign of its tangent there.
     static constexpr double kFullTurn = 6.283184;
@@ -45,17 +48,50 @@ struct ClockTransition {
 
     template <class Pixel>
     void renderFrame(const EffectContext& context, uint32_t elapsedMs) {
-        const Hand hand = handAt(context, elapsedMs);
-        if (hand.sweepFraction < 0.25) {
-            copyFirstQuarter<Pixel>(context, hand);
-        } else if (hand.sweepFraction < 0.5) {
-            copySecondQuarter<Pixel>(context, hand);
-        } else if (hand.sweepFraction < 0.75) {
-            copyThirdQuarter<Pixel>(context, hand);
-        } else {
-            copyFourthQuarter<Pixel>(context, hand);
-        }
+        const Hand hand = handAt(context, elapsedMs, tangent(prevHandAngle));
+        copyWedge<Pixel>(context, hand);
         prevHandAngle = hand.handAngle;
+    }
+
+    // What the frames at every millisecond 0 .. elapsedMs, drawn in turn by renderFrame,
+    // leave on a work surface that held the outgoing picture; the angle carried from frame
+    // to frame is left as it is. Every frame only copies incoming pixels, so what they
+    // leave is the union of what each copies. Within one quarter consecutive frames join
+    // end to end into the one wedge from the hand before the first of them to the last,
+    // wherever every line's end moves one way from frame to frame (stepJoins); a frame
+    // where that fails, as where offsets wrap past 32 bits next to a quarter limit, is
+    // drawn by itself. One tangent per millisecond; each pixel copied about once.
+    template <class Pixel>
+    void renderFramesThrough(const EffectContext& context, uint32_t elapsedMs) const {
+        // Before the first frame renderFrame's previous hand stands at angle 0.
+        renderFramesBetween<Pixel>(context, 0, elapsedMs, tangent(0.0));
+    }
+
+    // The frames at every millisecond firstMs .. lastMs, as renderFrame draws them in turn
+    // after a frame whose hand had the tangent tanBefore.
+    template <class Pixel>
+    void renderFramesBetween(const EffectContext& context, uint32_t firstMs, uint32_t lastMs, double tanBefore) const {
+        Hand joined{};  // frames joined so far, as one wedge
+        bool joining = false;
+        int joinedQuarter = 0;
+        for (uint32_t ms = firstMs;; ++ms) {
+            const Hand hand = handAt(context, ms, tanBefore);
+            const int quarter = quarterOf(hand.sweepFraction);
+            const bool joins = stepJoins(hand, quarter);
+            if (joining && joins && quarter == joinedQuarter) {
+                joined.sweepFraction = hand.sweepFraction;
+                joined.tanHand = hand.tanHand;
+            } else {
+                if (joining) copyWedge<Pixel>(context, joined);
+                joined = hand;
+                joinedQuarter = quarter;
+                joining = joins;
+                if (!joins) copyWedge<Pixel>(context, hand);
+            }
+            tanBefore = hand.tanHand;
+            if (ms == lastMs) break;
+        }
+        if (joining) copyWedge<Pixel>(context, joined);
     }
 
 private:
@@ -71,7 +107,7 @@ private:
         double tanPrevHand;
     };
 
-    Hand handAt(const EffectContext& context, uint32_t elapsedMs) const {
+    Hand handAt(const EffectContext& context, uint32_t elapsedMs, double tanPrevHand) const {
         Hand hand{};
         hand.width = static_cast<int32_t>(context.width);
         hand.height = static_cast<int32_t>(context.height);
@@ -81,8 +117,72 @@ private:
         const double turned = hand.sweepFraction * kFullTurn;
         hand.handAngle = turned + kQuarterTurn;
         hand.tanHand = tangent(hand.handAngle);
-        hand.tanPrevHand = tangent(prevHandAngle);
+        hand.tanPrevHand = tanPrevHand;
         return hand;
+    }
+
+    // 0 to 3: the quarter of the turn that a frame's hand lies in.
+    static int quarterOf(double sweepFraction) {
+        if (sweepFraction < 0.25) return 0;
+        if (sweepFraction < 0.5) return 1;
+        if (sweepFraction < 0.75) return 2;
+        return 3;
+    }
+
+    // One frame's copy: the quarter of its hand decides which lines it walks.
+    template <class Pixel>
+    static void copyWedge(const EffectContext& context, const Hand& hand) {
+        switch (quarterOf(hand.sweepFraction)) {
+            case 0:
+                copyFirstQuarter<Pixel>(context, hand);
+                break;
+            case 1:
+                copySecondQuarter<Pixel>(context, hand);
+                break;
+            case 2:
+                copyThirdQuarter<Pixel>(context, hand);
+                break;
+            default:
+                copyFourthQuarter<Pixel>(context, hand);
+                break;
+        }
+    }
+
+    // Whether a frame's lines end one way from the previous hand to this one in its
+    // quarter's formulas, so that its wedge joins the one before it end to end. The ends
+    // are the centre plus a line's distance from it times the tangent (quarters 2 and 4)
+    // or divided by it (quarters 1 and 3): they move one way when the tangent has not
+    // fallen, has kept its sign where it divides, and no offset nears 2^30. The centre
+    // lies below 2^29 (a row of pixels holds at most 2^31 bytes), so then no conversion
+    // or sum wraps.
+    static bool stepJoins(const Hand& hand, int quarter) {
+        const double before = hand.tanPrevHand;
+        const double now = hand.tanHand;
+        if (!(before <= now)) return false;
+        const bool divides = quarter == 0 || quarter == 2;
+        if (divides && !((before > 0.0 && now > 0.0) || (before < 0.0 && now < 0.0))) return false;
+        const double longest = longestLine(hand, quarter);
+        return offsetStaysSmall(longest, before, divides) && offsetStaysSmall(longest, now, divides);
+    }
+
+    // The largest distance from the centre of a line that the quarter walks.
+    static double longestLine(const Hand& hand, int quarter) {
+        switch (quarter) {
+            case 0:
+                return hand.centreY;
+            case 1:
+                return std::max(0, hand.width - 1 - hand.centreX);
+            case 2:
+                return std::max(0, hand.height - 1 - hand.centreY);
+            default:
+                return hand.centreX;
+        }
+    }
+
+    static bool offsetStaysSmall(double longest, double tanAngle, bool divides) {
+        constexpr double kSmallOffset = 1073741824.0;  // 2^30
+        const double magnitude = divides ? longest / std::fabs(tanAngle) : longest * std::fabs(tanAngle);
+        return magnitude < kSmallOffset;
     }
 
     // dx * tangent and dy / tangent, truncated; a quotient by a zero tangent (the

@@ -11,6 +11,11 @@ namespace segue {
 // A transition is a plain struct the frame binds at build time:
 //   static constexpr bool kUsesRowTables;           whether the frame builds row tables
 //   static constexpr bool kPresentsAfterFinalCopy;  one more present at the end
+//   static constexpr bool kFramesStandAlone;        whether a frame is the same over any earlier
+//                                                    frames as over the outgoing picture (else:
+//                                                    template <class Pixel> void
+//                                                    renderFramesThrough(const EffectContext&,
+//                                                    uint32_t elapsedMs) const)
 //   uint32_t duration(const EffectContext&) const;  what the loop tests elapsed time against
 //   void prepare(const EffectContext&);             once per call, before the first frame
 //   template <class Pixel> void renderFrame(const EffectContext&, uint32_t elapsedMs);
@@ -35,6 +40,22 @@ void renderFrameAtDepth(Transition& transition, const EffectContext& context, ui
         transition.template renderFrame<uint16_t>(context, elapsedMs);
     } else {
         transition.template renderFrame<uint32_t>(context, elapsedMs);
+    }
+}
+
+// What the in-order frames at every millisecond 0 .. elapsedMs, elapsedMs below the
+// duration, leave on a work surface that held the outgoing picture. A transition whose
+// frames each draw the same pixels whatever the work surface holds (kFramesStandAlone)
+// draws just its frame at elapsedMs; the others join their frames in
+// renderFramesThrough, which changes nothing that the in-order frames carry along.
+template <class Transition>
+void renderFrameAloneAtDepth(Transition& transition, const EffectContext& context, uint32_t elapsedMs) {
+    if constexpr (Transition::kFramesStandAlone) {
+        renderFrameAtDepth(transition, context, elapsedMs);
+    } else if (context.bitsPerPixel == 16) {
+        transition.template renderFramesThrough<uint16_t>(context, elapsedMs);
+    } else {
+        transition.template renderFramesThrough<uint32_t>(context, elapsedMs);
     }
 }
 

@@ -24,6 +24,8 @@ namespace segue {
 struct FlipTransition {
     static constexpr bool kUsesRowTables = true;
     static constexpr bool kPresentsAfterFinalCopy = false;
+    // Every frame writes every pixel, from the pictures and the fill alone.
+    static constexpr bool kFramesStandAlone = true;
     static constexpr uint32_t kDefaultDistancePercent = 100;
     // Slightly short of pi: at phase 1 the card stops about 6.5e-7 rad before a half turn.
     static constexpr double kHalfTurn = 3.141592;

@@ -104,6 +104,17 @@ segue_status statusOf(SurfaceFault fault) {
     return SEGUE_ERROR_BUFFERS;
 }
 
+// Each row's pixels of one buffer into another of the same format; padding untouched.
+void copyPicture(const segue_format& format, const void* source, void* target) {
+    const size_t rowBytes = static_cast<size_t>(format.width) * (format.bits_per_pixel / 8);
+    const auto* sourceBytes = static_cast<const uint8_t*>(source);
+    auto* targetBytes = static_cast<uint8_t*>(target);
+    for (uint32_t y = 0; y < format.height; ++y) {
+        const size_t offset = static_cast<size_t>(y) * format.pitch;
+        std::memcpy(targetBytes + offset, sourceBytes + offset, rowBytes);
+    }
+}
+
 }  // namespace
 
 struct segue_transition {
@@ -121,6 +132,7 @@ struct segue_transition {
     void* boundWork = nullptr;
     bool drewAFrame = false;
     uint32_t lastElapsedMs = 0;
+    bool finished = false;
 
     // Binds the frame to the caller's buffers, taking the frame's decision on them afresh
     // whenever they change. The row tables were reserved when the transition was made.
@@ -175,6 +187,8 @@ const char* segue_status_message(segue_status status) {
             return "frames must be drawn in increasing time";
         case SEGUE_ERROR_OUT_OF_MEMORY:
             return "out of memory";
+        case SEGUE_ERROR_FINISHED:
+            return "the transition is finished: no in-order frame after the finish";
         case SEGUE_STATUS_MAX_ENUM:
             break;
     }
@@ -244,6 +258,7 @@ uint32_t segue_transition_duration_ms(const segue_transition* transition) {
 segue_status segue_transition_draw(segue_transition* transition, uint32_t elapsed_ms, const void* from,
                                    const void* to, void* work) {
     if (transition == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    if (transition->finished) return SEGUE_ERROR_FINISHED;
     if (transition->drewAFrame && elapsed_ms < transition->lastElapsedMs) return SEGUE_ERROR_TIME_ORDER;
     const segue_status bound = transition->bind(from, to, work);
     if (bound != SEGUE_OK) return bound;
@@ -265,13 +280,25 @@ segue_status segue_transition_finish(segue_transition* transition, const void* t
     const SurfaceSnapshot snapshot = snapshotOf(format, to, to, work);
     const SurfaceFault fault = segue::surfaceFault(snapshot);
     if (fault != SurfaceFault::kNone) return statusOf(fault);
-    const size_t rowBytes = static_cast<size_t>(format.width) * (format.bits_per_pixel / 8);
-    const auto* source = static_cast<const uint8_t*>(to);
-    auto* target = static_cast<uint8_t*>(work);
-    for (uint32_t y = 0; y < format.height; ++y) {
-        std::memcpy(target + static_cast<size_t>(y) * format.pitch, source + static_cast<size_t>(y) * format.pitch,
-                    rowBytes);
+    copyPicture(format, to, work);
+    transition->finished = true;
+    return SEGUE_OK;
+}
+
+segue_status segue_transition_draw_alone(segue_transition* transition, uint32_t elapsed_ms, const void* from,
+                                         const void* to, void* out) {
+    if (transition == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    // The same decision on the buffers as an in-order frame's, out in the work buffer's
+    // place; what the in-order frames carry along lives in the transition, not there.
+    const segue_status bound = transition->bind(from, to, out);
+    if (bound != SEGUE_OK) return bound;
+    if (elapsed_ms >= transition->durationMs) {
+        copyPicture(transition->format, to, out);
+        return SEGUE_OK;
     }
+    copyPicture(transition->format, from, out);
+    std::visit([&](auto& t) { segue::renderFrameAloneAtDepth(t, transition->surfaces.context(), elapsed_ms); },
+               transition->transition);
     return SEGUE_OK;
 }
 

@@ -37,6 +37,8 @@ inline double sumOfSquares(int64_t a, int64_t b) {
 struct RippleTransition {
     static constexpr bool kUsesRowTables = false;
     static constexpr bool kPresentsAfterFinalCopy = false;
+    // Every frame writes the same pixels (the rectangle's disc), from the pictures alone.
+    static constexpr bool kFramesStandAlone = true;
     static constexpr uint32_t kRippleDurationMs = 4000;
     static constexpr double kProgressPerMs = 0.00025;  // t reaches 1 at 4000 ms
     static constexpr double kFadeStart = 0.4;

@@ -16,6 +16,9 @@ namespace segue {
 struct SplitTransition {
     static constexpr bool kUsesRowTables = true;
     static constexpr bool kPresentsAfterFinalCopy = true;
+    // A row once started stays started in every later frame before the end, and each
+    // frame rewrites its started rows whole from the pictures.
+    static constexpr bool kFramesStandAlone = true;
     // The slope percent is used unchanged only within these bounds (inclusive).
     static constexpr uint32_t kMinSlopePercent = 5;
     static constexpr uint32_t kMaxSlopePercent = 2000;

@@ -18,9 +18,12 @@
  *
  * Pixels. A buffer holds `height` rows, `pitch` bytes apart; a row holds `width` pixels of
  * 16-bit RGB565 words (red in the top five bits) or of 32-bit words whose bytes 0, 1 and 2
- * are blue, green and red. The transitions never write byte 3 of a 32-bit pixel: whatever
- * the work buffer holds there stays. Each buffer must be at least pitch * (height - 1) +
- * width * bytes-per-pixel bytes long.
+ * are blue, green and red. Byte 3 of a 32-bit pixel is no colour, but not every effect
+ * leaves it alone: the flips' fill sets or clears all four bytes, and the flips', the
+ * clock's and the split's pixels are copied whole, byte 3 of their source included, as is
+ * the incoming picture at the finish. Only the ripple writes bytes 0 to 2 alone. Row
+ * padding is never written. Each buffer must be at least
+ * pitch * (height - 1) + width * bytes-per-pixel bytes long.
  *
  * Frames build on each other. Draw a transition's frames in increasing time, into the same
  * work buffer: the work buffer carries over from frame to frame exactly as it does inside
@@ -31,7 +34,14 @@
  * one). A time earlier than the previous frame's is refused. Times at or past the duration
  * draw a late frame, as a CGEffect call's last frame may; a transition of 0 ms draws no
  * frame at all, as CGEffect draws none. The transition is over once
- * segue_transition_finish has copied the incoming picture into the work buffer.
+ * segue_transition_finish has copied the incoming picture into the work buffer: an in-order
+ * frame after that is refused (SEGUE_ERROR_FINISHED).
+ *
+ * A frame on its own. Editors seek, repeat frames and draw them out of order:
+ * segue_transition_draw_alone draws the frame at any time into a buffer of its own, and is
+ * defined as what the in-order frames at every millisecond 0, 1, ..., elapsed_ms leave in a
+ * work buffer started as a copy of the outgoing picture; at or past the duration it is the
+ * incoming picture.
  *
  * Threads. The library keeps no global state. A transition object is used by one thread
  * at a time; distinct objects may be used from different threads at once. Drawing a frame
@@ -65,7 +75,7 @@ extern "C" {
 #endif
 
 #define SEGUE_VERSION_MAJOR 0
-#define SEGUE_VERSION_MINOR 2
+#define SEGUE_VERSION_MINOR 3
 #define SEGUE_VERSION_PATCH 0
 
 /* The library's version as "MAJOR.MINOR.PATCH". */
@@ -83,6 +93,7 @@ typedef enum segue_status {
     SEGUE_ERROR_BUFFERS,             /* a NULL buffer, or the work buffer overlaps a picture */
     SEGUE_ERROR_TIME_ORDER,          /* a frame earlier than the one drawn before it */
     SEGUE_ERROR_OUT_OF_MEMORY,
+    SEGUE_ERROR_FINISHED,            /* an in-order frame after segue_transition_finish */
     SEGUE_STATUS_MAX_ENUM = 0x7FFFFFFF /* no status: keeps the type 32 bits wide */
 } segue_status;
 
@@ -187,8 +198,21 @@ SEGUE_API uint32_t segue_transition_duration_ms(const segue_transition* transiti
 SEGUE_API segue_status segue_transition_draw(segue_transition* transition, uint32_t elapsed_ms, const void* from,
                                              const void* to, void* work);
 
-/* Ends the transition as CGEffect does: the whole incoming picture into work. */
+/* Ends the transition as CGEffect does: the whole incoming picture into work. In-order
+ * frames after it are refused with SEGUE_ERROR_FINISHED; frames on their own are not. */
 SEGUE_API segue_status segue_transition_finish(segue_transition* transition, const void* to, void* work);
+
+/* The frame at elapsed_ms on its own, into out: for elapsed_ms below the duration, exactly
+ * what drawing the in-order frames at every millisecond 0, 1, ..., elapsed_ms leaves in a
+ * work buffer started as a copy of from; at or past the duration, exactly to. Every byte of
+ * every pixel of out is written (byte 3 as those frames leave it), its row padding never.
+ *
+ * It neither reads nor changes what in-order drawing remembers: call it before, between or
+ * after in-order frames, or after segue_transition_finish, in any order of times, as often as
+ * you like; the same time gives the same bytes. out must not overlap either picture (the
+ * pictures may overlap each other). It allocates nothing. On a refusal nothing is written. */
+SEGUE_API segue_status segue_transition_draw_alone(segue_transition* transition, uint32_t elapsed_ms,
+                                                   const void* from, const void* to, void* out);
 
 #ifdef __cplusplus
 }
