@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -309,6 +310,56 @@ TEST(Clock, CallEndsWithTheIncomingPictureInWorkAndOnTheScreen) {
             EXPECT_EQ(set.work.bltCount(), 1);
             EXPECT_TRUE(testing::samePixels(set.work, set.to));
             EXPECT_TRUE(testing::samePixels(set.screen, set.to));
+        }
+    }
+}
+
+// Next to a quarter limit, on a wide or tall picture with a long duration, the hand's
+// offsets pass 32 bits and wrap, so line ends stop moving one way from frame to frame:
+// frames joined there must still leave exactly what drawing each in turn leaves.
+TEST(ClockJoinedFrames, EqualFramesDrawnInTurnWhereOffsetsWrap) {
+    constexpr uint32_t kDuration = 30000000;
+    struct Case {
+        const char* what;
+        uint32_t width, height;
+        uint32_t quarter;  // whose end the frames straddle
+    };
+    const Case cases[] = {
+        {"end of the first quarter, tall", 3, 16384, 1},
+        {"end of the second quarter, wide", 14000, 3, 2},
+        {"end of the third quarter, tall", 3, 16384, 3},
+        {"end of the fourth quarter, wide", 14000, 3, 4},
+        {"start of the first quarter, tall", 3, 16384, 0},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t bits : {16u, 32u}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(bits) + " bits");
+            const uint32_t limit = c.quarter == 4 ? kDuration : kDuration / 4 * c.quarter;
+            const uint32_t first = limit > 40 ? limit - 40 : 1;
+            const uint32_t last = std::min(limit + 40, kDuration - 1);
+            SurfaceSet inTurn(c.width, c.height, bits);
+            SurfaceSet joined(c.width, c.height, bits);
+            for (SurfaceSet* set : {&inTurn, &joined}) {
+                testing::paintPositionPictures(*set);
+                set->work.memory() = set->from.memory();
+            }
+            PreparedSurfaces inTurnSurfaces(inTurn, kDuration, 0);
+            ClockTransition clock;
+            clock.prepare(inTurnSurfaces.context());
+            renderFrameAtDepth(clock, inTurnSurfaces.context(), first - 1);
+            const double tanBefore = tangent(clock.prevHandAngle);
+            inTurn.work.memory() = inTurn.from.memory();
+            for (uint32_t ms = first; ms <= last; ++ms) renderFrameAtDepth(clock, inTurnSurfaces.context(), ms);
+
+            PreparedSurfaces joinedSurfaces(joined, kDuration, 0);
+            ClockTransition joiner;
+            joiner.prepare(joinedSurfaces.context());
+            if (bits == 16) {
+                joiner.renderFramesBetween<uint16_t>(joinedSurfaces.context(), first, last, tanBefore);
+            } else {
+                joiner.renderFramesBetween<uint32_t>(joinedSurfaces.context(), first, last, tanBefore);
+            }
+            EXPECT_TRUE(testing::samePixels(joined.work, inTurn.work));
         }
     }
 }
