@@ -126,6 +126,26 @@ TEST_F(SegueCommand, DurationZeroDrawsNoFrame) {
     EXPECT_EQ(readFileBytes(path("out.raw")), readFileBytes(path("from.raw")));
 }
 
+// A frame on its own is what every millisecond's frame up to it leaves, drawn in order.
+TEST_F(SegueCommand, AloneDrawsWhatEveryMillisecondInOrderLeaves) {
+    writeRawPictures(7, 5, 16);
+    const std::string common = "render clock --from " + path("from.raw") + " --to " + path("to.raw") +
+                               " --size 7x5 --bpp 16 --duration 400";
+    const Outcome alone = run(common + " --alone --at 390,120,390,400 --out " + path("alone_{ms}.raw"));
+    ASSERT_EQ(alone.exitCode, 0) << alone.errors;
+    for (const uint32_t time : {120u, 390u}) {
+        std::string everyMs;
+        for (uint32_t ms = 0; ms <= time; ++ms) everyMs += (ms == 0 ? "" : ",") + std::to_string(ms);
+        const std::string inOrder = path("in_order_" + std::to_string(time) + ".raw");
+        ASSERT_EQ(run(common + " --at " + everyMs + " --out " + inOrder).exitCode, 0);
+        EXPECT_EQ(readFileBytes(path("alone_" + std::to_string(time) + ".raw")), readFileBytes(inOrder)) << time;
+    }
+    MemorySurface end(7, 5, 16), to(7, 5, 16);
+    loadSurface(path("alone_400.raw"), end);
+    loadSurface(path("to.raw"), to);
+    EXPECT_TRUE(testing::samePixels(end, to)) << "at the end: the incoming picture";
+}
+
 // Named parameters ask for what the packed ones do: the same frames, byte for byte.
 TEST_F(SegueCommand, NamedParametersDrawWhatPackedOnesDo) {
     writeRawPictures(9, 7, 16);
@@ -298,6 +318,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "render split --from FROM --to TO --size 16x8 --bpp 32 --slope 4 --at 1 --out OUT", "5 to 2000"},
         BadUsage{"rectangle of three sides",
                  "render ripple --from FROM --to TO --size 16x8 --bpp 32 --rect 0,0,16 --at 1 --out OUT", "--rect"},
+        BadUsage{"work surface with --alone",
+                 "render clock --from FROM --to TO --work FROM --size 16x8 --bpp 32 --alone --at 1 --out OUT", "--work"},
+        BadUsage{"final copy with --alone",
+                 "render clock --from FROM --to TO --size 16x8 --bpp 32 --alone --final --at 1 --out OUT", "--final"},
+        BadUsage{"several times alone into one file",
+                 "render clock --from FROM --to TO --size 16x8 --bpp 32 --alone --at 5,1 --out OUT", "{ms}"},
         BadUsage{"pitch not a multiple of 4",
                  "render flip_black --from FROM --to TO --size 16x8 --bpp 16 --pitch 34 --at 1 --out OUT", "multiple of 4"},
         BadUsage{"unwritable output folder",

@@ -161,6 +161,11 @@ void Transition::draw(uint32_t elapsedMs, const void* from, const void* to, void
     if (status != SEGUE_OK) throw std::runtime_error(segue_status_message(status));
 }
 
+void Transition::drawAlone(uint32_t elapsedMs, const void* from, const void* to, void* out) {
+    const segue_status status = segue_transition_draw_alone(handle_.get(), elapsedMs, from, to, out);
+    if (status != SEGUE_OK) throw std::runtime_error(segue_status_message(status));
+}
+
 void Transition::finish(const void* to, void* work) {
     const segue_status status = segue_transition_finish(handle_.get(), to, work);
     if (status != SEGUE_OK) throw std::runtime_error(segue_status_message(status));

@@ -49,6 +49,8 @@ public:
     uint32_t durationMs() const { return segue_transition_duration_ms(handle_.get()); }
     void draw(uint32_t elapsedMs, const void* from, const void* to, void* work);
     void finish(const void* to, void* work);
+    // The frame at elapsedMs on its own: what every millisecond's frame up to it leaves.
+    void drawAlone(uint32_t elapsedMs, const void* from, const void* to, void* out);
 
 private:
     struct Destroy {

@@ -50,6 +50,9 @@ void addRenderCommand(CLI::App& app, segue::RenderOptions& options, std::string&
         ->delimiter(',')
         ->required();
     render->add_flag("--final", options.finalCopy, "End as the call does: copy the incoming picture into work");
+    render->add_flag("--alone", options.alone,
+                     "Draw each --at time on its own (any order, repeats allowed): what the frames of every "
+                     "millisecond up to it leave on the outgoing picture; not with --work or --final");
     render->add_option("--out", options.outPath, "Output .png or .raw; {ms} in the name writes one file per frame")
         ->required();
 }

@@ -60,7 +60,16 @@ std::vector<std::string> runRender(const RenderOptions& options) {
         throw UsageError("--bpp " + std::to_string(options.bitsPerPixel) + ": must be 16 or 32");
     }
     checkOutputPath(options.outPath);
-    checkFrameTimes(options.frameTimes);
+    const bool perFrame = options.outPath.find(kFramePlaceholder) != std::string::npos;
+    if (options.alone) {
+        if (!options.workPath.empty()) throw UsageError("--work: not with --alone, which starts from the outgoing picture");
+        if (options.finalCopy) throw UsageError("--final: not with --alone, whose frames at or past the end are the incoming picture");
+        if (options.frameTimes.size() > 1 && !perFrame) {
+            throw UsageError("--out " + options.outPath + ": several --at times with --alone need {ms} in the name");
+        }
+    } else {
+        checkFrameTimes(options.frameTimes);
+    }
     const uint64_t rowBytes = uint64_t{options.width} * (options.bitsPerPixel / 8);
     const uint32_t pitch = options.pitch != 0 ? options.pitch : static_cast<uint32_t>((rowBytes + 3) & ~uint64_t{3});
     if (pitch < rowBytes) {
@@ -81,14 +90,17 @@ std::vector<std::string> runRender(const RenderOptions& options) {
     // Each frame's work surface as it stood once the frame was drawn.
     std::vector<std::vector<uint8_t>> frames;
     for (const uint32_t time : options.frameTimes) {
-        transition.draw(time, from.pixels(), to.pixels(), work.pixels());
+        if (options.alone) {
+            transition.drawAlone(time, from.pixels(), to.pixels(), work.pixels());
+        } else {
+            transition.draw(time, from.pixels(), to.pixels(), work.pixels());
+        }
         frames.push_back(work.memory());
     }
     const std::vector<uint8_t> lastFrame = work.memory();
     if (options.finalCopy) transition.finish(to.pixels(), work.pixels());
 
     std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
-    const bool perFrame = options.outPath.find(kFramePlaceholder) != std::string::npos;
     MemorySurface result(options.width, options.height, options.bitsPerPixel, pitch);
     auto encode = [&](const std::string& name, const std::vector<uint8_t>& memory) {
         result.memory() = memory;

@@ -20,6 +20,9 @@ struct RenderOptions {
     ParameterOptions parameters;  // empty: the effect's defaults
     std::vector<uint32_t> frameTimes;  // elapsedMs of successive frames, in increasing order
     bool finalCopy = false;
+    // Each time drawn on its own, as the frames of every millisecond up to it leave the
+    // outgoing picture: times in any order, repeats allowed; no work surface, no final copy.
+    bool alone = false;
     // `{ms}` in the path writes one file per frame (and `final` for the final copy).
     std::string outPath;
 };
