@@ -136,7 +136,7 @@ const std::vector<HostCase> kCases = {
     {"split", SEGUE_EFFECT_SPLIT, {{"slope", "0.7"}}, [](segue_params& p) { p.slope_percent = 331; }},
 };
 
-constexpr double kFixedProgress = 0.37;
+constexpr double kFixedProgress = 0.63;
 
 segue_params paramsOf(const HostCase& c, bool own) {
     segue_params params{};
