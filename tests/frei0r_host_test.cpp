@@ -287,6 +287,110 @@ TEST_P(GStreamerHost, MixesTwoPicturesAsTheLibraryAndMeltDraw) {
     EXPECT_TRUE(readFile(folder_ / meltOut) == mixed);
 }
 
+// The README's section on video editors: its commands, with the lines that continue them.
+struct ReadmeCommands {
+    std::string melt, gstreamer, xml;
+};
+
+ReadmeCommands readmeCommands() {
+    std::ifstream in(SEGUE_README);
+    const std::string readme{std::istreambuf_iterator<char>(in), {}};
+    const size_t start = readme.find("\n## Segue in a video editor\n");
+    if (start == std::string::npos) return {};
+    const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
+    ReadmeCommands commands;
+    std::stringstream lines(section);
+    std::string block;  // the fence's language inside a fenced block, empty outside
+    std::string* command = nullptr;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("```", 0) == 0) {
+            block = block.empty() ? line.substr(3) : "";
+            command = nullptr;
+            continue;
+        }
+        if (block == "xml") {
+            commands.xml += line + "\n";
+        } else if (block == "sh") {
+            if (command == nullptr && line.rfind("melt a.png", 0) == 0) command = &commands.melt;
+            if (command == nullptr && line.rfind("gst-launch-1.0 ", 0) == 0) command = &commands.gstreamer;
+            if (command == nullptr) continue;
+            const bool continues = !line.empty() && line.back() == '\\';
+            *command += continues ? line.substr(0, line.size() - 1) : line;
+            if (!continues) command = nullptr;
+        }
+    }
+    return commands;
+}
+
+// s with its only occurrence of what replaced, or empty if what is not there once.
+std::string replaced(const std::string& s, const std::string& what, const std::string& with) {
+    const size_t at = s.find(what);
+    if (at == std::string::npos || s.find(what, at + 1) != std::string::npos) return {};
+    return s.substr(0, at) + with + s.substr(at + what.size());
+}
+
+using ReadmeHost = Frei0rHost;
+
+// The README's melt command and MLT XML as written, then again at the test's profile
+// into raw frames: the outgoing picture, the clock over the 20 frames of the mix, the
+// incoming picture.
+TEST_F(ReadmeHost, MeltCommandAndXmlJoinThePicturesThroughTheClock) {
+    if (!onPath("melt")) GTEST_SKIP() << "melt is not installed";
+    const ReadmeCommands readme = readmeCommands();
+    ASSERT_FALSE(readme.melt.empty());
+    ASSERT_FALSE(readme.xml.empty());
+    std::ofstream(folder_ / "joined.mlt") << readme.xml;
+    const std::string xmlCommand = "melt joined.mlt -consumer avformat:joined.mp4";
+    const std::string rawConsumer = " -consumer avformat:joined.rgba f=rawvideo pix_fmt=rgba real_time=-1";
+    const HostCase& clock = kCases[3];
+    ASSERT_STREQ(clock.effectName, "clock");
+
+    for (const std::string& command : {readme.melt, xmlCommand}) {
+        SCOPED_TRACE(command);
+        std::string log;
+        fs::remove(folder_ / "joined.mp4");
+        ASSERT_TRUE(run(folder_, command, &log)) << log;
+        EXPECT_GT(fs::file_size(folder_ / "joined.mp4"), 0u);
+
+        const std::string raw =
+            replaced(replaced(command, "melt ", "melt -profile profile "), " -consumer avformat:joined.mp4", rawConsumer);
+        ASSERT_FALSE(raw.empty());
+        fs::remove(folder_ / "joined.rgba");
+        ASSERT_TRUE(run(folder_, raw, &log)) << log;
+        const auto frames = readFile(folder_ / "joined.rgba");
+        ASSERT_EQ(frames.size(), 40 * kFrameBytes) << log;
+        for (size_t frame = 0; frame < 40; ++frame) {
+            std::vector<uint8_t> expected;
+            if (frame < 10) {
+                expected = outgoing_;
+            } else if (frame >= 30) {
+                expected = incoming_;
+            } else {
+                const double progress = static_cast<double>(frame - 10) / 19;
+                expected = expectedFrame(paramsOf(clock, false), kWidth, kHeight, progress, outgoing_, incoming_);
+            }
+            EXPECT_TRUE(frameAt(frames, frame) == expected) << "frame " << frame;
+        }
+    }
+}
+
+// The README's pipeline as written, then into raw bytes: the clock half-way.
+TEST_F(ReadmeHost, GstLaunchPipelineMixesThePicturesHalfWay) {
+    if (!onPath("gst-launch-1.0")) GTEST_SKIP() << "gst-launch-1.0 is not installed";
+    const std::string pipeline = readmeCommands().gstreamer;
+    ASSERT_FALSE(pipeline.empty());
+    std::string log;
+    ASSERT_TRUE(run(folder_, pipeline, &log)) << log;
+    EXPECT_GT(fs::file_size(folder_ / "half.png"), 0u);
+
+    const std::string raw =
+        replaced(pipeline, "! videoconvert ! pngenc ! filesink location=half.png", "! filesink location=half.rgba");
+    ASSERT_FALSE(raw.empty());
+    ASSERT_TRUE(run(folder_, raw, &log)) << log;
+    EXPECT_TRUE(readFile(folder_ / "half.rgba") ==
+                expectedFrame(paramsOf(kCases[3], false), kWidth, kHeight, 0.5, outgoing_, incoming_));
+}
+
 std::string caseName(const ::testing::TestParamInfo<HostCase>& info) { return info.param.effectName; }
 
 INSTANTIATE_TEST_SUITE_P(Transitions, MltHost, ::testing::ValuesIn(kCases), caseName);
