@@ -37,9 +37,10 @@ void BM_Frei0rUpdate2(benchmark::State& state, const char* name, double progress
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_px"] = benchmark::Counter(
-        static_cast<double>(pixels) * static_cast<double>(state.iterations()) / 1e9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per pixel, printed with its SI prefix (ps, ns).
+    state.counters["per_px"] =
+        benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
     mixer.destruct(instance);
     mixer.deinit();
 }
