@@ -6,6 +6,9 @@ else()
   set(segue_default_plugindir ${CMAKE_INSTALL_LIBDIR}/segue/plugins)
 endif()
 set(SEGUE_INSTALL_PLUGINDIR ${segue_default_plugindir} CACHE STRING "Where the plug-ins are installed")
+# The frei0r plug-ins go where video hosts search: lib/frei0r-1 under the prefix, never a
+# multiarch folder, which MLT does not search.
+set(SEGUE_INSTALL_FREI0RDIR lib/frei0r-1 CACHE STRING "Where the frei0r plug-ins are installed")
 
 # segue_add_plugin(NAME SOURCES... LIBRARIES...)
 # A plug-in is a shared library named after its deliverable, with no prefix, whose only

@@ -1,10 +1,17 @@
-# Fails unless the dynamic symbol table of LIBRARY defines CGEffect and nothing else.
+# Fails unless the dynamic symbol table of LIBRARY defines exactly the names in EXPECTED
+# (a list, in any order; CGEffect alone when not given) and nothing else.
+if(NOT DEFINED EXPECTED)
+  set(EXPECTED CGEffect)
+endif()
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
 string(REGEX REPLACE "[0-9a-fA-F]+ [A-Za-z] " "" names "${symbols}")
 string(STRIP "${names}" names)
-if(NOT names STREQUAL "CGEffect")
-  message(FATAL_ERROR "${LIBRARY} exports:\n${symbols}")
+string(REPLACE "\n" ";" names "${names}")
+list(SORT names)
+list(SORT EXPECTED)
+if(NOT names STREQUAL EXPECTED)
+  message(FATAL_ERROR "${LIBRARY} exports:\n${symbols}\nexpected exactly: ${EXPECTED}")
 endif()

@@ -3,6 +3,7 @@
 # through find_package on the shared and on the static library, and through pkg-config
 # with a plain compiler command line.
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DLIBDIR=lib -DPLUGINDIR=lib/segue/plugins
+#       [-DFREI0RDIR=lib/frei0r-1]
 #       -DDOCDIR=share/doc/segue -DC_COMPILER=... -DGENERATOR=... -DPKG_CONFIG=... -DREADELF=...
 #       -DEXPECT_TOOL=ON|OFF -P install_test.cmake
 
@@ -21,6 +22,9 @@ set(libdir ${prefix}/${LIBDIR})
 set(expected include/segue/segue.h include/segue/cgeffect.h)
 foreach(plugin flip_black flip_white ripple clock split)
   list(APPEND expected ${PLUGINDIR}/${plugin}.so)
+  if(FREI0RDIR)
+    list(APPEND expected ${FREI0RDIR}/segue_${plugin}.so)
+  endif()
 endforeach()
 if(EXPECT_TOOL)
   list(APPEND expected bin/segue)
@@ -31,6 +35,15 @@ foreach(file ${expected} ${LIBDIR}/libsegue.so ${LIBDIR}/libsegue.a ${LIBDIR}/pk
     message(FATAL_ERROR "not installed: ${prefix}/${file}")
   endif()
 endforeach()
+# The frei0r plug-ins carry libsegue inside: a folder of them works without it.
+if(FREI0RDIR AND READELF)
+  foreach(plugin flip_black flip_white ripple clock split)
+    run(${READELF} -d ${prefix}/${FREI0RDIR}/segue_${plugin}.so)
+    if(run_output MATCHES "libsegue")
+      message(FATAL_ERROR "${prefix}/${FREI0RDIR}/segue_${plugin}.so needs a shared libsegue:\n${run_output}")
+    endif()
+  endforeach()
+endif()
 if(NOT IS_SYMLINK ${libdir}/libsegue.so.0)
   message(FATAL_ERROR "no SONAME link libsegue.so.0 in ${libdir}")
 endif()

@@ -1,7 +1,8 @@
 # The Debian package of the build: cpack makes it, and its listing holds the headers, the
-# libraries, the five plug-ins and the segue tool, with its dependencies stated.
+# libraries, the five plug-ins, the frei0r plug-ins and the segue tool, with its dependencies stated.
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCPACK=... -DDPKG_DEB=... -DLIBDIR=lib
-#       -DPLUGINDIR=lib/segue/plugins -DDOCDIR=share/doc/segue -DEXPECT_TOOL=ON|OFF -P package_test.cmake
+#       -DPLUGINDIR=lib/segue/plugins [-DFREI0RDIR=lib/frei0r-1] -DDOCDIR=share/doc/segue -DEXPECT_TOOL=ON|OFF
+#       -P package_test.cmake
 
 cmake_policy(VERSION 3.20)
 
@@ -22,6 +23,9 @@ set(expected include/segue/segue.h include/segue/cgeffect.h ${LIBDIR}/libsegue.s
     ${DOCDIR}/host-contract.md)
 foreach(plugin flip_black flip_white ripple clock split)
   list(APPEND expected ${PLUGINDIR}/${plugin}.so)
+  if(FREI0RDIR)
+    list(APPEND expected ${FREI0RDIR}/segue_${plugin}.so)
+  endif()
 endforeach()
 if(EXPECT_TOOL)
   list(APPEND expected bin/segue)
@@ -38,4 +42,21 @@ if(NOT run_output MATCHES "Depends: [^\n]*libc6")
   message(FATAL_ERROR "the package states no dependencies:\n${run_output}")
 endif()
 message(STATUS "${run_output}\n${listing}")
+
+# The tarball holds the same tree under its own top folder; the frei0r plug-ins in it too.
+if(FREI0RDIR)
+  run(${CPACK} -G TGZ --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/tarball)
+  file(GLOB tarballs ${WORK_DIR}/tarball/*.tar.gz)
+  list(LENGTH tarballs count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "cpack made ${count} tarballs in ${WORK_DIR}/tarball, not 1")
+  endif()
+  run(${CMAKE_COMMAND} -E tar tf ${tarballs})
+  foreach(plugin flip_black flip_white ripple clock split)
+    string(REGEX REPLACE "([.+])" "\\\\\\1" pattern "${FREI0RDIR}/segue_${plugin}.so")
+    if(NOT run_output MATCHES "/${pattern}\n")
+      message(FATAL_ERROR "the tarball holds no ${FREI0RDIR}/segue_${plugin}.so:\n${run_output}")
+    endif()
+  endforeach()
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})

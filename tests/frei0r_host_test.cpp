@@ -1,0 +1,400 @@
+// The frei0r plug-ins in real hosts, headless: MLT's melt joins two pictures through each
+// transition, GStreamer's frei0r mixer elements mix them in gst-launch-1.0, and every frame
+// either writes equals libsegue's frame on its own at that progress (red, green and blue;
+// alpha 255). The plug-ins are found through FREI0R_PATH in the build's plug-in folder;
+// GStreamer keeps its registry in a file of this run's own. A host that is not installed
+// skips its tests.
+
+#include <png.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/frei0r_mixer.h"
+#include "support/random.h"
+
+namespace segue {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::expectedFrame;
+
+constexpr uint32_t kWidth = 96;
+constexpr uint32_t kHeight = 64;
+constexpr size_t kFrameBytes = size_t{kWidth} * kHeight * 4;
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// Runs a shell command in folder, its output into log; true if it exits with 0.
+bool run(const fs::path& folder, const std::string& command, std::string* log = nullptr) {
+    const fs::path output = folder / "command.log";
+    const std::string line = "cd '" + folder.string() + "' && " + command + " >'" + output.string() + "' 2>&1";
+    const int status = std::system(line.c_str());
+    if (log != nullptr) {
+        std::ifstream in(output);
+        log->assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return status == 0;
+}
+
+std::vector<uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A picture with smooth ramps and noise in every colour byte, alpha 255.
+std::vector<uint8_t> makePicture(uint64_t seed) {
+    testing::Random random(seed);
+    std::vector<uint8_t> rgba(kFrameBytes);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            uint8_t* p = &rgba[(size_t{y} * kWidth + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 2 + random.below(16));
+            p[1] = static_cast<uint8_t>(y * 3 + random.below(16));
+            p[2] = static_cast<uint8_t>((x + y) * (seed + 1) + random.below(16));
+            p[3] = 255;
+        }
+    }
+    return rgba;
+}
+
+// The picture as an 8-bit RGB PNG.
+bool writePng(const fs::path& path, const std::vector<uint8_t>& rgba) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t{kWidth} * 3);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgba[(size_t{y} * kWidth + x) * 4 + c];
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+std::vector<uint8_t> frameAt(const std::vector<uint8_t>& frames, size_t index) {
+    return {frames.begin() + static_cast<ptrdiff_t>(index * kFrameBytes),
+            frames.begin() + static_cast<ptrdiff_t>((index + 1) * kFrameBytes)};
+}
+
+// Each transition, with values for its own parameters and what they mean to the library.
+struct HostCase {
+    const char* effectName;  // the library's name; the plug-in is segue_<name>
+    segue_effect effect;
+    std::vector<std::pair<const char*, const char*>> own;  // frei0r parameter name, value
+    void (*apply)(segue_params&);
+};
+
+const std::vector<HostCase> kCases = {
+    {"flip_black", SEGUE_EFFECT_FLIP_BLACK, {{"distance", "0.3"}}, [](segue_params& p) { p.distance_percent = 16; }},
+    {"flip_white", SEGUE_EFFECT_FLIP_WHITE, {{"distance", "0.3"}}, [](segue_params& p) { p.distance_percent = 16; }},
+    {"ripple", SEGUE_EFFECT_RIPPLE,
+     {{"left", "0.1"}, {"top", "0.2"}, {"right", "0.8"}, {"bottom", "0.9"}, {"keep_expanding", "0"}},
+     [](segue_params& p) {
+         p.rect_left = 9;  // of 96 x 64, floored
+         p.rect_top = 12;
+         p.rect_right = 76;
+         p.rect_bottom = 57;
+         p.keep_expanding = 0;
+     }},
+    {"clock", SEGUE_EFFECT_CLOCK, {}, [](segue_params&) {}},
+    {"split", SEGUE_EFFECT_SPLIT, {{"slope", "0.7"}}, [](segue_params& p) { p.slope_percent = 331; }},
+};
+
+constexpr double kFixedProgress = 0.63;
+
+segue_params paramsOf(const HostCase& c, bool own) {
+    segue_params params{};
+    segue_params_default(c.effect, kWidth, kHeight, &params);
+    if (own) c.apply(params);
+    return params;
+}
+
+class Frei0rHost : public ::testing::TestWithParam<HostCase> {
+protected:
+    static void SetUpTestSuite() {
+        setenv("FREI0R_PATH", SEGUE_FREI0R_DIR, 1);
+        folder_ = fs::path(SEGUE_HOST_TEST_DIR) / ("run-" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        // A registry of this run's own: a plug-in that failed a scan elsewhere stays
+        // blacklisted in that registry until its file is deleted.
+        setenv("GST_REGISTRY", (folder_ / "gstreamer-registry.bin").c_str(), 1);
+        outgoing_ = makePicture(1);
+        incoming_ = makePicture(2);
+        ASSERT_TRUE(writePng(folder_ / "a.png", outgoing_));
+        ASSERT_TRUE(writePng(folder_ / "b.png", incoming_));
+        writeFile(folder_ / "a.rgba", outgoing_);
+        writeFile(folder_ / "b.rgba", incoming_);
+        std::ofstream(folder_ / "profile") << "description=Segue test\nframe_rate_num=25\nframe_rate_den=1\n"
+                                           << "width=" << kWidth << "\nheight=" << kHeight << "\n"
+                                           << "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\n"
+                                           << "display_aspect_num=" << kWidth << "\ndisplay_aspect_den=" << kHeight
+                                           << "\ncolorspace=601\n";
+    }
+    static void TearDownTestSuite() {
+        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0) fs::remove_all(folder_);
+    }
+
+    static std::string plugin(const HostCase& c) { return std::string("segue_") + c.effectName; }
+
+    // melt with the test's profile, rendering to raw RGBA in the folder.
+    static std::string melt(const std::string& arguments, const std::string& out) {
+        return "melt -profile profile " + arguments + " -consumer avformat:" + out +
+               " f=rawvideo pix_fmt=rgba real_time=-1";
+    }
+
+    // melt joining the two pictures, frames 0 .. last, through the transition.
+    static std::string meltJoin(const HostCase& c, int last, const std::string& properties, const std::string& out) {
+        const std::string length = std::to_string(last);
+        return melt("-track a.png out=" + length + " -track b.png out=" + length + " -transition frei0r." +
+                        plugin(c) + " in=0 out=" + length + " a_track=0 b_track=1 " + properties,
+                    out);
+    }
+
+    static std::string ownProperties(const HostCase& c) {
+        std::string properties;
+        for (const auto& [name, value] : c.own) properties += std::string(" ") + name + "=" + value;
+        return properties;
+    }
+
+    static inline fs::path folder_;
+    static inline std::vector<uint8_t> outgoing_;
+    static inline std::vector<uint8_t> incoming_;
+};
+
+using MltHost = Frei0rHost;
+using GStreamerHost = Frei0rHost;
+
+TEST_F(MltHost, ListsEveryTransition) {
+    if (!onPath("melt")) GTEST_SKIP() << "melt is not installed";
+    std::string log;
+    ASSERT_TRUE(run(folder_, "melt -query transitions", &log)) << log;
+    for (const HostCase& c : kCases) EXPECT_NE(log.find("frei0r." + plugin(c) + "\n"), std::string::npos) << log;
+}
+
+TEST_P(MltHost, JoinsTwoPicturesFrameForFrameAsTheLibraryDraws) {
+    if (!onPath("melt")) GTEST_SKIP() << "melt is not installed";
+    const HostCase& c = GetParam();
+    std::string log;
+    // What MLT hands a transition: each picture rendered alone the same way, which must be
+    // the picture's own bytes at the profile's size.
+    std::vector<uint8_t> inputs[2];
+    const char* names[2] = {"a", "b"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = std::string(names[i]) + "-alone-" + c.effectName + ".rgba";
+        ASSERT_TRUE(run(folder_, melt(std::string(names[i]) + ".png out=0", out), &log)) << log;
+        inputs[i] = readFile(folder_ / out);
+    }
+    ASSERT_TRUE(inputs[0] == outgoing_);
+    ASSERT_TRUE(inputs[1] == incoming_);
+
+    // Progress fixed, the transition's own parameters set.
+    const std::string fixedOut = std::string("fixed-") + c.effectName + ".rgba";
+    ASSERT_TRUE(run(folder_,
+                    meltJoin(c, 2, "progress=" + std::to_string(kFixedProgress) + ownProperties(c), fixedOut), &log))
+        << log;
+    const auto fixed = readFile(folder_ / fixedOut);
+    ASSERT_EQ(fixed.size(), 3 * kFrameBytes) << log;
+    const auto expected = expectedFrame(paramsOf(c, true), kWidth, kHeight, kFixedProgress, inputs[0], inputs[1]);
+    ASSERT_FALSE(expected.empty());
+    // Neither picture: a transition that is not found would leave the pictures as they are.
+    ASSERT_NE(expected, inputs[0]);
+    ASSERT_NE(expected, inputs[1]);
+    for (size_t frame = 0; frame < 3; ++frame) EXPECT_TRUE(frameAt(fixed, frame) == expected) << "frame " << frame;
+
+    // Progress keyframed from 0 on the first frame to 1 on the last, default parameters.
+    constexpr int kLast = 19;
+    const std::string keyedOut = std::string("keyframed-") + c.effectName + ".rgba";
+    ASSERT_TRUE(run(folder_, meltJoin(c, kLast, "'progress=0=0;-1=1'", keyedOut), &log)) << log;
+    const auto keyed = readFile(folder_ / keyedOut);
+    ASSERT_EQ(keyed.size(), (kLast + 1) * kFrameBytes) << log;
+    for (int frame = 0; frame <= kLast; ++frame) {
+        const double progress = static_cast<double>(frame) / kLast;
+        EXPECT_TRUE(frameAt(keyed, static_cast<size_t>(frame)) ==
+                    expectedFrame(paramsOf(c, false), kWidth, kHeight, progress, inputs[0], inputs[1]))
+            << "frame " << frame << " at progress " << progress;
+    }
+}
+
+TEST_P(GStreamerHost, MixesTwoPicturesAsTheLibraryAndMeltDraw) {
+    if (!onPath("gst-launch-1.0")) GTEST_SKIP() << "gst-launch-1.0 is not installed";
+    const HostCase& c = GetParam();
+    std::string element = "frei0r-mixer-" + plugin(c);
+    std::replace(element.begin(), element.end(), '_', '-');
+    std::string properties = " progress=" + std::to_string(kFixedProgress);
+    for (auto [name, value] : c.own) {
+        std::string property = name;
+        std::replace(property.begin(), property.end(), '_', '-');
+        // GStreamer takes a frei0r bool as a boolean property.
+        properties += " " + property + "=" + (property == "keep-expanding" ? (value[0] == '0' ? "false" : "true") : value);
+    }
+    const std::string raw = " ! rawvideoparse format=rgba width=" + std::to_string(kWidth) +
+                            " height=" + std::to_string(kHeight) + " framerate=25/1";
+    const std::string out = std::string("gst-") + c.effectName + ".rgba";
+    std::string log;
+    ASSERT_TRUE(run(folder_, "gst-launch-1.0 -q filesrc location=a.rgba" + raw + " ! m.sink_0 filesrc location=b.rgba" +
+                                 raw + " ! m.sink_1 " + element + " name=m" + properties + " ! filesink location=" + out,
+                    &log))
+        << log;
+    const auto mixed = readFile(folder_ / out);
+    const auto expected = expectedFrame(paramsOf(c, true), kWidth, kHeight, kFixedProgress, outgoing_, incoming_);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_NE(expected, outgoing_);
+    EXPECT_TRUE(mixed == expected) << log;
+
+    // The same frame through melt, from the same pictures.
+    if (!onPath("melt")) return;
+    const std::string meltOut = std::string("gst-melt-") + c.effectName + ".rgba";
+    ASSERT_TRUE(run(folder_,
+                    meltJoin(c, 0, "progress=" + std::to_string(kFixedProgress) + ownProperties(c), meltOut), &log))
+        << log;
+    EXPECT_TRUE(readFile(folder_ / meltOut) == mixed);
+}
+
+// The README's section on video editors: its commands, with the lines that continue them.
+struct ReadmeCommands {
+    std::string melt, gstreamer, xml;
+};
+
+ReadmeCommands readmeCommands() {
+    std::ifstream in(SEGUE_README);
+    const std::string readme{std::istreambuf_iterator<char>(in), {}};
+    const size_t start = readme.find("\n## Segue in a video editor\n");
+    if (start == std::string::npos) return {};
+    const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
+    ReadmeCommands commands;
+    std::stringstream lines(section);
+    std::string block;  // the fence's language inside a fenced block, empty outside
+    std::string* command = nullptr;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("```", 0) == 0) {
+            block = block.empty() ? line.substr(3) : "";
+            command = nullptr;
+            continue;
+        }
+        if (block == "xml") {
+            commands.xml += line + "\n";
+        } else if (block == "sh") {
+            if (command == nullptr && line.rfind("melt a.png", 0) == 0) command = &commands.melt;
+            if (command == nullptr && line.rfind("gst-launch-1.0 ", 0) == 0) command = &commands.gstreamer;
+            if (command == nullptr) continue;
+            const bool continues = !line.empty() && line.back() == '\\';
+            *command += continues ? line.substr(0, line.size() - 1) : line;
+            if (!continues) command = nullptr;
+        }
+    }
+    return commands;
+}
+
+// s with its only occurrence of what replaced, or empty if what is not there once.
+std::string replaced(const std::string& s, const std::string& what, const std::string& with) {
+    const size_t at = s.find(what);
+    if (at == std::string::npos || s.find(what, at + 1) != std::string::npos) return {};
+    return s.substr(0, at) + with + s.substr(at + what.size());
+}
+
+using ReadmeHost = Frei0rHost;
+
+// The README's melt command and MLT XML as written, then again at the test's profile
+// into raw frames: the outgoing picture, the clock over the 20 frames of the mix, the
+// incoming picture.
+TEST_F(ReadmeHost, MeltCommandAndXmlJoinThePicturesThroughTheClock) {
+    if (!onPath("melt")) GTEST_SKIP() << "melt is not installed";
+    const ReadmeCommands readme = readmeCommands();
+    ASSERT_FALSE(readme.melt.empty());
+    ASSERT_FALSE(readme.xml.empty());
+    std::ofstream(folder_ / "joined.mlt") << readme.xml;
+    const std::string xmlCommand = "melt joined.mlt -consumer avformat:joined.mp4";
+    const std::string rawConsumer = " -consumer avformat:joined.rgba f=rawvideo pix_fmt=rgba real_time=-1";
+    const HostCase& clock = kCases[3];
+    ASSERT_STREQ(clock.effectName, "clock");
+
+    for (const std::string& command : {readme.melt, xmlCommand}) {
+        SCOPED_TRACE(command);
+        std::string log;
+        fs::remove(folder_ / "joined.mp4");
+        ASSERT_TRUE(run(folder_, command, &log)) << log;
+        EXPECT_GT(fs::file_size(folder_ / "joined.mp4"), 0u);
+
+        const std::string raw =
+            replaced(replaced(command, "melt ", "melt -profile profile "), " -consumer avformat:joined.mp4", rawConsumer);
+        ASSERT_FALSE(raw.empty());
+        fs::remove(folder_ / "joined.rgba");
+        ASSERT_TRUE(run(folder_, raw, &log)) << log;
+        const auto frames = readFile(folder_ / "joined.rgba");
+        ASSERT_EQ(frames.size(), 40 * kFrameBytes) << log;
+        for (size_t frame = 0; frame < 40; ++frame) {
+            std::vector<uint8_t> expected;
+            if (frame < 10) {
+                expected = outgoing_;
+            } else if (frame >= 30) {
+                expected = incoming_;
+            } else {
+                const double progress = static_cast<double>(frame - 10) / 19;
+                expected = expectedFrame(paramsOf(clock, false), kWidth, kHeight, progress, outgoing_, incoming_);
+            }
+            EXPECT_TRUE(frameAt(frames, frame) == expected) << "frame " << frame;
+        }
+    }
+}
+
+// The README's pipeline as written, then into raw bytes: the clock half-way.
+TEST_F(ReadmeHost, GstLaunchPipelineMixesThePicturesHalfWay) {
+    if (!onPath("gst-launch-1.0")) GTEST_SKIP() << "gst-launch-1.0 is not installed";
+    const std::string pipeline = readmeCommands().gstreamer;
+    ASSERT_FALSE(pipeline.empty());
+    std::string log;
+    ASSERT_TRUE(run(folder_, pipeline, &log)) << log;
+    EXPECT_GT(fs::file_size(folder_ / "half.png"), 0u);
+
+    const std::string raw =
+        replaced(pipeline, "! videoconvert ! pngenc ! filesink location=half.png", "! filesink location=half.rgba");
+    ASSERT_FALSE(raw.empty());
+    ASSERT_TRUE(run(folder_, raw, &log)) << log;
+    EXPECT_TRUE(readFile(folder_ / "half.rgba") ==
+                expectedFrame(paramsOf(kCases[3], false), kWidth, kHeight, 0.5, outgoing_, incoming_));
+}
+
+std::string caseName(const ::testing::TestParamInfo<HostCase>& info) { return info.param.effectName; }
+
+INSTANTIATE_TEST_SUITE_P(Transitions, MltHost, ::testing::ValuesIn(kCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Transitions, GStreamerHost, ::testing::ValuesIn(kCases), caseName);
+
+}  // namespace
+}  // namespace segue

@@ -1,0 +1,417 @@
+// The frei0r plug-ins through their C interface, loaded by path as a host loads them: what
+// they say about themselves, their parameters, the frames they draw (held to libsegue's
+// frame on its own), instances on several threads, and input no host should give.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/frei0r_mixer.h"
+#include "support/random.h"
+
+namespace segue {
+namespace {
+
+using testing::expectedFrame;
+using testing::Frei0rMixer;
+
+struct ParameterExpectation {
+    const char* name;
+    int type;
+    double defaultValue;
+};
+
+struct PluginCase {
+    const char* name;  // the file's base name and the plug-in's name
+    segue_effect effect;
+    std::vector<ParameterExpectation> parameters;
+};
+
+const std::vector<ParameterExpectation> kFlipParameters = {{"progress", F0R_PARAM_DOUBLE, 0.0},
+                                                           {"distance", F0R_PARAM_DOUBLE, 0.5}};
+
+const std::vector<PluginCase> kPlugins = {
+    {"segue_flip_black", SEGUE_EFFECT_FLIP_BLACK, kFlipParameters},
+    {"segue_flip_white", SEGUE_EFFECT_FLIP_WHITE, kFlipParameters},
+    {"segue_ripple",
+     SEGUE_EFFECT_RIPPLE,
+     {{"progress", F0R_PARAM_DOUBLE, 0.0},
+      {"left", F0R_PARAM_DOUBLE, 0.0},
+      {"top", F0R_PARAM_DOUBLE, 0.0},
+      {"right", F0R_PARAM_DOUBLE, 1.0},
+      {"bottom", F0R_PARAM_DOUBLE, 1.0},
+      {"keep_expanding", F0R_PARAM_BOOL, 1.0}}},
+    {"segue_clock", SEGUE_EFFECT_CLOCK, {{"progress", F0R_PARAM_DOUBLE, 0.0}}},
+    {"segue_split", SEGUE_EFFECT_SPLIT, {{"progress", F0R_PARAM_DOUBLE, 0.0}, {"slope", F0R_PARAM_DOUBLE, 0.5}}},
+};
+
+std::string pathOf(const char* name) { return std::string(SEGUE_FREI0R_DIR) + "/" + name + ".so"; }
+
+// Pictures with every byte random, alpha included: the plug-in must make alpha 255 itself.
+std::vector<uint8_t> randomPicture(uint32_t width, uint32_t height, uint64_t seed) {
+    testing::Random random(seed);
+    std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 4);
+    for (auto& byte : picture) byte = static_cast<uint8_t>(random.next());
+    return picture;
+}
+
+segue_params defaults(segue_effect effect, uint32_t width, uint32_t height) {
+    segue_params params{};
+    EXPECT_EQ(segue_params_default(effect, width, height, &params), SEGUE_OK);
+    return params;
+}
+
+// One plug-in, loaded and initialised, with an instance of a given size.
+class Frei0rPlugin : public ::testing::TestWithParam<PluginCase> {
+protected:
+    static constexpr uint32_t kWidth = 61;
+    static constexpr uint32_t kHeight = 37;
+
+    void SetUp() override {
+        mixer_ = std::make_unique<Frei0rMixer>(pathOf(GetParam().name));
+        ASSERT_TRUE(mixer_->complete()) << pathOf(GetParam().name) << ": " << dlerror();
+        ASSERT_EQ(mixer_->init(), 1);
+    }
+    void TearDown() override {
+        if (mixer_ && mixer_->complete()) mixer_->deinit();
+    }
+
+    // The plug-in's frame of a fresh-made instance at the given parameter values.
+    std::vector<uint8_t> draw(f0r_instance_t instance, const std::vector<uint8_t>& from,
+                              const std::vector<uint8_t>& to) const {
+        std::vector<uint8_t> out(from.size(), 0x5A);
+        mixer_->update2(instance, 1.25, reinterpret_cast<const uint32_t*>(from.data()),
+                        reinterpret_cast<const uint32_t*>(to.data()), nullptr, reinterpret_cast<uint32_t*>(out.data()));
+        return out;
+    }
+
+    int indexOf(const char* name) const {
+        const auto& parameters = GetParam().parameters;
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            if (std::strcmp(parameters[i].name, name) == 0) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    std::unique_ptr<Frei0rMixer> mixer_;
+};
+
+TEST_P(Frei0rPlugin, DescribesItselfAsAnRgbaMixerNamedAsItsFile) {
+    f0r_plugin_info_t info{};
+    mixer_->getPluginInfo(&info);
+    ASSERT_NE(info.name, nullptr);
+    EXPECT_STREQ(info.name, GetParam().name);
+    EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_MIXER2);
+    EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
+    EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
+    ASSERT_NE(info.author, nullptr);
+    EXPECT_GT(std::strlen(info.author), 0u);
+    ASSERT_NE(info.explanation, nullptr);
+    EXPECT_STREQ(info.explanation, segue_effect_describe(GetParam().effect)->description);
+    ASSERT_EQ(info.num_params, static_cast<int>(GetParam().parameters.size()));
+
+    for (int i = 0; i < info.num_params; ++i) {
+        SCOPED_TRACE(i);
+        f0r_param_info_t parameter{};
+        mixer_->getParamInfo(&parameter, i);
+        ASSERT_NE(parameter.name, nullptr);
+        EXPECT_STREQ(parameter.name, GetParam().parameters[static_cast<size_t>(i)].name);
+        EXPECT_EQ(parameter.type, GetParam().parameters[static_cast<size_t>(i)].type);
+        ASSERT_NE(parameter.explanation, nullptr);
+        EXPECT_GT(std::strlen(parameter.explanation), 0u);
+    }
+    // Indices beyond the parameters leave the caller's structure alone.
+    for (int index : {-1, info.num_params, 1000}) {
+        f0r_param_info_t untouched{"unchanged", 77, "unchanged"};
+        mixer_->getParamInfo(&untouched, index);
+        EXPECT_STREQ(untouched.name, "unchanged");
+        EXPECT_EQ(untouched.type, 77);
+    }
+}
+
+TEST_P(Frei0rPlugin, ParametersStartAtTheirDefaultsRoundTripAndClampToTheUnitRange) {
+    f0r_instance_t instance = mixer_->construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    const auto& parameters = GetParam().parameters;
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        EXPECT_EQ(mixer_->get(instance, static_cast<int>(i)), parameters[i].defaultValue) << parameters[i].name;
+    }
+    struct SetCase {
+        double set;
+        double asDouble;  // what a double parameter then holds
+        double asBool;    // and a bool one
+    };
+    const SetCase cases[] = {
+        {0.25, 0.25, 0.0},
+        {0.75, 0.75, 1.0},
+        {0.0, 0.0, 0.0},
+        {1.0, 1.0, 1.0},
+        {-0.5, 0.0, 0.0},
+        {7.0, 1.0, 1.0},
+        {std::numeric_limits<double>::infinity(), 1.0, 1.0},
+        {-std::numeric_limits<double>::infinity(), 0.0, 0.0},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0},
+        {0.123456789, 0.123456789, 0.0},
+    };
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        for (const SetCase& c : cases) {
+            mixer_->set(instance, static_cast<int>(i), c.set);
+            const double expected = parameters[i].type == F0R_PARAM_BOOL ? c.asBool : c.asDouble;
+            EXPECT_EQ(mixer_->get(instance, static_cast<int>(i)), expected) << parameters[i].name << " set to " << c.set;
+        }
+    }
+    mixer_->destruct(instance);
+}
+
+TEST_P(Frei0rPlugin, DefaultsDrawTheLibrarysFrameOnItsOwnAtEveryProgress) {
+    f0r_instance_t instance = mixer_->construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    const auto from = randomPicture(kWidth, kHeight, 1);
+    const auto to = randomPicture(kWidth, kHeight, 2);
+    const segue_params params = defaults(GetParam().effect, kWidth, kHeight);
+    // Out of order, repeated, past both ends, and on the rounding edges of a millisecond
+    // (0.0005 of a second-long transition is 0.5 ms: it rounds up).
+    for (double progress : {0.5, 0.0, 0.999, 0.25, 0.0005, 0.0004, 0.5, 1.0, -3.0, 4.0, 0.7, 0.1}) {
+        SCOPED_TRACE(progress);
+        mixer_->set(instance, 0, progress);
+        const auto frame = draw(instance, from, to);
+        const auto expected = expectedFrame(params, kWidth, kHeight, progress, from, to);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(frame == expected);
+    }
+    // The end is the incoming picture itself, made opaque.
+    auto opaque = to;
+    for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    mixer_->set(instance, 0, 1.0);
+    EXPECT_TRUE(draw(instance, from, to) == opaque);
+    mixer_->destruct(instance);
+}
+
+// Each effect's own parameters, as values a host sets, against the library's parameters
+// they stand for, drawn one after another by the same instance.
+struct Mapping {
+    std::vector<std::pair<const char*, double>> values;
+    segue_params params;
+};
+
+std::vector<Mapping> mappings(segue_effect effect, uint32_t width, uint32_t height) {
+    const segue_params base = defaults(effect, width, height);
+    auto with = [&](auto change) {
+        segue_params p = base;
+        change(p);
+        return p;
+    };
+    switch (effect) {
+        case SEGUE_EFFECT_FLIP_BLACK:
+        case SEGUE_EFFECT_FLIP_WHITE: {
+            std::vector<Mapping> cases;
+            const std::pair<double, uint32_t> distances[] = {{0.5, 100},  {0.0, 1},    {1.0, 10000}, {0.25, 10},
+                                                             {0.75, 1000}, {0.6, 251}, {-1.0, 1},   {2.0, 10000}};
+            for (const auto& [value, percent] : distances) {
+                cases.push_back({{{"distance", value}}, with([&](segue_params& p) { p.distance_percent = percent; })});
+            }
+            return cases;
+        }
+        case SEGUE_EFFECT_SPLIT: {
+            std::vector<Mapping> cases;
+            const std::pair<double, uint32_t> slopes[] = {{0.5, 100}, {0.0, 5},    {1.0, 2000}, {0.25, 22},
+                                                          {0.75, 447}, {-1.0, 5}, {9.0, 2000}};
+            for (const auto& [value, percent] : slopes) {
+                cases.push_back({{{"slope", value}}, with([&](segue_params& p) { p.slope_percent = percent; })});
+            }
+            return cases;
+        }
+        case SEGUE_EFFECT_RIPPLE: {
+            // Fractions of a 61 x 37 picture, floored; an inverted or empty rectangle is
+            // drawn as the library draws it.
+            auto rect = [&](uint32_t l, uint32_t t, uint32_t r, uint32_t b, int32_t keep) {
+                return with([&](segue_params& p) {
+                    p.rect_left = l;
+                    p.rect_top = t;
+                    p.rect_right = r;
+                    p.rect_bottom = b;
+                    p.keep_expanding = keep;
+                });
+            };
+            return {
+                {{{"left", 0.1}, {"top", 0.2}, {"right", 0.9}, {"bottom", 0.7}, {"keep_expanding", 1.0}},
+                 rect(6, 7, 54, 25, 1)},
+                {{{"keep_expanding", 0.0}}, rect(6, 7, 54, 25, 0)},
+                {{{"left", 0.5}, {"right", 0.5}, {"keep_expanding", 1.0}}, rect(30, 7, 30, 25, 1)},
+                {{{"left", 0.9}, {"right", 0.1}, {"top", 0.8}, {"bottom", 0.3}}, rect(54, 29, 6, 11, 1)},
+                {{{"left", -1.0}, {"top", -1.0}, {"right", 5.0}, {"bottom", 5.0}}, rect(0, 0, 61, 37, 1)},
+                {{{"left", 0.999}, {"top", 0.999}, {"keep_expanding", 0.2}}, rect(60, 36, 61, 37, 0)},
+            };
+        }
+        default:
+            return {};
+    }
+}
+
+TEST_P(Frei0rPlugin, OwnParametersMapOntoTheLibrarysAndRemakeTheTransition) {
+    const auto cases = mappings(GetParam().effect, kWidth, kHeight);
+    if (cases.empty()) GTEST_SKIP() << "the effect has no parameters beside progress";
+    f0r_instance_t instance = mixer_->construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    const auto from = randomPicture(kWidth, kHeight, 3);
+    const auto to = randomPicture(kWidth, kHeight, 4);
+    for (double progress : {0.3, 0.62}) {
+        mixer_->set(instance, 0, progress);
+        for (const Mapping& c : cases) {
+            std::string described;
+            for (const auto& [name, value] : c.values) {
+                const int index = indexOf(name);
+                ASSERT_GE(index, 0) << name;
+                mixer_->set(instance, index, value);
+                described += std::string(name) + "=" + std::to_string(value) + " ";
+            }
+            SCOPED_TRACE(described + "at " + std::to_string(progress));
+            const auto expected = expectedFrame(c.params, kWidth, kHeight, progress, from, to);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_TRUE(draw(instance, from, to) == expected);
+        }
+    }
+    mixer_->destruct(instance);
+}
+
+TEST_P(Frei0rPlugin, InstancesOnTwoThreadsDrawWhatOneThreadDraws) {
+    const auto from = randomPicture(kWidth, kHeight, 5);
+    const auto to = randomPicture(kWidth, kHeight, 6);
+    const int lastIndex = static_cast<int>(GetParam().parameters.size()) - 1;
+    // The two instances differ in their last parameter where they have one.
+    const double otherValue[2] = {GetParam().parameters.back().defaultValue, 0.3};
+    std::vector<double> progresses;
+    testing::Random random(7);
+    for (int i = 0; i < 40; ++i) progresses.push_back(random.below(1001) / 1000.0);
+
+    std::vector<std::vector<uint8_t>> alone[2];
+    for (int which = 0; which < 2; ++which) {
+        f0r_instance_t instance = mixer_->construct(kWidth, kHeight);
+        ASSERT_NE(instance, nullptr);
+        if (lastIndex > 0) mixer_->set(instance, lastIndex, otherValue[which]);
+        for (double progress : progresses) {
+            mixer_->set(instance, 0, progress);
+            alone[which].push_back(draw(instance, from, to));
+        }
+        mixer_->destruct(instance);
+    }
+
+    std::vector<std::vector<uint8_t>> together[2];
+    auto run = [&](int which) {
+        f0r_instance_t instance = mixer_->construct(kWidth, kHeight);
+        if (instance == nullptr) return;
+        if (lastIndex > 0) mixer_->set(instance, lastIndex, otherValue[which]);
+        for (double progress : progresses) {
+            mixer_->set(instance, 0, progress);
+            together[which].push_back(draw(instance, from, to));
+            std::this_thread::yield();
+        }
+        mixer_->destruct(instance);
+    };
+    std::thread first(run, 0);
+    std::thread second(run, 1);
+    first.join();
+    second.join();
+    EXPECT_TRUE(together[0] == alone[0]);
+    EXPECT_TRUE(together[1] == alone[1]);
+}
+
+TEST_P(Frei0rPlugin, DeinitLeavesLiveInstancesDrawing) {
+    f0r_instance_t kept = mixer_->construct(kWidth, kHeight);
+    ASSERT_NE(kept, nullptr);
+    mixer_->set(kept, 0, 0.4);
+    const auto from = randomPicture(kWidth, kHeight, 8);
+    const auto to = randomPicture(kWidth, kHeight, 9);
+    const auto before = draw(kept, from, to);
+    // Another user of the plug-in comes and goes.
+    ASSERT_EQ(mixer_->init(), 1);
+    f0r_instance_t other = mixer_->construct(kWidth, kHeight);
+    ASSERT_NE(other, nullptr);
+    mixer_->destruct(other);
+    mixer_->deinit();
+    EXPECT_TRUE(draw(kept, from, to) == before);
+    EXPECT_TRUE(before == expectedFrame(defaults(GetParam().effect, kWidth, kHeight), kWidth, kHeight, 0.4, from, to));
+    mixer_->destruct(kept);
+}
+
+TEST_P(Frei0rPlugin, RefusesSizesItCannotDraw) {
+    const bool rowTables = GetParam().effect != SEGUE_EFFECT_RIPPLE;
+    struct SizeCase {
+        unsigned width, height;
+        bool made;
+    };
+    const SizeCase cases[] = {
+        {0, 10, false},
+        {10, 0, false},
+        {0, 0, false},
+        {0x20000000u, 1, false},  // 2^31 bytes a row
+        {0x20000000u, 0x20000000u, false},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, false},
+        {4, 16385, !rowTables},   // the row tables hold 16384 rows
+        {4, 16384, true},
+        {1, 1, true},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        f0r_instance_t instance = mixer_->construct(c.width, c.height);
+        EXPECT_EQ(instance != nullptr, c.made);
+        if (instance != nullptr) mixer_->destruct(instance);
+    }
+}
+
+TEST_P(Frei0rPlugin, IgnoresNullFramesUnknownIndicesAndNoInstance) {
+    f0r_instance_t instance = mixer_->construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    mixer_->set(instance, 0, 0.5);
+    const auto from = randomPicture(kWidth, kHeight, 10);
+    const auto to = randomPicture(kWidth, kHeight, 11);
+    std::vector<uint8_t> out(from.size(), 0x5A);
+    const std::vector<uint8_t> untouched = out;
+    const auto* a = reinterpret_cast<const uint32_t*>(from.data());
+    const auto* b = reinterpret_cast<const uint32_t*>(to.data());
+    auto* o = reinterpret_cast<uint32_t*>(out.data());
+
+    mixer_->update2(instance, 0.0, nullptr, b, nullptr, o);
+    mixer_->update2(instance, 0.0, a, nullptr, nullptr, o);
+    mixer_->update2(instance, 0.0, a, b, nullptr, nullptr);
+    mixer_->update2(nullptr, 0.0, a, b, nullptr, o);
+    mixer_->update(instance, 0.0, a, o);  // a mixer has no one-input frame
+    EXPECT_TRUE(out == untouched);
+
+    // Unknown indices neither change a parameter nor write to the caller's value.
+    const int count = static_cast<int>(GetParam().parameters.size());
+    std::vector<double> before;
+    for (int i = 0; i < count; ++i) before.push_back(mixer_->get(instance, i));
+    for (int index : {-1, count, count + 1, 1 << 30}) {
+        mixer_->set(instance, index, 0.77);
+        EXPECT_EQ(mixer_->get(instance, index), -12345.0);
+    }
+    mixer_->setParamValue(instance, nullptr, 0);
+    mixer_->getParamValue(instance, nullptr, 0);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(mixer_->get(instance, i), before[static_cast<size_t>(i)]);
+
+    // No instance: nothing happens, nothing is written.
+    double value = -12345.0;
+    mixer_->setParamValue(nullptr, &value, 0);
+    mixer_->getParamValue(nullptr, &value, 0);
+    EXPECT_EQ(value, -12345.0);
+    mixer_->destruct(nullptr);
+
+    // The instance still draws what it should.
+    mixer_->update2(instance, 0.0, a, b, nullptr, o);
+    EXPECT_TRUE(out == expectedFrame(defaults(GetParam().effect, kWidth, kHeight), kWidth, kHeight, 0.5, from, to));
+    mixer_->destruct(instance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, Frei0rPlugin, ::testing::ValuesIn(kPlugins),
+                         [](const ::testing::TestParamInfo<PluginCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace segue
