@@ -6,6 +6,6 @@ source "$(dirname "$0")/packages.sh"
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libcli11-dev
           libpng-dev libjpeg-dev libwebp-dev libsdl2-dev libavformat-dev libavcodec-dev
-          libswscale-dev libavutil-dev newlib-source clang libclang-rt-14-dev dpkg-dev file "$@")
+          libswscale-dev libavutil-dev libexif-dev newlib-source clang libclang-rt-14-dev dpkg-dev file "$@")
 
 install_missing_packages "${packages[@]}"
