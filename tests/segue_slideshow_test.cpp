@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,12 +18,15 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/photos.h"
 #include "tools/segue/builtin_pictures.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/picture.h"
@@ -68,12 +73,14 @@ protected:
 
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
-    // Starts segue with the words of `arguments`, its standard error into a file.
-    pid_t start(const std::string& arguments) const {
+    // Starts segue with the words of `arguments`, its standard error into a file, and
+    // with `ignored` ignored as nohup ignores SIGHUP.
+    pid_t start(const std::string& arguments, int ignored = 0) const {
         std::vector<std::string> argumentWords = words(arguments);
         const std::string errorsPath = path("stderr.txt");
         const pid_t child = ::fork();
         if (child == 0) {
+            if (ignored != 0) ::signal(ignored, SIG_IGN);
             std::vector<char*> argv{const_cast<char*>(SEGUE_PATH)};
             for (std::string& word : argumentWords) argv.push_back(word.data());
             argv.push_back(nullptr);
@@ -104,11 +111,22 @@ protected:
         writeFileAtomically(path("in.png"), encodePng(builtinIncomingPicture(width, height)));
     }
 
-    // What the output folder holds, temporary files included.
+    // What the output folder holds, temporary files included, in order of name.
     std::vector<std::string> outputFolder() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder_ / "out")) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Waits for a run's temporary file to appear in the output folder.
+    bool awaitTemporary() const {
+        for (int i = 0; i < 1000; ++i) {
+            for (const std::string& name : outputFolder())
+                if (name.find(".tmp-") != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
     fs::path folder_;
@@ -396,6 +414,127 @@ TEST(SlideshowEffects, CycleTakesEachInTurnAndRandomFollowsTheSeed) {
         EXPECT_NE(std::find(random.begin(), random.end(), name), random.end()) << name;
     EXPECT_EQ(slideshowEffects("clock", 2, 0), (std::vector<std::string>{"clock", "clock"}));
 }
+
+// ---- Photos ---------------------------------------------------------------------------
+
+using testing::Rgb;
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
+
+// A photo made by the test and how it must look in the frame: its four quadrants'
+// colours, top left, top right, bottom left, bottom right, once upright and laid on black.
+struct PhotoCase {
+    const char* what;
+    std::function<std::vector<uint8_t>()> make;
+    uint32_t width;  // the frame: the picture's upright size, or half of it
+    uint32_t height;
+    std::array<Rgb, 4> shown;
+    friend void PrintTo(const PhotoCase& c, std::ostream* out) { *out << c.what; }
+};
+
+// Stored 64 x 32, red, green, blue and white quadrants, with the orientation in Exif, in
+// either byte order.
+std::function<std::vector<uint8_t>()> orientedJpeg(int orientation) {
+    return [orientation] {
+        testing::JpegLayout layout;
+        layout.exif = testing::exifWithOrientation(orientation, orientation % 2 == 0 ? EXIF_BYTE_ORDER_INTEL
+                                                                                      : EXIF_BYTE_ORDER_MOTOROLA);
+        return testing::encodeJpeg(testing::quadrants(64, 32, 3, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}),
+                                   64, 32, layout);
+    };
+}
+
+// Cyan, magenta and yellow ink and half black, each alone, stored as print software stores
+// them: plain CMYK, or with an Adobe marker, inverted (0 is full ink), as CMYK or YCCK.
+std::function<std::vector<uint8_t>()> inkJpeg(J_COLOR_SPACE stored, bool adobe) {
+    return [stored, adobe] {
+        std::vector<std::vector<uint8_t>> inks = {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 128}};
+        if (adobe)
+            for (std::vector<uint8_t>& ink : inks)
+                for (uint8_t& value : ink) value = static_cast<uint8_t>(255 - value);
+        testing::JpegLayout layout;
+        layout.input = JCS_CMYK;
+        layout.stored = stored;
+        layout.adobeMarker = adobe;
+        return testing::encodeJpeg(testing::quadrants(64, 32, 4, inks), 64, 32, layout);
+    };
+}
+
+// 128 x 64 with alpha: red opaque, green half covered, white a quarter, and in the bottom
+// right columns of transparent red and opaque white, which average to grey only when
+// each pixel is laid on black before the picture is halved.
+std::vector<uint8_t> transparentRgbaPng() {
+    std::vector<uint8_t> pixels =
+        testing::quadrants(128, 64, 4, {{255, 0, 0, 255}, {0, 255, 0, 128}, {255, 255, 255, 64}, {0, 0, 0, 0}});
+    for (uint32_t y = 32; y < 64; ++y) {
+        for (uint32_t x = 64; x < 128; ++x) {
+            const uint8_t pixel[4] = {255, static_cast<uint8_t>(x % 2 ? 255 : 0), static_cast<uint8_t>(x % 2 ? 255 : 0),
+                                      static_cast<uint8_t>(x % 2 ? 255 : 0)};
+            std::copy(pixel, pixel + 4, pixels.begin() + (static_cast<long>(y) * 128 + x) * 4);
+        }
+    }
+    return testing::encodePngAs(pixels, 128, 64, PNG_FORMAT_RGBA);
+}
+
+// A palette with transparency (tRNS): red, a fully transparent blue, half-covered white, green.
+std::vector<uint8_t> transparentPalettePng() {
+    const std::vector<uint8_t> colormap = {255, 0, 0, 255, 0, 0, 255, 0, 255, 255, 255, 128, 0, 255, 0, 255};
+    return testing::encodePngAs(testing::quadrants(64, 32, 1, {{0}, {1}, {2}, {3}}), 64, 32,
+                                PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_COLORMAP, colormap);
+}
+
+// Grey and alpha: white, white fully transparent, grey 200 half covered, black.
+std::vector<uint8_t> transparentGreyPng() {
+    return testing::encodePngAs(testing::quadrants(64, 32, 2, {{255, 255}, {255, 0}, {200, 128}, {0, 255}}), 64, 32,
+                                PNG_FORMAT_GA);
+}
+
+class SegueSlideshowPhoto : public SegueSlideshow, public ::testing::WithParamInterface<PhotoCase> {};
+
+// Each photo alone, held for one frame of a nearly lossless .mp4, read back with FFmpeg.
+TEST_P(SegueSlideshowPhoto, IsShownUprightInRgbOverBlack) {
+    const PhotoCase& c = GetParam();
+    writeFileAtomically(path("photo"), c.make());
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    const Outcome outcome = run("slideshow " + path("photo") + " --size " + size +
+                                " --hold 0.1 --fps 10 --quality 100 --out " + path("out/show.mp4"));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const ReadVideo read = readVideo(path("out/show.mp4"), 0);
+    ASSERT_EQ(read.chosenFrame.width, c.width);
+    ASSERT_EQ(read.chosenFrame.height, c.height);
+    const char* corners[] = {"top left", "top right", "bottom left", "bottom right"};
+    for (size_t q = 0; q < 4; ++q) {
+        const uint32_t x = c.width / 4 * (q % 2 == 0 ? 1 : 3);
+        const uint32_t y = c.height / 4 * (q < 2 ? 1 : 3);
+        const uint8_t* got = read.chosenFrame.rgb.data() + (size_t{y} * c.width + x) * 3;
+        const Rgb& want = c.shown[q];
+        EXPECT_NEAR(got[0], want.r, 10) << corners[q];
+        EXPECT_NEAR(got[1], want.g, 10) << corners[q];
+        EXPECT_NEAR(got[2], want.b, 10) << corners[q];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Photos, SegueSlideshowPhoto,
+    ::testing::Values(
+        PhotoCase{"orientation_1_as_stored", orientedJpeg(1), 64, 32, {kRed, kGreen, kBlue, kWhite}},
+        PhotoCase{"orientation_2_mirrored", orientedJpeg(2), 64, 32, {kGreen, kRed, kWhite, kBlue}},
+        PhotoCase{"orientation_3_half_turn", orientedJpeg(3), 64, 32, {kWhite, kBlue, kGreen, kRed}},
+        PhotoCase{"orientation_4_flipped", orientedJpeg(4), 64, 32, {kBlue, kWhite, kRed, kGreen}},
+        PhotoCase{"orientation_5_transposed", orientedJpeg(5), 32, 64, {kRed, kBlue, kGreen, kWhite}},
+        PhotoCase{"orientation_6_quarter_clockwise", orientedJpeg(6), 32, 64, {kBlue, kRed, kWhite, kGreen}},
+        PhotoCase{"orientation_7_transverse", orientedJpeg(7), 32, 64, {kWhite, kGreen, kBlue, kRed}},
+        PhotoCase{"orientation_8_quarter_anticlockwise", orientedJpeg(8), 32, 64, {kGreen, kWhite, kRed, kBlue}},
+        PhotoCase{"cmyk_plain", inkJpeg(JCS_CMYK, false), 64, 32,
+                  {Rgb{0, 255, 255}, Rgb{255, 0, 255}, Rgb{255, 255, 0}, Rgb{127, 127, 127}}},
+        PhotoCase{"cmyk_adobe_inverted", inkJpeg(JCS_CMYK, true), 64, 32,
+                  {Rgb{0, 255, 255}, Rgb{255, 0, 255}, Rgb{255, 255, 0}, Rgb{127, 127, 127}}},
+        PhotoCase{"ycck_adobe_inverted", inkJpeg(JCS_YCCK, true), 64, 32,
+                  {Rgb{0, 255, 255}, Rgb{255, 0, 255}, Rgb{255, 255, 0}, Rgb{127, 127, 127}}},
+        PhotoCase{"png_rgba_halved", transparentRgbaPng, 64, 32,
+                  {kRed, Rgb{0, 128, 0}, Rgb{64, 64, 64}, Rgb{128, 128, 128}}},
+        PhotoCase{"png_palette_trns", transparentPalettePng, 64, 32, {kRed, kBlack, Rgb{128, 128, 128}, kGreen}},
+        PhotoCase{"png_grey_alpha", transparentGreyPng, 64, 32, {kWhite, kBlack, Rgb{100, 100, 100}, kBlack}}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // ---- Refusals -----------------------------------------------------------------------
 
