@@ -538,6 +538,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Refusals -----------------------------------------------------------------------
 
+std::string repeated(const std::string& word, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += word + " ";
+    return all;
+}
+
 struct BadSlideshow {
     const char* what;
     std::string arguments;  // GOOD, TEXT, MISSING stand for pictures; OUT for the output folder
@@ -550,11 +556,21 @@ class SegueSlideshowRefuses : public SegueSlideshow, public ::testing::WithParam
 TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     writePictures(32, 24);
     writeFileAtomically(path("notes.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
-    std::string arguments = "slideshow " + GetParam().arguments + " --fps 10";
+    writeFileAtomically(path("notes.jpg"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    const std::vector<uint8_t> jpeg = testing::encodeJpeg(builtinOutgoingPicture(32, 24).rgb, 32, 24, {});
+    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 2 / 3));
+    writeFileAtomically(path("cut.jpg"), cut);
+    // Cut short but closed with an end-of-image marker: only decoding finds it.
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    writeFileAtomically(path("closed.jpg"), cut);
+    std::string arguments = "slideshow " + GetParam().arguments;
+    if (arguments.find("--fps") == std::string::npos) arguments += " --fps 10";
     if (arguments.find("--size") == std::string::npos) arguments += " --size 32x24";
     if (arguments.find("--hold") == std::string::npos) arguments += " --hold 0.1";
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"GOOD", path("out.png")}, {"TEXT", path("notes.png")}, {"MISSING", path("gone.png")},
+             {"FIFTY", repeated("GOOD", 49)}, {"GOOD", path("out.png")}, {"TEXTJPG", path("notes.jpg")},
+             {"CUT", path("cut.jpg")}, {"CLOSED", path("closed.jpg")}, {"TEXT", path("notes.png")},
+             {"MISSING", path("gone.png")},
              {"OUT", path("out")}, {"FILE", path("out.png")}}) {
         for (size_t at = arguments.find(key); at != std::string::npos; at = arguments.find(key))
             arguments.replace(at, key.size(), value);
@@ -569,9 +585,30 @@ TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     BadInput, SegueSlideshowRefuses,
     ::testing::Values(
-        // Found only when its turn comes, after frames were written.
+        // Found before the first frame, however late in the list.
         BadSlideshow{"picture not a picture", "GOOD GOOD TEXT --out OUT/a.mp4", "notes.png"},
         BadSlideshow{"picture missing", "GOOD MISSING --out OUT/a.mp4", "gone.png"},
+        BadSlideshow{"text named .jpg late in a long list", "FIFTY TEXTJPG --out OUT/a.mp4",
+                     "notes.jpg: not a PNG or JPEG"},
+        BadSlideshow{"JPEG cut short late in a long list", "FIFTY CUT --out OUT/a.mp4",
+                     "cut.jpg: the JPEG data ends early"},
+        // Found only when its pixels are decoded, after frames were written.
+        BadSlideshow{"JPEG cut short and closed", "FIFTY CLOSED --out OUT/a.mp4", "closed.jpg: broken JPEG"},
+        // Settings no transition of the effect reads, and numbers of the wrong kind.
+        BadSlideshow{"duration of the ripple", "GOOD GOOD --effect ripple --duration 500 --out OUT/a.mp4",
+                     "--duration: ripple takes no such setting"},
+        BadSlideshow{"distance without a flip", "GOOD GOOD --effect clock --distance 50 --out OUT/a.mp4",
+                     "--distance: clock takes no such setting"},
+        BadSlideshow{"slope without the split", "GOOD GOOD --effect flip_black --slope 50 --out OUT/a.mp4",
+                     "--slope: flip_black takes no such setting"},
+        BadSlideshow{"keep-expanding without the ripple", "GOOD GOOD --effect split --no-keep-expanding --out OUT/a.mp4",
+                     "keep-expanding: split takes no such setting"},
+        BadSlideshow{"seed without random", "GOOD GOOD --effect cycle --seed 4 --out OUT/a.mp4",
+                     "--seed: only --effect random"},
+        BadSlideshow{"fractional frame rate", "GOOD GOOD --out OUT/a.mp4 --fps 2.5",
+                     "--fps: must be a whole number from 1 to 120"},
+        BadSlideshow{"duration past the limit", "GOOD GOOD --duration 60001 --out OUT/a.mp4", "1 to 60000"},
+        BadSlideshow{"hold not a number", "GOOD GOOD --hold soon --out OUT/a.mp4", "seconds from 0 to 3600"},
         BadSlideshow{"unknown extension", "GOOD GOOD --out OUT/a.avi", "a.avi"},
         BadSlideshow{"gif", "GOOD GOOD --out OUT/a.gif", "GIF"},
         BadSlideshow{"folder missing", "GOOD GOOD --out OUT/none/a.mp4", "cannot be written"},
@@ -588,12 +625,6 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // ---- Interruption and memory --------------------------------------------------------
-
-std::string repeated(const std::string& word, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i) all += word + " ";
-    return all;
-}
 
 // Ctrl-C, a kill and a closed terminal each end the run by that signal, mid-run (in a
 // picture's hold), and leave no file.
@@ -613,6 +644,109 @@ TEST_F(SegueSlideshow, InterruptedRunEndsBySignalAndLeavesNoFile) {
         EXPECT_EQ(outcome.signal, signal) << outcome.errors;
         EXPECT_EQ(outputFolder(), std::vector<std::string>{});
     }
+}
+
+// Under nohup the terminal closing does not end a run: a signal ignored when segue
+// started stays ignored, and the slideshow is finished and written.
+TEST_F(SegueSlideshow, SignalIgnoredAtStartStaysIgnored) {
+    writePictures(320, 240);
+    for (const int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = start("slideshow " + path("out.png") + " " + path("in.png") +
+                                      " --size 320x240 --hold 3 --effect clock --out " + path("out/show.mp4"),
+                                  signal);
+        ASSERT_TRUE(awaitTemporary());
+        ::kill(child, signal);
+        const Outcome outcome = finish(child);
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+        EXPECT_EQ(outputFolder(), std::vector<std::string>{"show.mp4"});
+        EXPECT_EQ(readVideo(path("out/show.mp4"), 0).frames, 2 * 90 + 45);
+        fs::remove(path("out/show.mp4"));
+    }
+}
+
+// A process id that has just ended.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) _exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// What a run finds beside its target: temporaries of runs that ended are removed, and
+// nothing else, however alike its name.
+TEST_F(SegueSlideshow, StaleTemporariesGoAndLiveOnesStay) {
+    writePictures(32, 24);
+    const std::string dead = std::to_string(endedProcess());
+    const std::string alive = std::to_string(::getpid());
+    struct Leftover {
+        std::string name;
+        bool locked;  // by this test, as a run on another machine holding it would
+        bool stays;
+    };
+    const std::vector<Leftover> leftovers = {
+        {".show.mp4.tmp-" + dead + "-0123abcd", false, false},
+        {".show.mp4.tmp-" + dead + "-89abcdef", true, true},
+        {".show.mp4.tmp-" + alive + "-00000000", false, true},
+        {".other.mp4.tmp-" + dead + "-0123abcd", false, true},
+        {".show.mp4.tmp-" + dead + "-0123abcd.keep", false, true},
+        {".show.mp4.tmp-notes", false, true},
+    };
+    std::vector<int> locks;
+    std::vector<std::string> expected = {"show.mp4"};
+    for (const Leftover& leftover : leftovers) {
+        const std::string file = path("out/" + leftover.name);
+        const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT, 0644);
+        ASSERT_GE(descriptor, 0);
+        if (leftover.locked) {
+            ASSERT_EQ(::flock(descriptor, LOCK_EX), 0);
+        }
+        locks.push_back(descriptor);
+        if (leftover.stays) expected.push_back(leftover.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    const Outcome outcome = run("slideshow " + path("out.png") + " --size 32x24 --hold 0.1 --fps 10 --out " +
+                                path("out/show.mp4"));
+    for (const int descriptor : locks) ::close(descriptor);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outputFolder(), expected);
+}
+
+// A run killed outright leaves its temporary; the next run for the same target removes
+// it, but never the temporary of a run still going.
+TEST_F(SegueSlideshow, KilledRunsTemporaryIsRemovedByTheNextRun) {
+    writePictures(320, 240);
+    const std::string longRun = "slideshow " + path("out.png") + " " + path("in.png") +
+                                " --size 320x240 --hold 60 --effect clock --out " + path("out/show.mp4");
+    const std::string shortRun = "slideshow " + path("out.png") + " --size 32x24 --hold 0.1 --fps 10 --out " +
+                                 path("out/show.mp4");
+    const pid_t killed = start(longRun);
+    ASSERT_TRUE(awaitTemporary());
+    ::kill(killed, SIGKILL);
+    EXPECT_EQ(finish(killed).signal, SIGKILL);
+    const std::vector<std::string> left = outputFolder();
+    ASSERT_EQ(left.size(), 1u);
+
+    // The next run removes it as it makes its own.
+    const pid_t live = start(longRun);
+    std::vector<std::string> liveTemporary;
+    for (int i = 0; i < 1000 && (liveTemporary.empty() || liveTemporary == left); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        liveTemporary = outputFolder();
+    }
+    ASSERT_EQ(liveTemporary.size(), 1u);
+    EXPECT_NE(liveTemporary, left);
+
+    // And the one after, finishing first, leaves that run's alone.
+    const Outcome outcome = run(shortRun);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    std::vector<std::string> expected = {liveTemporary[0], "show.mp4"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(outputFolder(), expected);
+    ::kill(live, SIGTERM);
+    EXPECT_EQ(finish(live).signal, SIGTERM);
+    EXPECT_EQ(outputFolder(), std::vector<std::string>{"show.mp4"});
 }
 
 // Pictures are loaded one at a time and frames go to the encoder as they are drawn: a
