@@ -208,7 +208,7 @@ void checkJpegHeader(jpeg_decompress_struct& info, JpegErrorManager& errors, con
     }
 }
 
-// Reads the header (and, unless `header` only, the pixels) of a JPEG. Everything that
+// Reads the header (and, unless `headerOnly`, the pixels) of a JPEG. Everything that
 // must be released after a longjmp lives outside this frame's automatic C++ objects.
 Picture decodeJpeg(const std::string& path, const std::vector<uint8_t>& bytes, bool headerOnly) {
     jpeg_decompress_struct info{};
