@@ -11,6 +11,7 @@
 
 #include "segue/segue.h"
 #include "support/fixtures.h"
+#include "support/photos.h"
 #include "tools/segue/picture.h"
 #include "tools/segue/surface_io.h"
 
@@ -212,6 +213,58 @@ TEST_F(SegueCommand, BenchTimesEveryTransitionAndCallsEveryPlugin) {
     }
 }
 
+// A JPEG turned a quarter clockwise by its Exif orientation: --size is its upright size,
+// and the frame shows it upright.
+TEST_F(SegueCommand, RenderTakesAPhotoUpright) {
+    testing::JpegLayout layout;
+    layout.exif = testing::exifWithOrientation(6, EXIF_BYTE_ORDER_INTEL);
+    writeBytes("photo.jpg", testing::encodeJpeg(testing::quadrants(64, 32, 3, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255},
+                                                                               {255, 255, 255}}),
+                                                64, 32, layout));
+    const std::string common = "render flip_black --from " + path("photo.jpg") + " --to " + path("photo.jpg") +
+                               " --bpp 32 --param1 1000 --param2 0 --at 0 --out " + path("out.png");
+    const Outcome stored = run(common + " --size 64x32");
+    EXPECT_EQ(stored.exitCode, 2);
+    EXPECT_NE(stored.errors.find("the picture is 32x64"), std::string::npos) << stored.errors;
+    const Outcome upright = run(common + " --size 32x64");
+    ASSERT_EQ(upright.exitCode, 0) << upright.errors;
+    const Picture frame = readPicture(path("out.png"));
+    ASSERT_EQ(frame.width, 32u);
+    // Blue, red / white, green: the stored left column is the top row.
+    const std::vector<std::vector<int>> shown = {{0, 0, 255}, {255, 0, 0}, {255, 255, 255}, {0, 255, 0}};
+    for (size_t q = 0; q < 4; ++q) {
+        const size_t x = q % 2 == 0 ? 8 : 24;
+        const size_t y = q < 2 ? 16 : 48;
+        for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(frame.rgb[(y * 32 + x) * 3 + c], shown[q][c], 8) << q;
+    }
+}
+
+// segue help is --help, a command alone its --help, and the help reads plainly.
+TEST_F(SegueCommand, HelpComesHoweverAskedFor) {
+    const Outcome help = run("--help");
+    ASSERT_EQ(help.exitCode, 0);
+    EXPECT_EQ(run("help").output, help.output);
+    EXPECT_EQ(run("").output, help.output);
+    for (const std::string command : {"render", "pictures", "preview", "play", "slideshow"}) {
+        SCOPED_TRACE(command);
+        const Outcome own = run(command + " --help");
+        ASSERT_EQ(own.exitCode, 0);
+        EXPECT_NE(own.output.find("Usage:"), std::string::npos);
+        EXPECT_EQ(run("help " + command).output, own.output);
+        const Outcome alone = run(command);
+        EXPECT_EQ(alone.exitCode, 0);
+        EXPECT_EQ(alone.output, own.output);
+    }
+    const std::string slideshow = run("slideshow --help").output;
+    for (const char* expected : {"--keep-expanding / --no-keep-expanding", "(default: keep expanding)", "60000",
+                                 "268435456 pixels", "1 to 120", "0 to 3600"}) {
+        EXPECT_NE(slideshow.find(expected), std::string::npos) << expected;
+    }
+    EXPECT_EQ(slideshow.find("{false}"), std::string::npos);
+    EXPECT_EQ(run("preview --help").output.find("{false}"), std::string::npos);
+    EXPECT_EQ(run("effects").exitCode, 0) << "a command that needs nothing runs";
+}
+
 struct BadUsage {
     const char* what;
     std::string arguments;  // FROM, TO and OUT stand for files of the test
@@ -223,12 +276,13 @@ class SegueRefuses : public SegueCommand, public ::testing::WithParamInterface<B
 
 // Replaces the file names of the table by the files of the test.
 std::string expand(std::string text, const std::function<std::string(const std::string&)>& path) {
-    for (const std::string key : {"FROM", "TO", "OUT", "TEXT", "TRUNCATED", "SHORTRAW", "TALLERPNG", "HUGEPNG", "EMPTYJPEG"}) {
+    for (const std::string key : {"FROM", "TO", "OUT", "TEXT", "TRUNCATED", "SHORTRAW", "TALLERPNG", "HUGEPNG", "EMPTYJPEG",
+                                  "CUTJPEG"}) {
         for (size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
             const std::string file = key == "FROM" ? "from.png" : key == "TO" ? "to.png" : key == "OUT" ? "out.png"
                                      : key == "TEXT" ? "notes.txt" : key == "TRUNCATED" ? "truncated.png"
                                      : key == "TALLERPNG" ? "taller.png" : key == "HUGEPNG" ? "huge.png"
-                                     : key == "EMPTYJPEG" ? "empty.jpg" : "short.raw";
+                                     : key == "EMPTYJPEG" ? "empty.jpg" : key == "CUTJPEG" ? "cut.jpg" : "short.raw";
             text.replace(at, key.size(), path(file));
         }
     }
@@ -261,6 +315,8 @@ TEST_P(SegueRefuses, ExitsWithTwoAndOneLineAndWritesNothing) {
     writeBytes("taller.png", withHeaderSize(png, 16, 9));
     writeBytes("huge.png", withHeaderSize(png, 100000, 100000));
     writeBytes("empty.jpg", kEmptyJpeg);
+    const std::vector<uint8_t> jpeg = testing::encodeJpeg(readPicture(path("from.png")).rgb, 16, 8, {});
+    writeBytes("cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 2 / 3)));
     const Outcome outcome = run(expand(GetParam().arguments, [this](const std::string& f) { return path(f); }));
     EXPECT_EQ(outcome.exitCode, 2) << outcome.errors;
     EXPECT_NE(outcome.errors.find(GetParam().mentions), std::string::npos) << outcome.errors;
@@ -284,6 +340,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "too large"},
         BadUsage{"JPEG of 0x0", "render flip_black --from EMPTYJPEG --to TO" + kGood, "Empty JPEG"},
         BadUsage{"text file as picture", "render flip_black --from TEXT --to TO" + kGood, "not a PNG or JPEG"},
+        BadUsage{"JPEG cut short", "render flip_black --from FROM --to CUTJPEG" + kGood, "the JPEG data ends early"},
+        BadUsage{"rectangle empty", "render ripple --from FROM --to TO --size 16x8 --bpp 32 --rect 10,10,5,5 --at 1 --out OUT",
+                 "--rect 10,10,5,5: the rectangle is empty or inverted"},
+        BadUsage{"rectangle of no width",
+                 "render ripple --from FROM --to TO --size 16x8 --bpp 32 --rect 4,0,4,8 --at 1 --out OUT",
+                 "the rectangle is empty"},
+        BadUsage{"fractional time", "render clock --from FROM --to TO --size 16x8 --bpp 32 --at 1.5 --out OUT",
+                 "--at: must be a whole number"},
+        BadUsage{"help of no command", "help fade", "help fade: no such command"},
         BadUsage{"missing picture", "render flip_black --from FROM.missing --to TO" + kGood, "missing"},
         BadUsage{"raw of the wrong length", "render flip_black --from SHORTRAW --to TO" + kGood, "511 bytes"},
         BadUsage{"pitch below the row",

@@ -183,7 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPreview{"unknown effect", "preview fade", "fade"},
                       BadPreview{"duration 0", "preview clock --param1 0", "0 ms"},
                       BadPreview{"frame rate 0", "preview clock --fps 0", "--fps"},
-                      BadPreview{"bit count 24", "preview clock --bpp 24", "--bpp"}),
+                      BadPreview{"bit count 24", "preview clock --bpp 24", "--bpp"},
+                      BadPreview{"rectangle empty", "preview ripple --rect 10,10,5,5",
+                                 "--rect 10,10,5,5: the rectangle is empty or inverted"},
+                      BadPreview{"fractional frame rate", "preview clock --fps 2.5",
+                                 "--fps: must be a whole number from 1 to 120"}),
     [](const ::testing::TestParamInfo<BadPreview>& info) {
         std::string name = info.param.what;
         for (char& ch : name)
@@ -212,6 +216,11 @@ TEST_F(SeguePreview, PlayShowsTheBuiltPluginsFramesAndExits) {
         const Outcome outcome = run(arguments + pictures, kOffscreen);
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
         EXPECT_GT(framesPresented(outcome.output), 0u) << outcome.output;
+        // A plug-in library is named by its file, which need not be the effect's.
+        const std::string player = std::string(arguments).find("--plugin") != std::string::npos
+                                       ? std::string(FLIP_WHITE_PATH)
+                                       : std::string(arguments).substr(5, std::string(arguments).find(' ', 5) - 5);
+        EXPECT_EQ(outcome.output.rfind(player + ": ", 0), 0u) << outcome.output;
         EXPECT_NE(outcome.output.find("frames per second"), std::string::npos) << outcome.output;
     }
 }
@@ -223,7 +232,8 @@ TEST_F(SeguePreview, PlayWithoutADisplayExitsWithTwo) {
     const Outcome outcome = run("play clock --from " + path("outgoing.png") + " --to " + path("incoming.png"),
                                 "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0");
     EXPECT_EQ(outcome.exitCode, 2) << outcome.errors;
-    EXPECT_NE(outcome.errors.find("segue: no display to play on"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("segue: no display to play on"), 0u) << outcome.errors;
+    EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
     EXPECT_EQ(outcome.output.find("frames presented"), std::string::npos) << outcome.output;
 }
 
@@ -237,6 +247,8 @@ TEST_F(SeguePreview, PlayRefusesWhatItCannotLoad) {
         "play clock --from " + path("notes.txt") + " --to " + path("incoming.png"),
         "play fade" + pictures,
         "play clock --from " + path("outgoing.png"),
+        "play ripple" + pictures + " --rect 10,10,5,5",
+        "play clock" + pictures + " --hold soon",
     };
     for (const std::string& arguments : refused) {
         SCOPED_TRACE(arguments);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,12 +18,15 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/photos.h"
 #include "tools/segue/builtin_pictures.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/picture.h"
@@ -68,12 +73,14 @@ protected:
 
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
-    // Starts segue with the words of `arguments`, its standard error into a file.
-    pid_t start(const std::string& arguments) const {
+    // Starts segue with the words of `arguments`, its standard error into a file, and
+    // with `ignored` ignored as nohup ignores SIGHUP.
+    pid_t start(const std::string& arguments, int ignored = 0) const {
         std::vector<std::string> argumentWords = words(arguments);
         const std::string errorsPath = path("stderr.txt");
         const pid_t child = ::fork();
         if (child == 0) {
+            if (ignored != 0) ::signal(ignored, SIG_IGN);
             std::vector<char*> argv{const_cast<char*>(SEGUE_PATH)};
             for (std::string& word : argumentWords) argv.push_back(word.data());
             argv.push_back(nullptr);
@@ -104,11 +111,22 @@ protected:
         writeFileAtomically(path("in.png"), encodePng(builtinIncomingPicture(width, height)));
     }
 
-    // What the output folder holds, temporary files included.
+    // What the output folder holds, temporary files included, in order of name.
     std::vector<std::string> outputFolder() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder_ / "out")) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Waits for a run's temporary file to appear in the output folder.
+    bool awaitTemporary() const {
+        for (int i = 0; i < 1000; ++i) {
+            for (const std::string& name : outputFolder())
+                if (name.find(".tmp-") != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
     fs::path folder_;
@@ -397,7 +415,134 @@ TEST(SlideshowEffects, CycleTakesEachInTurnAndRandomFollowsTheSeed) {
     EXPECT_EQ(slideshowEffects("clock", 2, 0), (std::vector<std::string>{"clock", "clock"}));
 }
 
+// ---- Photos ---------------------------------------------------------------------------
+
+using testing::Rgb;
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
+
+// A photo made by the test and how it must look in the frame: its four quadrants'
+// colours, top left, top right, bottom left, bottom right, once upright and laid on black.
+struct PhotoCase {
+    const char* what;
+    std::function<std::vector<uint8_t>()> make;
+    uint32_t width;  // the frame: the picture's upright size, or half of it
+    uint32_t height;
+    std::array<Rgb, 4> shown;
+    friend void PrintTo(const PhotoCase& c, std::ostream* out) { *out << c.what; }
+};
+
+// Stored 64 x 32, red, green, blue and white quadrants, with the orientation in Exif, in
+// either byte order.
+std::function<std::vector<uint8_t>()> orientedJpeg(int orientation) {
+    return [orientation] {
+        testing::JpegLayout layout;
+        layout.exif = testing::exifWithOrientation(orientation, orientation % 2 == 0 ? EXIF_BYTE_ORDER_INTEL
+                                                                                      : EXIF_BYTE_ORDER_MOTOROLA);
+        return testing::encodeJpeg(testing::quadrants(64, 32, 3, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}),
+                                   64, 32, layout);
+    };
+}
+
+// Cyan, magenta and yellow ink and half black, each alone, stored as print software stores
+// them: plain CMYK, or with an Adobe marker, inverted (0 is full ink), as CMYK or YCCK.
+std::function<std::vector<uint8_t>()> inkJpeg(J_COLOR_SPACE stored, bool adobe) {
+    return [stored, adobe] {
+        std::vector<std::vector<uint8_t>> inks = {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 128}};
+        if (adobe)
+            for (std::vector<uint8_t>& ink : inks)
+                for (uint8_t& value : ink) value = static_cast<uint8_t>(255 - value);
+        testing::JpegLayout layout;
+        layout.input = JCS_CMYK;
+        layout.stored = stored;
+        layout.adobeMarker = adobe;
+        return testing::encodeJpeg(testing::quadrants(64, 32, 4, inks), 64, 32, layout);
+    };
+}
+
+// 128 x 64 with alpha: red opaque, green half covered, white a quarter, and in the bottom
+// right columns of transparent red and opaque white, which average to grey only when
+// each pixel is laid on black before the picture is halved.
+std::vector<uint8_t> transparentRgbaPng() {
+    std::vector<uint8_t> pixels =
+        testing::quadrants(128, 64, 4, {{255, 0, 0, 255}, {0, 255, 0, 128}, {255, 255, 255, 64}, {0, 0, 0, 0}});
+    for (uint32_t y = 32; y < 64; ++y) {
+        for (uint32_t x = 64; x < 128; ++x) {
+            const uint8_t pixel[4] = {255, static_cast<uint8_t>(x % 2 ? 255 : 0), static_cast<uint8_t>(x % 2 ? 255 : 0),
+                                      static_cast<uint8_t>(x % 2 ? 255 : 0)};
+            std::copy(pixel, pixel + 4, pixels.begin() + (static_cast<long>(y) * 128 + x) * 4);
+        }
+    }
+    return testing::encodePngAs(pixels, 128, 64, PNG_FORMAT_RGBA);
+}
+
+// A palette with transparency (tRNS): red, a fully transparent blue, half-covered white, green.
+std::vector<uint8_t> transparentPalettePng() {
+    const std::vector<uint8_t> colormap = {255, 0, 0, 255, 0, 0, 255, 0, 255, 255, 255, 128, 0, 255, 0, 255};
+    return testing::encodePngAs(testing::quadrants(64, 32, 1, {{0}, {1}, {2}, {3}}), 64, 32,
+                                PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_COLORMAP, colormap);
+}
+
+// Grey and alpha: white, white fully transparent, grey 200 half covered, black.
+std::vector<uint8_t> transparentGreyPng() {
+    return testing::encodePngAs(testing::quadrants(64, 32, 2, {{255, 255}, {255, 0}, {200, 128}, {0, 255}}), 64, 32,
+                                PNG_FORMAT_GA);
+}
+
+class SegueSlideshowPhoto : public SegueSlideshow, public ::testing::WithParamInterface<PhotoCase> {};
+
+// Each photo alone, held for one frame of a nearly lossless .mp4, read back with FFmpeg.
+TEST_P(SegueSlideshowPhoto, IsShownUprightInRgbOverBlack) {
+    const PhotoCase& c = GetParam();
+    writeFileAtomically(path("photo"), c.make());
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    const Outcome outcome = run("slideshow " + path("photo") + " --size " + size +
+                                " --hold 0.1 --fps 10 --quality 100 --out " + path("out/show.mp4"));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const ReadVideo read = readVideo(path("out/show.mp4"), 0);
+    ASSERT_EQ(read.chosenFrame.width, c.width);
+    ASSERT_EQ(read.chosenFrame.height, c.height);
+    const char* corners[] = {"top left", "top right", "bottom left", "bottom right"};
+    for (size_t q = 0; q < 4; ++q) {
+        const uint32_t x = c.width / 4 * (q % 2 == 0 ? 1 : 3);
+        const uint32_t y = c.height / 4 * (q < 2 ? 1 : 3);
+        const uint8_t* got = read.chosenFrame.rgb.data() + (size_t{y} * c.width + x) * 3;
+        const Rgb& want = c.shown[q];
+        EXPECT_NEAR(got[0], want.r, 10) << corners[q];
+        EXPECT_NEAR(got[1], want.g, 10) << corners[q];
+        EXPECT_NEAR(got[2], want.b, 10) << corners[q];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Photos, SegueSlideshowPhoto,
+    ::testing::Values(
+        PhotoCase{"orientation_1_as_stored", orientedJpeg(1), 64, 32, {kRed, kGreen, kBlue, kWhite}},
+        PhotoCase{"orientation_2_mirrored", orientedJpeg(2), 64, 32, {kGreen, kRed, kWhite, kBlue}},
+        PhotoCase{"orientation_3_half_turn", orientedJpeg(3), 64, 32, {kWhite, kBlue, kGreen, kRed}},
+        PhotoCase{"orientation_4_flipped", orientedJpeg(4), 64, 32, {kBlue, kWhite, kRed, kGreen}},
+        PhotoCase{"orientation_5_transposed", orientedJpeg(5), 32, 64, {kRed, kBlue, kGreen, kWhite}},
+        PhotoCase{"orientation_6_quarter_clockwise", orientedJpeg(6), 32, 64, {kBlue, kRed, kWhite, kGreen}},
+        PhotoCase{"orientation_7_transverse", orientedJpeg(7), 32, 64, {kWhite, kGreen, kBlue, kRed}},
+        PhotoCase{"orientation_8_quarter_anticlockwise", orientedJpeg(8), 32, 64, {kGreen, kWhite, kRed, kBlue}},
+        PhotoCase{"cmyk_plain", inkJpeg(JCS_CMYK, false), 64, 32,
+                  {Rgb{0, 255, 255}, Rgb{255, 0, 255}, Rgb{255, 255, 0}, Rgb{127, 127, 127}}},
+        PhotoCase{"cmyk_adobe_inverted", inkJpeg(JCS_CMYK, true), 64, 32,
+                  {Rgb{0, 255, 255}, Rgb{255, 0, 255}, Rgb{255, 255, 0}, Rgb{127, 127, 127}}},
+        PhotoCase{"ycck_adobe_inverted", inkJpeg(JCS_YCCK, true), 64, 32,
+                  {Rgb{0, 255, 255}, Rgb{255, 0, 255}, Rgb{255, 255, 0}, Rgb{127, 127, 127}}},
+        PhotoCase{"png_rgba_halved", transparentRgbaPng, 64, 32,
+                  {kRed, Rgb{0, 128, 0}, Rgb{64, 64, 64}, Rgb{128, 128, 128}}},
+        PhotoCase{"png_palette_trns", transparentPalettePng, 64, 32, {kRed, kBlack, Rgb{128, 128, 128}, kGreen}},
+        PhotoCase{"png_grey_alpha", transparentGreyPng, 64, 32, {kWhite, kBlack, Rgb{100, 100, 100}, kBlack}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 // ---- Refusals -----------------------------------------------------------------------
+
+std::string repeated(const std::string& word, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += word + " ";
+    return all;
+}
 
 struct BadSlideshow {
     const char* what;
@@ -411,11 +556,21 @@ class SegueSlideshowRefuses : public SegueSlideshow, public ::testing::WithParam
 TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     writePictures(32, 24);
     writeFileAtomically(path("notes.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
-    std::string arguments = "slideshow " + GetParam().arguments + " --fps 10";
+    writeFileAtomically(path("notes.jpg"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    const std::vector<uint8_t> jpeg = testing::encodeJpeg(builtinOutgoingPicture(32, 24).rgb, 32, 24, {});
+    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 2 / 3));
+    writeFileAtomically(path("cut.jpg"), cut);
+    // Cut short but closed with an end-of-image marker: only decoding finds it.
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    writeFileAtomically(path("closed.jpg"), cut);
+    std::string arguments = "slideshow " + GetParam().arguments;
+    if (arguments.find("--fps") == std::string::npos) arguments += " --fps 10";
     if (arguments.find("--size") == std::string::npos) arguments += " --size 32x24";
     if (arguments.find("--hold") == std::string::npos) arguments += " --hold 0.1";
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"GOOD", path("out.png")}, {"TEXT", path("notes.png")}, {"MISSING", path("gone.png")},
+             {"FIFTY", repeated("GOOD", 49)}, {"GOOD", path("out.png")}, {"TEXTJPG", path("notes.jpg")},
+             {"CUT", path("cut.jpg")}, {"CLOSED", path("closed.jpg")}, {"TEXT", path("notes.png")},
+             {"MISSING", path("gone.png")},
              {"OUT", path("out")}, {"FILE", path("out.png")}}) {
         for (size_t at = arguments.find(key); at != std::string::npos; at = arguments.find(key))
             arguments.replace(at, key.size(), value);
@@ -430,9 +585,30 @@ TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     BadInput, SegueSlideshowRefuses,
     ::testing::Values(
-        // Found only when its turn comes, after frames were written.
+        // Found before the first frame, however late in the list.
         BadSlideshow{"picture not a picture", "GOOD GOOD TEXT --out OUT/a.mp4", "notes.png"},
         BadSlideshow{"picture missing", "GOOD MISSING --out OUT/a.mp4", "gone.png"},
+        BadSlideshow{"text named .jpg late in a long list", "FIFTY TEXTJPG --out OUT/a.mp4",
+                     "notes.jpg: not a PNG or JPEG"},
+        BadSlideshow{"JPEG cut short late in a long list", "FIFTY CUT --out OUT/a.mp4",
+                     "cut.jpg: the JPEG data ends early"},
+        // Found only when its pixels are decoded, after frames were written.
+        BadSlideshow{"JPEG cut short and closed", "FIFTY CLOSED --out OUT/a.mp4", "closed.jpg: broken JPEG"},
+        // Settings no transition of the effect reads, and numbers of the wrong kind.
+        BadSlideshow{"duration of the ripple", "GOOD GOOD --effect ripple --duration 500 --out OUT/a.mp4",
+                     "--duration: ripple takes no such setting"},
+        BadSlideshow{"distance without a flip", "GOOD GOOD --effect clock --distance 50 --out OUT/a.mp4",
+                     "--distance: clock takes no such setting"},
+        BadSlideshow{"slope without the split", "GOOD GOOD --effect flip_black --slope 50 --out OUT/a.mp4",
+                     "--slope: flip_black takes no such setting"},
+        BadSlideshow{"keep-expanding without the ripple", "GOOD GOOD --effect split --no-keep-expanding --out OUT/a.mp4",
+                     "keep-expanding: split takes no such setting"},
+        BadSlideshow{"seed without random", "GOOD GOOD --effect cycle --seed 4 --out OUT/a.mp4",
+                     "--seed: only --effect random"},
+        BadSlideshow{"fractional frame rate", "GOOD GOOD --out OUT/a.mp4 --fps 2.5",
+                     "--fps: must be a whole number from 1 to 120"},
+        BadSlideshow{"duration past the limit", "GOOD GOOD --duration 60001 --out OUT/a.mp4", "1 to 60000"},
+        BadSlideshow{"hold not a number", "GOOD GOOD --hold soon --out OUT/a.mp4", "seconds from 0 to 3600"},
         BadSlideshow{"unknown extension", "GOOD GOOD --out OUT/a.avi", "a.avi"},
         BadSlideshow{"gif", "GOOD GOOD --out OUT/a.gif", "GIF"},
         BadSlideshow{"folder missing", "GOOD GOOD --out OUT/none/a.mp4", "cannot be written"},
@@ -449,12 +625,6 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // ---- Interruption and memory --------------------------------------------------------
-
-std::string repeated(const std::string& word, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i) all += word + " ";
-    return all;
-}
 
 // Ctrl-C, a kill and a closed terminal each end the run by that signal, mid-run (in a
 // picture's hold), and leave no file.
@@ -474,6 +644,109 @@ TEST_F(SegueSlideshow, InterruptedRunEndsBySignalAndLeavesNoFile) {
         EXPECT_EQ(outcome.signal, signal) << outcome.errors;
         EXPECT_EQ(outputFolder(), std::vector<std::string>{});
     }
+}
+
+// Under nohup the terminal closing does not end a run: a signal ignored when segue
+// started stays ignored, and the slideshow is finished and written.
+TEST_F(SegueSlideshow, SignalIgnoredAtStartStaysIgnored) {
+    writePictures(320, 240);
+    for (const int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = start("slideshow " + path("out.png") + " " + path("in.png") +
+                                      " --size 320x240 --hold 3 --effect clock --out " + path("out/show.mp4"),
+                                  signal);
+        ASSERT_TRUE(awaitTemporary());
+        ::kill(child, signal);
+        const Outcome outcome = finish(child);
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+        EXPECT_EQ(outputFolder(), std::vector<std::string>{"show.mp4"});
+        EXPECT_EQ(readVideo(path("out/show.mp4"), 0).frames, 2 * 90 + 45);
+        fs::remove(path("out/show.mp4"));
+    }
+}
+
+// A process id that has just ended.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) _exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// What a run finds beside its target: temporaries of runs that ended are removed, and
+// nothing else, however alike its name.
+TEST_F(SegueSlideshow, StaleTemporariesGoAndLiveOnesStay) {
+    writePictures(32, 24);
+    const std::string dead = std::to_string(endedProcess());
+    const std::string alive = std::to_string(::getpid());
+    struct Leftover {
+        std::string name;
+        bool locked;  // by this test, as a run on another machine holding it would
+        bool stays;
+    };
+    const std::vector<Leftover> leftovers = {
+        {".show.mp4.tmp-" + dead + "-0123abcd", false, false},
+        {".show.mp4.tmp-" + dead + "-89abcdef", true, true},
+        {".show.mp4.tmp-" + alive + "-00000000", false, true},
+        {".other.mp4.tmp-" + dead + "-0123abcd", false, true},
+        {".show.mp4.tmp-" + dead + "-0123abcd.keep", false, true},
+        {".show.mp4.tmp-notes", false, true},
+    };
+    std::vector<int> locks;
+    std::vector<std::string> expected = {"show.mp4"};
+    for (const Leftover& leftover : leftovers) {
+        const std::string file = path("out/" + leftover.name);
+        const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT, 0644);
+        ASSERT_GE(descriptor, 0);
+        if (leftover.locked) {
+            ASSERT_EQ(::flock(descriptor, LOCK_EX), 0);
+        }
+        locks.push_back(descriptor);
+        if (leftover.stays) expected.push_back(leftover.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    const Outcome outcome = run("slideshow " + path("out.png") + " --size 32x24 --hold 0.1 --fps 10 --out " +
+                                path("out/show.mp4"));
+    for (const int descriptor : locks) ::close(descriptor);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outputFolder(), expected);
+}
+
+// A run killed outright leaves its temporary; the next run for the same target removes
+// it, but never the temporary of a run still going.
+TEST_F(SegueSlideshow, KilledRunsTemporaryIsRemovedByTheNextRun) {
+    writePictures(320, 240);
+    const std::string longRun = "slideshow " + path("out.png") + " " + path("in.png") +
+                                " --size 320x240 --hold 60 --effect clock --out " + path("out/show.mp4");
+    const std::string shortRun = "slideshow " + path("out.png") + " --size 32x24 --hold 0.1 --fps 10 --out " +
+                                 path("out/show.mp4");
+    const pid_t killed = start(longRun);
+    ASSERT_TRUE(awaitTemporary());
+    ::kill(killed, SIGKILL);
+    EXPECT_EQ(finish(killed).signal, SIGKILL);
+    const std::vector<std::string> left = outputFolder();
+    ASSERT_EQ(left.size(), 1u);
+
+    // The next run removes it as it makes its own.
+    const pid_t live = start(longRun);
+    std::vector<std::string> liveTemporary;
+    for (int i = 0; i < 1000 && (liveTemporary.empty() || liveTemporary == left); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        liveTemporary = outputFolder();
+    }
+    ASSERT_EQ(liveTemporary.size(), 1u);
+    EXPECT_NE(liveTemporary, left);
+
+    // And the one after, finishing first, leaves that run's alone.
+    const Outcome outcome = run(shortRun);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    std::vector<std::string> expected = {liveTemporary[0], "show.mp4"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(outputFolder(), expected);
+    ::kill(live, SIGTERM);
+    EXPECT_EQ(finish(live).signal, SIGTERM);
+    EXPECT_EQ(outputFolder(), std::vector<std::string>{"show.mp4"});
 }
 
 // Pictures are loaded one at a time and frames go to the encoder as they are drawn: a

@@ -55,6 +55,12 @@ std::vector<int64_t> parseRect(const std::string& text) {
         start = comma + 1;
     }
     if (sides.size() != 4) throw UsageError("--rect " + text + ": expected four numbers, LEFT,TOP,RIGHT,BOTTOM");
+    // Right and bottom are exclusive: the rectangle holds a pixel only when each passes its
+    // opposite side.
+    if (sides[2] <= sides[0] || sides[3] <= sides[1]) {
+        throw UsageError("--rect " + text + ": the rectangle is empty or inverted (RIGHT must exceed LEFT and BOTTOM "
+                         "exceed TOP)");
+    }
     return sides;
 }
 

@@ -1,6 +1,9 @@
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -8,6 +11,7 @@
 #include "tools/segue/builtin_pictures.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
+#include "tools/segue/picture.h"
 #include "tools/segue/play.h"
 #include "tools/segue/preview.h"
 #include "tools/segue/render.h"
@@ -19,18 +23,72 @@ constexpr int kUsageExit = 2;
 
 using segue::effectList;
 
+const std::string kSideLimit = "each side 1 to 16384";
+
+// The help's way of writing the ripple's flag pair: CLI11 would print the negated name
+// with its flag value ("--no-keep-expanding{false}"), which reads like a default.
+class SegueFormatter : public CLI::Formatter {
+public:
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        if (option->check_lname("no-keep-expanding")) return "--keep-expanding / --no-keep-expanding";
+        return CLI::Formatter::make_option_name(option, positional);
+    }
+};
+
+// A whole number from `from` to `to`; anything else is refused saying what is accepted,
+// before CLI11 tries to convert it.
+CLI::Validator wholeNumber(uint64_t from, uint64_t to, const std::string& unit = "") {
+    return CLI::Validator(
+        [from, to, unit](std::string& text) -> std::string {
+            const bool digits = !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
+            if (digits) {
+                const uint64_t value = std::stoull(text);
+                if (value >= from && value <= to) return "";
+            }
+            return "must be a whole number from " + std::to_string(from) + " to " + std::to_string(to) +
+                   (unit.empty() ? "" : " " + unit) + ", not " + text;
+        },
+        "", "whole number");
+}
+
+const CLI::Validator kAnyWholeNumber = wholeNumber(0, UINT32_MAX);
+CLI::Validator bitsPerPixel() {
+    return CLI::Validator([](std::string& text) -> std::string {
+        return text == "16" || text == "32" ? "" : "must be 16 or 32, not " + text;
+    }, "", "bpp");
+}
+
+// Seconds from 0 to `most`, fractions allowed.
+CLI::Validator seconds(double most) {
+    return CLI::Validator(
+        [most](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (!text.empty() && *end == '\0' && std::isfinite(value) && value >= 0 && value <= most) return "";
+            return "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(most)) + ", e.g. 2.5, not " +
+                   text;
+        },
+        "", "seconds");
+}
+
 // Every subcommand that draws an effect takes its parameters by name, or packed as a
 // plug-in takes them; its help ends with what each effect takes.
 void addParameterOptions(CLI::App* command, segue::ParameterOptions& options) {
-    command->add_option("--duration", options.duration, "Milliseconds the effect lasts (not the ripple: 4000)");
-    command->add_option("--distance", options.distance, "The flips: the eye's distance from the card, % of the width");
-    command->add_option("--rect", options.rect, "The ripple: its rectangle LEFT,TOP,RIGHT,BOTTOM in pixels");
+    command->add_option("--duration", options.duration, "Milliseconds the effect lasts (not the ripple: 4000)")
+        ->check(kAnyWholeNumber);
+    command->add_option("--distance", options.distance, "The flips: the eye's distance from the card, % of the width")
+        ->check(kAnyWholeNumber);
+    command->add_option("--rect", options.rect,
+                        "The ripple: its rectangle LEFT,TOP,RIGHT,BOTTOM in pixels, right and bottom exclusive");
     command->add_flag_function(
         "--keep-expanding,!--no-keep-expanding", [&options](int64_t count) { options.keepExpanding = count > 0; },
-        "The ripple: the waves run on out to the rim (the default), or stand");
-    command->add_option("--slope", options.slope, "The split: how far each row trails the one above, % of a pixel");
-    command->add_option("--param1", options.param1, "param1 as a plug-in takes it (instead of the named options)");
-    command->add_option("--param2", options.param2, "param2 as a plug-in takes it (instead of the named options)");
+        "The ripple: the waves run on out to the rim, or stand (default: keep expanding)");
+    command->add_option("--slope", options.slope, "The split: how far each row trails the one above, % of a pixel")
+        ->check(kAnyWholeNumber);
+    command->add_option("--param1", options.param1, "param1 as a plug-in takes it (instead of the named options)")
+        ->check(kAnyWholeNumber);
+    command->add_option("--param2", options.param2, "param2 as a plug-in takes it (instead of the named options)")
+        ->check(kAnyWholeNumber);
     command->footer("Effects and their parameters (unset ones take the default):\n" + segue::describeEffects());
 }
 
@@ -40,14 +98,18 @@ void addRenderCommand(CLI::App& app, segue::RenderOptions& options, std::string&
     render->add_option("--from", options.fromPath, "Outgoing picture (PNG, JPEG, or .raw surface memory)")->required();
     render->add_option("--to", options.toPath, "Incoming picture (PNG, JPEG, or .raw surface memory)")->required();
     render->add_option("--work", options.workPath, "Work surface on entry (default: the outgoing picture)");
-    render->add_option("--size", size, "Surface size WIDTHxHEIGHT")->required();
-    render->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->required();
-    render->add_option("--pitch", options.pitch, "Bytes from one row to the next in all surfaces (default: the row's bytes)");
+    render->add_option("--size", size,
+                       "Surface size WIDTHxHEIGHT, " + kSideLimit + "; a picture must be this size upright")
+        ->required();
+    render->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->required()->check(bitsPerPixel());
+    render->add_option("--pitch", options.pitch, "Bytes from one row to the next in all surfaces (default: the row's bytes)")
+        ->check(kAnyWholeNumber);
     addParameterOptions(render, options.parameters);
     render->add_option("--at", options.frameTimes,
                        "Elapsed milliseconds of successive frames in increasing order, e.g. 100,400,500; "
                        "each frame builds on the ones before (the clock and the split draw only what changed)")
         ->delimiter(',')
+        ->check(kAnyWholeNumber)
         ->required();
     render->add_flag("--final", options.finalCopy, "End as the call does: copy the incoming picture into work");
     render->add_flag("--alone", options.alone,
@@ -64,7 +126,7 @@ struct PicturesOptions {
 
 void addPicturesCommand(CLI::App& app, PicturesOptions& options) {
     CLI::App* pictures = app.add_subcommand("pictures", "Write segue's two built-in pictures as PNG files");
-    pictures->add_option("--size", options.size, "Picture size WIDTHxHEIGHT")->capture_default_str();
+    pictures->add_option("--size", options.size, "Picture size WIDTHxHEIGHT, " + kSideLimit)->capture_default_str();
     pictures->add_option("--out", options.outDir, "Folder for outgoing.png and incoming.png")->required();
 }
 
@@ -92,11 +154,16 @@ void addPreviewCommand(CLI::App& app, segue::PreviewOptions& options, std::strin
     preview->add_option("effect", options.effect, "Effect: " + effectList() + ", or all")->required();
     preview->add_option("--from", options.fromPath, "Outgoing picture, PNG or JPEG (default: a built-in picture)");
     preview->add_option("--to", options.toPath, "Incoming picture, PNG or JPEG (default: a built-in picture)");
-    preview->add_option("--size", size, "Frame size WIDTHxHEIGHT; pictures are scaled to cover it")
+    preview->add_option("--size", size,
+                        "Frame size WIDTHxHEIGHT, each side 1 to 16383; pictures are scaled to cover it")
         ->capture_default_str();
-    preview->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->capture_default_str();
+    preview->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")
+        ->capture_default_str()
+        ->check(bitsPerPixel());
     addParameterOptions(preview, options.parameters);
-    preview->add_option("--fps", options.fps, "Frames per second of the animation")->capture_default_str();
+    preview->add_option("--fps", options.fps, "Frames per second of the animation, 1 to 120")
+        ->capture_default_str()
+        ->check(wholeNumber(1, 120, "frames a second"));
     preview->add_option("--out", options.outDir, "Folder for EFFECT.webp and EFFECT-sheet.png")->required();
 }
 
@@ -105,55 +172,118 @@ void addPlayCommand(CLI::App& app, segue::PlayOptions& options, std::string& siz
     play->add_option("effect", options.effect, "Effect: " + effectList())->required();
     play->add_option("--from", options.fromPath, "Outgoing picture, PNG or JPEG")->required();
     play->add_option("--to", options.toPath, "Incoming picture, PNG or JPEG")->required();
-    play->add_option("--size", size, "Picture size WIDTHxHEIGHT; pictures are scaled to cover it")
+    play->add_option("--size", size, "Picture size WIDTHxHEIGHT, " + kSideLimit + "; pictures are scaled to cover it")
         ->capture_default_str();
-    play->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->capture_default_str();
+    play->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")
+        ->capture_default_str()
+        ->check(bitsPerPixel());
     addParameterOptions(play, options.parameters);
-    play->add_option("--hold", options.holdSeconds, "Seconds the incoming picture stays on show at the end")
-        ->capture_default_str();
+    play->add_option("--hold", options.holdSeconds, "Seconds the incoming picture stays on show at the end, 0 to 3600")
+        ->capture_default_str()
+        ->check(seconds(3600));
     play->add_option("--plugin", options.pluginPath,
                      "Play this plug-in library through its CGEffect, as a host calls it, instead of the library");
 }
 
 void addBenchCommand(CLI::App& app, segue::BenchOptions& options, std::string& size) {
     CLI::App* bench = app.add_subcommand("bench", "Time each transition's frames and each plug-in's frame rate on this machine");
-    bench->add_option("--size", size, "Surface size WIDTHxHEIGHT")->capture_default_str();
-    bench->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->capture_default_str();
+    bench->add_option("--size", size, "Surface size WIDTHxHEIGHT, " + kSideLimit)->capture_default_str();
+    bench->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")
+        ->capture_default_str()
+        ->check(bitsPerPixel());
     bench->add_option("--duration", options.durationMs, "Milliseconds of each plug-in call (the ripple runs its own 4000)")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(kAnyWholeNumber);
 }
 
 void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::string& size) {
+    using segue::kMaxHoldSeconds;
+    using segue::kMaxSlideshowDurationMs;
+    using segue::kMaxSlideshowFps;
     CLI::App* show = app.add_subcommand("slideshow", "Write a video of pictures with a transition between each two");
-    show->add_option("pictures", options.pictures, "Pictures, PNG or JPEG, in the order shown")->required();
+    show->add_option("pictures", options.pictures,
+                     "Pictures, PNG or JPEG of at most " + std::to_string(segue::kMaxPicturePixels) +
+                         " pixels (16384x16384), in the order shown; each is turned upright by its Exif orientation "
+                         "and any transparency is laid over black")
+        ->required();
     show->add_option("--out", options.outPath, "Video file: .mp4 (H.264), .webm (VP9) or .webp (animated WebP)")
         ->required();
-    show->add_option("--size", size, "Frame size WIDTHxHEIGHT; pictures are scaled to cover it and centred")
+    show->add_option("--size", size,
+                     "Frame size WIDTHxHEIGHT, " + kSideLimit + "; pictures are scaled to cover it and centred")
         ->capture_default_str();
-    show->add_option("--hold", options.holdSeconds, "Seconds each picture is shown still (fractions allowed)")
-        ->capture_default_str();
+    show->add_option("--hold", options.holdSeconds,
+                     "Seconds each picture is shown still, 0 to " + std::to_string(static_cast<int>(kMaxHoldSeconds)) +
+                         " (fractions allowed)")
+        ->capture_default_str()
+        ->check(seconds(kMaxHoldSeconds));
     show->add_option("--effect", options.effect, "Transition: " + effectList() + "; cycle (each in turn) or random")
         ->capture_default_str();
-    show->add_option("--seed", options.seed, "Seed of --effect random")->capture_default_str();
-    show->add_option("--fps", options.fps, "Frames per second")->capture_default_str();
+    show->add_option("--seed", options.seed,
+                     "Seed of --effect random, 0 to 4294967295 (default " + std::to_string(segue::kDefaultSeed) + ")")
+        ->check(kAnyWholeNumber);
+    show->add_option("--fps", options.fps, "Frames per second, 1 to " + std::to_string(kMaxSlideshowFps))
+        ->capture_default_str()
+        ->check(wholeNumber(1, kMaxSlideshowFps, "frames a second"));
     show->add_option("--bpp", options.bitsPerPixel, "Bits per pixel the frames are drawn in: 16 (RGB565) or 32")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(bitsPerPixel());
     show->add_option("--quality", options.quality,
-                     "0 (smallest) to 100 (best), onto the encoder's own scale (default 65); .webp is lossless");
+                     "0 (smallest) to 100 (best), onto the encoder's own scale (default 65); .webp is lossless")
+        ->check(wholeNumber(0, 100));
     show->add_option("--duration", options.transition.durationMs,
-                     "Milliseconds of each transition (default: the effect's own; the ripple always lasts 4000)");
+                     "Milliseconds of each transition, 1 to " + std::to_string(kMaxSlideshowDurationMs) +
+                         " (default: the effect's own; the ripple always lasts 4000)")
+        ->check(wholeNumber(1, kMaxSlideshowDurationMs, "ms"));
     show->add_option("--distance", options.transition.distancePercent,
-                     "The flips' viewing distance, % of the width (default 100)");
-    show->add_option("--slope", options.transition.slopePercent, "The split's slope, % (5 to 2000, default 100)");
-    show->add_flag("--keep-expanding,!--no-keep-expanding", options.transition.keepExpanding,
-                   "Whether the ripple's waves keep spreading to the end (default: they do)");
+                     "The flips' viewing distance, % of the width (default 100)")
+        ->check(kAnyWholeNumber);
+    show->add_option("--slope", options.transition.slopePercent, "The split's slope, % (5 to 2000, default 100)")
+        ->check(kAnyWholeNumber);
+    show->add_flag_function(
+        "--keep-expanding,!--no-keep-expanding",
+        [&options](int64_t count) {
+            options.transition.keepExpanding = count > 0;
+            options.keepExpandingGiven = true;
+        },
+        "Whether the ripple's waves keep spreading to the end, or stand (default: keep expanding)");
     show->add_flag("--quiet", options.quiet, "No progress line");
+}
+
+void addHelpCommand(CLI::App& app, std::string& topic) {
+    CLI::App* help = app.add_subcommand("help", "Print this help, or a command's: segue help COMMAND");
+    help->add_option("command", topic, "The command whose help to print");
+}
+
+// What `segue help [COMMAND]` prints, and `segue COMMAND` alone for a command that needs
+// arguments: that command's help, or segue's.
+std::string helpText(CLI::App& app, const std::string& topic) {
+    // Asked of the formatter, not of the apps: once a command is parsed, CLI11 gives its
+    // help for segue's.
+    if (topic.empty()) return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+    for (CLI::App* command : app.get_subcommands({})) {
+        if (command->get_name() == topic) {
+            return command->get_formatter()->make_help(command, app.get_name() + " " + topic, CLI::AppFormatMode::Normal);
+        }
+    }
+    throw segue::UsageError("help " + topic + ": no such command (the commands: render, pictures, effects, preview, "
+                            "play, bench, slideshow, help)");
+}
+
+// A command run with no arguments at all that cannot run without some.
+bool needsArguments(CLI::App& app, const std::string& name) {
+    for (CLI::App* command : app.get_subcommands({})) {
+        if (command->get_name() != name) continue;
+        for (const CLI::Option* option : command->get_options())
+            if (option->get_required()) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app("segue: picture transitions, frame-exact renders and host tools");
+    app.formatter(std::make_shared<SegueFormatter>());
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("segue ") + segue_version());
     addEffectsCommand(app);
@@ -174,6 +304,13 @@ int main(int argc, char** argv) {
     segue::SlideshowOptions slideshowOptions;
     std::string slideshowSize = "1280x720";
     addSlideshowCommand(app, slideshowOptions, slideshowSize);
+    std::string helpTopic;
+    addHelpCommand(app, helpTopic);
+    app.name(argv[0]);  // as parse() names it, for the help printed before parsing
+    if (argc == 1 || (argc == 2 && needsArguments(app, argv[1]))) {
+        std::fputs(helpText(app, argc == 1 ? "" : argv[1]).c_str(), stdout);
+        return 0;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -187,7 +324,9 @@ int main(int argc, char** argv) {
         return kUsageExit;
     }
     try {
-        if (app.got_subcommand("render")) {
+        if (app.got_subcommand("help")) {
+            std::fputs(helpText(app, helpTopic).c_str(), stdout);
+        } else if (app.got_subcommand("render")) {
             segue::parseSize(size, renderOptions.width, renderOptions.height);
             printPaths(segue::runRender(renderOptions));
         } else if (app.got_subcommand("pictures")) {

@@ -13,9 +13,26 @@ struct Picture {
     std::vector<uint8_t> rgb;
 };
 
-// Reads a PNG or JPEG file, whatever its name says; throws UsageError naming the file
-// and the problem when it is missing, truncated, empty or not a picture.
+// The largest picture read, in pixels (16384 x 16384); larger ones are refused before
+// any memory is taken for them.
+constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 28;
+
+// Reads a PNG or JPEG file, whatever its name says, as it is shown: a JPEG turned
+// upright by its Exif orientation, CMYK and YCCK converted to RGB, and a picture with
+// transparency laid over black (each channel times its alpha, in its sRGB values).
+// Throws UsageError naming the file and the problem when it is missing, truncated,
+// damaged, empty, too large or not a picture.
 Picture readPicture(const std::string& path);
+
+struct PictureSize {
+    uint32_t width;
+    uint32_t height;
+};
+
+// Checks a picture without decoding its pixels: that it is a PNG or JPEG, its header,
+// its size, and that its data runs to its end. Returns its upright size. Throws
+// UsageError as readPicture does; a picture that passes may still fail to decode.
+PictureSize checkPicture(const std::string& path);
 
 // The picture encoded as a PNG file's bytes.
 std::vector<uint8_t> encodePng(const Picture& picture);
@@ -28,7 +45,8 @@ std::vector<uint8_t> readFileBytes(const std::string& path);
 void prepareOutputFolder(const std::string& folder);
 
 // Writes the bytes to a temporary file beside `path` and renames it into place, so
-// `path` is either untouched or complete. Throws UsageError when it cannot.
+// `path` is either untouched or complete (see TemporaryFile). Throws UsageError when it
+// cannot.
 void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace segue

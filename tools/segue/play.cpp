@@ -27,7 +27,7 @@ class PlayWindow {
 public:
     PlayWindow(const std::string& title, uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
         SDL_SetMainReady();
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+        startVideo();
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(width),
                                    static_cast<int>(height), 0);
         if (window_ != nullptr) {
@@ -71,6 +71,31 @@ public:
     }
 
 private:
+    // SDL on its own tries every driver it has, each saying on standard error why it
+    // cannot start, and ends with one that shows nothing. Unless SDL_VIDEODRIVER chooses,
+    // only the drivers that can show a window here are tried, quietly.
+    static void startVideo() {
+        if (std::getenv("SDL_VIDEODRIVER") != nullptr) {
+            if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+            return;
+        }
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const std::string_view driver = SDL_GetVideoDriver(i);
+            if (!driverMayShow(driver)) continue;
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, std::string(driver).c_str());
+            if (SDL_Init(SDL_INIT_VIDEO) == 0) return;
+        }
+        throw UsageError("no display to play on (neither DISPLAY nor WAYLAND_DISPLAY is set, and no other video "
+                         "driver starts); SDL_VIDEODRIVER=offscreen plays without showing anything");
+    }
+
+    static bool driverMayShow(std::string_view driver) {
+        if (driver == "offscreen" || driver == "dummy" || driver == "evdev") return false;
+        if (driver == "x11") return std::getenv("DISPLAY") != nullptr;
+        if (driver == "wayland") return std::getenv("WAYLAND_DISPLAY") != nullptr;
+        return true;
+    }
+
     void close() {
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -194,12 +219,14 @@ void runPlay(const PlayOptions& options) {
     pictureIntoSurface(pictures.to, to);
     pictureIntoSurface(pictures.from, work);
 
-    PlayWindow window("segue play: " + options.effect, options.width, options.height, options.bitsPerPixel);
+    const std::string playedBy = options.pluginPath.empty() ? options.effect : options.pluginPath;
+    // A plug-in library is named by its file: it need not be the effect's own.
+    PlayWindow window("segue play: " + playedBy, options.width, options.height, options.bitsPerPixel);
     checkDisplayShown();
     window.show(from);
     const PlayedFrames played = options.pluginPath.empty() ? playThroughLibrary(options, from, to, work, window)
                                                            : playThroughPlugin(options, from, to, work, window);
-    std::printf("%s: %llu frames presented in %.3f s, %.1f frames per second%s\n", options.effect.c_str(),
+    std::printf("%s: %llu frames presented in %.3f s, %.1f frames per second%s\n", playedBy.c_str(),
                 static_cast<unsigned long long>(played.presents), played.seconds,
                 played.seconds > 0 ? static_cast<double>(played.presents) / played.seconds : 0.0,
                 played.stopped ? " (stopped)" : "");

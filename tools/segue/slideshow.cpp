@@ -1,6 +1,5 @@
 #include "tools/segue/slideshow.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
+#include "tools/segue/output_file.h"
 #include "tools/segue/picture.h"
 #include "tools/segue/preview.h"
 #include "tools/segue/progress_line.h"
@@ -25,9 +26,6 @@ namespace segue {
 
 namespace {
 
-constexpr uint32_t kMaxFps = 120;
-constexpr double kMaxHoldSeconds = 3600;
-constexpr uint32_t kMaxDurationMs = 60000;
 
 // ---- Interruption -----------------------------------------------------------------
 
@@ -40,7 +38,8 @@ struct Interrupted {
 };
 
 // While alive, SIGINT, SIGTERM and SIGHUP only set a flag, which the frame loop checks between
-// frames, so that the temporary file is removed before the process ends.
+// frames, so that the temporary file is removed before the process ends. A signal ignored
+// when segue started stays ignored: under nohup the terminal closing does not end the run.
 class InterruptGuard {
 public:
     InterruptGuard() {
@@ -48,10 +47,15 @@ public:
         struct sigaction action = {};
         action.sa_handler = noteSignal;
         sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &previous_[i]);
+        for (size_t i = 0; i < kSignals.size(); ++i) {
+            sigaction(kSignals[i], nullptr, &previous_[i]);
+            caught_[i] = previous_[i].sa_handler != SIG_IGN;
+            if (caught_[i]) sigaction(kSignals[i], &action, nullptr);
+        }
     }
     ~InterruptGuard() {
-        for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            if (caught_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
     }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
@@ -64,47 +68,30 @@ private:
     // Ctrl-C, a polite kill, and the terminal going away.
     static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
     std::array<struct sigaction, 3> previous_ = {};
-};
-
-// ---- Output -----------------------------------------------------------------------
-
-// A file made beside the target, renamed onto it when complete and removed otherwise.
-class TemporaryOutput {
-public:
-    explicit TemporaryOutput(const std::string& target) : target_(target) {
-        namespace fs = std::filesystem;
-        const fs::path path(target);
-        std::error_code error;
-        if (fs::is_directory(path, error)) throw UsageError("--out " + target + ": is a folder, not a file");
-        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-        std::string name = ".";
-        name += path.filename().string();
-        name += ".tmp";
-        name += std::to_string(std::random_device()());
-        temporary_ = (folder / name).string();
-        const int file = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (file < 0) throw UsageError("--out " + target + ": cannot be written (folder missing or not writable)");
-        ::close(file);
-    }
-    ~TemporaryOutput() {
-        if (!committed_) ::unlink(temporary_.c_str());
-    }
-    TemporaryOutput(const TemporaryOutput&) = delete;
-    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
-
-    const std::string& path() const { return temporary_; }
-    void commit() {
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw UsageError("--out " + target_ + ": cannot be written");
-        committed_ = true;
-    }
-
-private:
-    std::string target_;
-    std::string temporary_;
-    bool committed_ = false;
+    std::array<bool, 3> caught_ = {};
 };
 
 // ---- Checks -----------------------------------------------------------------------
+
+// A setting no transition of the chosen effect reads is a mistake, refused as preview
+// and render refuse it; cycle and random may bring every effect.
+void checkSettingsApply(const SlideshowOptions& options) {
+    const std::string& effect = options.effect;
+    const bool any = effect == "cycle" || effect == "random";
+    const TransitionSettings& t = options.transition;
+    if (effect != "random" && options.seed) {
+        throw UsageError("--seed: only --effect random draws from a seed (the effect is " + effect + ")");
+    }
+    if (any) return;
+    effectNamed(effect);
+    const auto refuse = [&effect](const std::string& option, const std::string& whose) {
+        throw UsageError(option + ": " + effect + " takes no such setting (" + whose + ")");
+    };
+    if (t.durationMs && effect == "ripple") refuse("--duration", "the ripple always lasts 4000 ms");
+    if (t.distancePercent && effect != "flip_black" && effect != "flip_white") refuse("--distance", "it is the flips'");
+    if (t.slopePercent && effect != "split") refuse("--slope", "it is the split's");
+    if (options.keepExpandingGiven && effect != "ripple") refuse("--[no-]keep-expanding", "it is the ripple's");
+}
 
 void checkOptions(const SlideshowOptions& options) {
     if (options.pictures.empty()) throw UsageError("no pictures given");
@@ -112,19 +99,20 @@ void checkOptions(const SlideshowOptions& options) {
     if (options.bitsPerPixel != 16 && options.bitsPerPixel != 32) {
         throw UsageError("--bpp " + std::to_string(options.bitsPerPixel) + ": must be 16 or 32");
     }
-    if (options.fps < 1 || options.fps > kMaxFps) {
-        throw UsageError("--fps " + std::to_string(options.fps) + ": must be from 1 to " + std::to_string(kMaxFps));
+    if (options.fps < 1 || options.fps > kMaxSlideshowFps) {
+        throw UsageError("--fps " + std::to_string(options.fps) + ": must be from 1 to " + std::to_string(kMaxSlideshowFps));
     }
     if (!std::isfinite(options.holdSeconds) || options.holdSeconds < 0 || options.holdSeconds > kMaxHoldSeconds) {
-        throw UsageError("--hold " + std::to_string(options.holdSeconds) + ": must be from 0 to 3600 seconds");
+        throw UsageError("--hold " + std::to_string(options.holdSeconds) + ": must be from 0 to " + std::to_string(static_cast<int>(kMaxHoldSeconds)) + " seconds");
     }
     if (options.quality && (*options.quality < 0 || *options.quality > 100)) {
         throw UsageError("--quality " + std::to_string(*options.quality) + ": must be from 0 to 100");
     }
+    checkSettingsApply(options);
     const TransitionSettings& t = options.transition;
-    if (t.durationMs && (*t.durationMs < 1 || *t.durationMs > kMaxDurationMs)) {
+    if (t.durationMs && (*t.durationMs < 1 || *t.durationMs > kMaxSlideshowDurationMs)) {
         throw UsageError("--duration " + std::to_string(*t.durationMs) + ": must be from 1 to " +
-                         std::to_string(kMaxDurationMs) + " ms");
+                         std::to_string(kMaxSlideshowDurationMs) + " ms");
     }
     // The ranges are the library's, checked before any work whichever effects come: the
     // slope is the split's, the distance the flips'.
@@ -141,14 +129,11 @@ void checkOptions(const SlideshowOptions& options) {
     }
 }
 
-// Finds the pictures that are not there at all before any work is done; one that is
-// there but cannot be decoded is named when its turn comes.
-void checkPicturesExist(const std::vector<std::string>& pictures) {
-    for (const std::string& path : pictures) {
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error)) throw UsageError(path + ": is a folder, not a file");
-        if (::access(path.c_str(), R_OK) != 0) throw UsageError(path + ": cannot be opened for reading");
-    }
+// Every picture's kind, header and length, before the first frame is drawn: a picture
+// that is missing, not a picture or cut short is named at once. One that fails only
+// when its pixels are decoded is named when its turn comes.
+void checkPictures(const std::vector<std::string>& pictures) {
+    for (const std::string& path : pictures) checkPicture(path);
 }
 
 // ---- Drawing ----------------------------------------------------------------------
@@ -170,7 +155,7 @@ struct SlideshowPlan {
 SlideshowPlan planSlideshow(const SlideshowOptions& options) {
     SlideshowPlan plan;
     plan.holdFrames = static_cast<uint32_t>(std::lround(options.holdSeconds * options.fps));
-    plan.effects = slideshowEffects(options.effect, options.pictures.size() - 1, options.seed);
+    plan.effects = slideshowEffects(options.effect, options.pictures.size() - 1, options.seed.value_or(kDefaultSeed));
     for (const std::string& effect : plan.effects) {
         const SlideshowTransition transition(effect, options.width, options.height, options.bitsPerPixel,
                                              options.transition);
@@ -285,11 +270,11 @@ void runSlideshow(const SlideshowOptions& options) {
     checkOptions(options);
     const SlideshowPlan plan = planSlideshow(options);
     if (plan.totalFrames() == 0) throw UsageError("--hold 0 with one picture: the slideshow would have no frames");
-    checkPicturesExist(options.pictures);
+    checkPictures(options.pictures);
     int signal = 0;
     {
         InterruptGuard interrupts;
-        TemporaryOutput output(options.outPath);
+        TemporaryFile output(options.outPath, "--out " + options.outPath);
         try {
             writeSlideshow(options, plan, output.path());
             // A signal while the file was being finished still means: leave nothing.
