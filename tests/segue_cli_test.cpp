@@ -244,7 +244,9 @@ TEST_F(SegueCommand, HelpComesHoweverAskedFor) {
     const Outcome help = run("--help");
     ASSERT_EQ(help.exitCode, 0);
     EXPECT_EQ(run("help").output, help.output);
-    EXPECT_EQ(run("").output, help.output);
+    const Outcome nothing = run("");
+    EXPECT_EQ(nothing.exitCode, 2) << "nothing to do is bad usage";
+    EXPECT_EQ(nothing.errors, help.output);
     for (const std::string command : {"render", "pictures", "preview", "play", "slideshow"}) {
         SCOPED_TRACE(command);
         const Outcome own = run(command + " --help");
@@ -252,8 +254,8 @@ TEST_F(SegueCommand, HelpComesHoweverAskedFor) {
         EXPECT_NE(own.output.find("Usage:"), std::string::npos);
         EXPECT_EQ(run("help " + command).output, own.output);
         const Outcome alone = run(command);
-        EXPECT_EQ(alone.exitCode, 0);
-        EXPECT_EQ(alone.output, own.output);
+        EXPECT_EQ(alone.exitCode, 2);
+        EXPECT_EQ(alone.errors, own.output);
     }
     const std::string slideshow = run("slideshow --help").output;
     for (const char* expected : {"--keep-expanding / --no-keep-expanding", "(default: keep expanding)", "60000",

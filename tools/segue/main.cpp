@@ -307,9 +307,10 @@ int main(int argc, char** argv) {
     std::string helpTopic;
     addHelpCommand(app, helpTopic);
     app.name(argv[0]);  // as parse() names it, for the help printed before parsing
+    // Nothing to do is bad usage: the help goes where errors go, with the usage exit code.
     if (argc == 1 || (argc == 2 && needsArguments(app, argv[1]))) {
-        std::fputs(helpText(app, argc == 1 ? "" : argv[1]).c_str(), stdout);
-        return 0;
+        std::fputs(helpText(app, argc == 1 ? "" : argv[1]).c_str(), stderr);
+        return kUsageExit;
     }
     try {
         app.parse(argc, argv);
