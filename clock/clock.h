@@ -1,9 +1,7 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 
 #include "common/conversion.h"
@@ -25,7 +23,7 @@ namespace segue {
 struct ClockTransition {
     static constexpr bool kUsesRowTables = true;
     static constexpr bool kPresentsAfterFinalCopy = true;
-    // A frame copies only what the hand swept since the frame before: see renderFrameAlone.
+    // A frame copies only what the hand swept since the frame before: see renderFramesThrough.
     static constexpr bool kFramesStandAlone = false;
     // Both slightly short of 2 pi and pi / 2: at each quarter limit the hand stands a
     // hair before the exact clock position, which fixes the sign of its tangent there.
@@ -51,75 +49,52 @@ struct ClockTransition {
     template <class Pixel>
     void renderFrame(const EffectContext& context, uint32_t elapsedMs) {
         const Hand hand = handAt(context, elapsedMs, tangent(prevHandAngle));
-        copyWedge<Pixel>(context, hand, RowRange{0, static_cast<int32_t>(context.height)});
+        copyWedge<Pixel>(context, hand);
         prevHandAngle = hand.handAngle;
     }
 
-    // What the frames at every millisecond 0 .. elapsedMs, drawn in turn by renderFrame on
-    // a work surface that held the outgoing picture, leave there; the angle carried from
-    // frame to frame is left as it is. Every pixel of the work surface is written: the
-    // outgoing picture, then the wedges joined as forEachJoinedWedge finds them, band of
-    // rows by band of rows while the band is still in the cache, so that a late frame
-    // costs about one copy of the picture.
+    // What the frames at every millisecond 0 .. elapsedMs, drawn in turn by renderFrame,
+    // leave on a work surface that held the outgoing picture; the angle carried from frame
+    // to frame is left as it is. Every frame only copies incoming pixels, so what they
+    // leave is the union of what each copies. Within one quarter consecutive frames join
+    // end to end into the one wedge from the hand before the first of them to the last,
+    // wherever every line's end moves one way from frame to frame (stepJoins); a frame
+    // where that fails, as where offsets wrap past 32 bits next to a quarter limit, is
+    // drawn by itself. One tangent per millisecond; each pixel copied about once.
     template <class Pixel>
-    void renderFrameAlone(const EffectContext& context, uint32_t elapsedMs) const {
-        std::array<Hand, kMaxBandedWedges> wedges;
-        size_t count = 0;
-        bool tooMany = false;
+    void renderFramesThrough(const EffectContext& context, uint32_t elapsedMs) const {
         // Before the first frame renderFrame's previous hand stands at angle 0.
-        forEachJoinedWedge(context, 0, elapsedMs, tangent(0.0), [&](const Hand& wedge) {
-            if (count < wedges.size()) {
-                wedges[count++] = wedge;
-            } else {
-                tooMany = true;
-            }
-        });
-        const RowRange all{0, static_cast<int32_t>(context.height)};
-        if (tooMany) {
-            copyOutgoingRows(context, all);
-            forEachJoinedWedge(context, 0, elapsedMs, tangent(0.0),
-                               [&](const Hand& wedge) { copyWedge<Pixel>(context, wedge, all); });
-            return;
-        }
-        const int32_t bandRows = static_cast<int32_t>(std::max<uint32_t>(1, kBandBytes / std::max<uint32_t>(1, context.stride)));
-        for (int32_t first = 0; first < all.end; first += std::min(bandRows, all.end - first)) {
-            const RowRange band{first, first + std::min(bandRows, all.end - first)};
-            copyOutgoingRows(context, band);
-            for (size_t i = 0; i < count; ++i) copyWedge<Pixel>(context, wedges[i], band);
-        }
+        renderFramesBetween<Pixel>(context, 0, elapsedMs, tangent(0.0));
     }
 
     // The frames at every millisecond firstMs .. lastMs, as renderFrame draws them in turn
-    // after a frame whose hand had the tangent tanBefore, joined; over what the work
-    // surface holds.
+    // after a frame whose hand had the tangent tanBefore.
     template <class Pixel>
     void renderFramesBetween(const EffectContext& context, uint32_t firstMs, uint32_t lastMs, double tanBefore) const {
-        const RowRange all{0, static_cast<int32_t>(context.height)};
-        forEachJoinedWedge(context, firstMs, lastMs, tanBefore,
-                           [&](const Hand& wedge) { copyWedge<Pixel>(context, wedge, all); });
+        Hand joined{};  // frames joined so far, as one wedge
+        bool joining = false;
+        int joinedQuarter = 0;
+        for (uint32_t ms = firstMs;; ++ms) {
+            const Hand hand = handAt(context, ms, tanBefore);
+            const int quarter = quarterOf(hand.sweepFraction);
+            const bool joins = stepJoins(hand, quarter);
+            if (joining && joins && quarter == joinedQuarter) {
+                joined.sweepFraction = hand.sweepFraction;
+                joined.tanHand = hand.tanHand;
+            } else {
+                if (joining) copyWedge<Pixel>(context, joined);
+                joined = hand;
+                joinedQuarter = quarter;
+                joining = joins;
+                if (!joins) copyWedge<Pixel>(context, hand);
+            }
+            tanBefore = hand.tanHand;
+            if (ms == lastMs) break;
+        }
+        if (joining) copyWedge<Pixel>(context, joined);
     }
 
 private:
-    // Wedges kept for drawing band by band; a frame on its own that joins into more (only
-    // where offsets wrap on huge pictures over long durations) is drawn unbanded.
-    static constexpr size_t kMaxBandedWedges = 64;
-    // About this many bytes of rows a band: the band's pixels stay in the cache between
-    // the outgoing picture's copy and the wedges'.
-    static constexpr uint32_t kBandBytes = 256 * 1024;
-
-    // Rows first .. end - 1.
-    struct RowRange {
-        int32_t first;
-        int32_t end;
-    };
-
-    static void copyOutgoingRows(const EffectContext& context, const RowRange& rows) {
-        const size_t rowBytes = size_t{context.width} * (context.bitsPerPixel / 8);
-        for (int32_t y = rows.first; y < rows.end; ++y) {
-            std::memcpy(context.workRows[y], context.fromRows[y], rowBytes);
-        }
-    }
-
     // What one frame works with, all taken before any line is walked.
     struct Hand {
         int32_t width;   // W, as a signed number
@@ -154,58 +129,23 @@ private:
         return 3;
     }
 
-    // One frame's copy, within the given rows: the quarter of its hand decides which
-    // lines it walks.
+    // One frame's copy: the quarter of its hand decides which lines it walks.
     template <class Pixel>
-    static void copyWedge(const EffectContext& context, const Hand& hand, const RowRange& rows) {
+    static void copyWedge(const EffectContext& context, const Hand& hand) {
         switch (quarterOf(hand.sweepFraction)) {
             case 0:
-                copyFirstQuarter<Pixel>(context, hand, rows);
+                copyFirstQuarter<Pixel>(context, hand);
                 break;
             case 1:
-                copySecondQuarter<Pixel>(context, hand, rows);
+                copySecondQuarter<Pixel>(context, hand);
                 break;
             case 2:
-                copyThirdQuarter<Pixel>(context, hand, rows);
+                copyThirdQuarter<Pixel>(context, hand);
                 break;
             default:
-                copyFourthQuarter<Pixel>(context, hand, rows);
+                copyFourthQuarter<Pixel>(context, hand);
                 break;
         }
-    }
-
-    // The frames at every millisecond firstMs .. lastMs, after a frame whose hand had the
-    // tangent tanBefore, as wedges whose copies together copy what the frames' copies do.
-    // Every frame only copies incoming pixels, so the frames' union is all that counts.
-    // Within one quarter consecutive frames join end to end into the one wedge from the
-    // hand before the first of them to the last, wherever every line's end moves one way
-    // from frame to frame (stepJoins); a frame where that fails, as where offsets wrap
-    // past 32 bits next to a quarter limit, is a wedge by itself. One tangent per
-    // millisecond.
-    template <class Visit>
-    void forEachJoinedWedge(const EffectContext& context, uint32_t firstMs, uint32_t lastMs, double tanBefore,
-                            Visit&& visit) const {
-        Hand joined{};  // frames joined so far, as one wedge
-        bool joining = false;
-        int joinedQuarter = 0;
-        for (uint32_t ms = firstMs;; ++ms) {
-            const Hand hand = handAt(context, ms, tanBefore);
-            const int quarter = quarterOf(hand.sweepFraction);
-            const bool joins = stepJoins(hand, quarter);
-            if (joining && joins && quarter == joinedQuarter) {
-                joined.sweepFraction = hand.sweepFraction;
-                joined.tanHand = hand.tanHand;
-            } else {
-                if (joining) visit(joined);
-                joined = hand;
-                joinedQuarter = quarter;
-                joining = joins;
-                if (!joins) visit(hand);
-            }
-            tanBefore = hand.tanHand;
-            if (ms == lastMs) break;
-        }
-        if (joining) visit(joined);
     }
 
     // Whether a frame's lines end one way from the previous hand to this one in its
@@ -339,8 +279,8 @@ private:
 
     // Rows above the centre row, from the centre column to the hand.
     template <class Pixel>
-    static void copyFirstQuarter(const EffectContext& context, const Hand& hand, const RowRange& rows) {
-        for (int32_t y = std::max(0, rows.first); y < std::min(hand.centreY, rows.end); ++y) {
+    static void copyFirstQuarter(const EffectContext& context, const Hand& hand) {
+        for (int32_t y = 0; y < hand.centreY; ++y) {
             const int32_t dy = wrappingSub(y, hand.centreY);
             int32_t xTo = wrappingAdd(hand.centreX, offsetAcross(dy, hand.tanHand));
             if (xTo >= hand.width) xTo = hand.width - 1;
@@ -351,7 +291,7 @@ private:
     // Columns from the centre rightward, from the previous hand down to this one, the
     // hand's own row left out: consecutive frames meet without overlap.
     template <class Pixel>
-    static void copySecondQuarter(const EffectContext& context, const Hand& hand, const RowRange& rows) {
+    static void copySecondQuarter(const EffectContext& context, const Hand& hand) {
         ColumnSpans spans;
         for (int32_t first = hand.centreX; first < hand.width; first += spans.count) {
             spans.firstColumn = first;
@@ -362,8 +302,8 @@ private:
                 int32_t yTo = wrappingAdd(hand.centreY, offsetAlong(dx, hand.tanHand));
                 if (yFrom < hand.centreY) yFrom = 0;
                 if (yTo > hand.height) yTo = hand.height;
-                spans.first[i] = std::max(yFrom, rows.first);
-                spans.last[i] = std::min(int64_t{yTo}, int64_t{rows.end}) - 1;
+                spans.first[i] = yFrom;
+                spans.last[i] = int64_t{yTo} - 1;
             }
             copyColumnSpans<Pixel>(context, spans);
         }
@@ -371,8 +311,8 @@ private:
 
     // Rows from the centre row down, from this hand rightward to the previous one.
     template <class Pixel>
-    static void copyThirdQuarter(const EffectContext& context, const Hand& hand, const RowRange& rows) {
-        for (int32_t y = std::max(hand.centreY, rows.first); y < std::min(hand.height, rows.end); ++y) {
+    static void copyThirdQuarter(const EffectContext& context, const Hand& hand) {
+        for (int32_t y = hand.centreY; y < hand.height; ++y) {
             const int32_t dy = wrappingSub(y, hand.centreY);
             int32_t xFrom = wrappingAdd(hand.centreX, offsetAcross(dy, hand.tanHand));
             int32_t xTo = wrappingAdd(hand.centreX, offsetAcross(dy, hand.tanPrevHand));
@@ -384,7 +324,7 @@ private:
 
     // Columns left of the centre, from this hand down to the previous one.
     template <class Pixel>
-    static void copyFourthQuarter(const EffectContext& context, const Hand& hand, const RowRange& rows) {
+    static void copyFourthQuarter(const EffectContext& context, const Hand& hand) {
         ColumnSpans spans;
         for (int32_t first = 0; first < hand.centreX; first += spans.count) {
             spans.firstColumn = first;
@@ -395,8 +335,8 @@ private:
                 int32_t yTo = wrappingAdd(hand.centreY, offsetAlong(dx, hand.tanPrevHand));
                 if (yFrom < 0) yFrom = 0;
                 if (yTo >= hand.height) yTo = hand.height - 1;
-                spans.first[i] = std::max(yFrom, rows.first);
-                spans.last[i] = std::min(yTo, rows.end - 1);
+                spans.first[i] = yFrom;
+                spans.last[i] = yTo;
             }
             copyColumnSpans<Pixel>(context, spans);
         }
