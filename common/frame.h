@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/effect_context.h"
 #include "common/surfaces.h"
@@ -43,13 +45,24 @@ void renderFrameAtDepth(Transition& transition, const EffectContext& context, ui
     }
 }
 
-// What the in-order frames at every millisecond 0 .. elapsedMs, elapsedMs below the
-// duration, leave on a work surface that held the outgoing picture. A transition whose
-// frames each draw the same pixels whatever the work surface holds (kFramesStandAlone)
-// draws just its frame at elapsedMs; the others join their frames in
-// renderFramesThrough, which changes nothing that the in-order frames carry along.
+// The outgoing picture into the work surface, row by row; row padding untouched.
+inline void copyOutgoingIntoWork(const EffectContext& context) {
+    const size_t rowBytes = size_t{context.width} * (context.bitsPerPixel / 8);
+    for (uint32_t y = 0; y < context.height; ++y) {
+        const size_t offset = size_t{y} * context.stride;
+        std::memcpy(context.workBase + offset, context.fromBase + offset, rowBytes);
+    }
+}
+
+// The frame at elapsedMs on its own, elapsedMs below the duration: every pixel of the
+// work surface as the in-order frames at every millisecond 0 .. elapsedMs leave a work
+// surface that held the outgoing picture. A transition whose frames each draw the same
+// pixels whatever the work surface holds (kFramesStandAlone) draws just its frame over
+// the outgoing picture; the others join their frames in renderFramesThrough, which
+// changes nothing that the in-order frames carry along.
 template <class Transition>
 void renderFrameAloneAtDepth(Transition& transition, const EffectContext& context, uint32_t elapsedMs) {
+    copyOutgoingIntoWork(context);
     if constexpr (Transition::kFramesStandAlone) {
         renderFrameAtDepth(transition, context, elapsedMs);
     } else if (context.bitsPerPixel == 16) {

@@ -296,7 +296,6 @@ segue_status segue_transition_draw_alone(segue_transition* transition, uint32_t 
         copyPicture(transition->format, to, out);
         return SEGUE_OK;
     }
-    copyPicture(transition->format, from, out);
     std::visit([&](auto& t) { segue::renderFrameAloneAtDepth(t, transition->surfaces.context(), elapsed_ms); },
                transition->transition);
     return SEGUE_OK;
