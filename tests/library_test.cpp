@@ -417,6 +417,10 @@ TEST(LibraryRefuses, BadInputWithAStatusAndWritesNothing) {
     EXPECT_EQ(segue_transition_draw(transition, 700, from, to, work), SEGUE_OK);
     EXPECT_EQ(segue_transition_draw(transition, 699, from, to, work), SEGUE_ERROR_TIME_ORDER);
     EXPECT_EQ(segue_transition_draw(transition, 700, from, to, work), SEGUE_OK) << "the same time again";
+    ASSERT_EQ(segue_transition_finish(transition, to, work), SEGUE_OK);
+    const std::vector<uint8_t> finished = memory;
+    EXPECT_EQ(segue_transition_draw(transition, 800, from, to, work), SEGUE_ERROR_FINISHED) << "a frame after the finish";
+    EXPECT_EQ(memory, finished) << "nothing drawn over the finished picture";
     segue_transition_destroy(transition);
 
     for (int status = SEGUE_OK; status <= SEGUE_ERROR_FINISHED + 1; ++status) {
