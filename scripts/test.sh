@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every test: sets up, builds and runs the suite, then runs it again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes every transition and the frame,
-# runs the suite built for 32-bit x86 Linux under emulation, then the Windows builds
-# under wine64 and wine32. Says how long each step took.
+# runs the suite built for 32-bit x86 Linux and for 64-bit ARM Linux under emulation, then
+# the Windows builds under wine64 and wine32. Says how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,6 +35,7 @@ step release release
 step sanitize sanitize
 step fuzz bash scripts/fuzz.sh
 step linux32 bash scripts/test-linux32.sh
+step arm64 bash scripts/test-arm64.sh
 if [ -f scripts/test-windows.sh ]; then
   step windows bash scripts/test-windows.sh
 fi
