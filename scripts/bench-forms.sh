@@ -48,7 +48,7 @@ for form in forms:
         cpu = cpu or data["context"].get("cpu_model", "") or open("/proc/cpuinfo").read().split("model name")[1].split(":")[1].split("\n")[0].strip()
         for run in data["benchmarks"]:
             if run.get("run_type") != "iteration": continue
-            name = run["name"].split("/manual_time")[0]
+            name = run["name"].split("/manual_time")[0].split("/min_time")[0]
             frames.setdefault(name, {}).setdefault(form, []).append(run["frame_us"])
 labels = {"plain": "plain (capped)", "avx2": "AVX2 (capped)", "avx512": "AVX-512", "off": "VECTOR_FORMS=OFF build"}
 print(f"processor: {cpu}\n")
