@@ -31,3 +31,9 @@ tarball=$(ls build/web/segue-transitions-*.tgz)
 
 echo "-- node"
 (cd "$project" && NATIVE_FRAMES=$PWD/../native_frames node --test node.test.mjs)
+
+echo "-- browser"
+rm -rf build/web/screenshots
+(cd "$project" && NATIVE_FRAMES=$PWD/../native_frames WEB_ROOT=$PWD/../../../web SCREENSHOTS=$PWD/../screenshots \
+  CHROMIUM=/usr/bin/chromium node --test browser.test.mjs)
+ls build/web/screenshots
