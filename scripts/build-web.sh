@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds libsegue as WebAssembly with Emscripten, plain (build/wasm) and with 128-bit SIMD
-# (build/wasm-simd), puts the plain module into web/dist and packs the npm package into
+# (build/wasm-simd), puts both modules into web/dist and packs the npm package into
 # build/web/segue-transitions-VERSION.tgz. Needs emscripten and npm (scripts/test-web.sh
 # installs them).
 set -euo pipefail
@@ -20,6 +20,7 @@ wasm_build wasm
 wasm_build wasm-simd -DSEGUE_WASM_SIMD=ON
 
 mkdir -p web/dist build/web
-cp build/wasm/web/segue.mjs build/wasm/web/segue.wasm web/dist/
+cp build/wasm/web/segue.mjs build/wasm/web/segue.wasm build/wasm-simd/web/segue-simd.mjs \
+  build/wasm-simd/web/segue-simd.wasm web/dist/
 (cd web && npm pack --silent --pack-destination ../build/web >/dev/null)
 ls build/web/segue-transitions-*.tgz

@@ -42,6 +42,8 @@ export interface TransitionOptions {
 }
 
 export interface LoadOptions {
+  /** The module built with SIMD128 (true) or the plain one (false); by default SIMD128 where it runs. */
+  simd?: boolean;
   /** The bytes of segue.wasm, to load it from elsewhere. */
   wasmBinary?: ArrayBuffer | Uint8Array;
   /** Where to fetch segue.wasm from. */
@@ -59,7 +61,12 @@ export class SegueError extends Error {
 /** Loads the WebAssembly module. */
 export function loadSegue(options?: LoadOptions): Promise<Segue>;
 
+/** Whether this engine runs WebAssembly's 128-bit SIMD. */
+export function simdSupported(): boolean;
+
 export class Segue {
+  /** Whether the module loaded is the one built with SIMD128. */
+  readonly simd: boolean;
   /** libsegue's version, "MAJOR.MINOR.PATCH". */
   readonly version: string;
   /** The effects and their parameters. */

@@ -11,8 +11,6 @@
 // typed-array views over it: the views are fetched afresh from the module at each use,
 // never kept.
 
-import createSegueModule from './dist/segue.mjs';
-
 const SEGUE_OK = 0;
 
 /** An error that libsegue reported: `status` is its segue_status, the message its own words. */
@@ -30,12 +28,30 @@ function isNode() {
     typeof process.versions.node === 'string' && typeof window === 'undefined';
 }
 
+// The smallest module that uses a SIMD128 instruction: it validates where SIMD128 runs.
+const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0,
+  65, 0, 253, 15, 253, 98, 11]);
+
+/** Whether this engine runs WebAssembly's 128-bit SIMD. */
+export function simdSupported() {
+  try {
+    return WebAssembly.validate(SIMD_PROBE);
+  } catch {
+    return false;
+  }
+}
+
 /**
- * Loads the WebAssembly module and resolves to a Segue. In node the .wasm file is read
- * from beside this file; in a browser it is fetched from there. `options.wasmBinary` (the
- * module's bytes) or `options.locateFile` (a URL for 'segue.wasm') load it from elsewhere.
+ * Loads the WebAssembly module and resolves to a Segue: the one built with SIMD128 where
+ * the engine runs it (options.simd: true or false to choose), the plain one elsewhere;
+ * both draw the same frames. In node the .wasm file is read from beside this file; in a
+ * browser it is fetched from there. `options.wasmBinary` (the chosen module's bytes) or
+ * `options.locateFile` (a URL for its .wasm file) load it from elsewhere.
  */
 export async function loadSegue(options = {}) {
+  const simd = options.simd ?? simdSupported();
+  const { default: createSegueModule } = simd ? await import('./dist/segue-simd.mjs') : await import('./dist/segue.mjs');
+  const wasmName = simd ? 'segue-simd.wasm' : 'segue.wasm';
   const moduleOptions = {};
   if (options.wasmBinary) {
     moduleOptions.wasmBinary = options.wasmBinary;
@@ -43,10 +59,10 @@ export async function loadSegue(options = {}) {
     moduleOptions.locateFile = options.locateFile;
   } else if (isNode()) {
     const { readFile } = await import('node:fs/promises');
-    moduleOptions.wasmBinary = await readFile(new URL('./dist/segue.wasm', import.meta.url));
+    moduleOptions.wasmBinary = await readFile(new URL(`./dist/${wasmName}`, import.meta.url));
   }
   const module = await createSegueModule(moduleOptions);
-  return new Segue(module);
+  return new Segue(module, simd);
 }
 
 function readInt64(module, address) {
@@ -78,8 +94,9 @@ export class Segue {
   #layout;
   #effects;
 
-  constructor(module) {
+  constructor(module, simd = false) {
     this.#module = module;
+    this.simd = simd;
     const at = module._segue_web_layout();
     this.#layout = Array.from(module.HEAPU32.subarray(at >>> 2, (at >>> 2) + 15));
     this.#effects = this.#readEffects();

@@ -9,7 +9,9 @@ import { loadSegue, SegueError } from 'segue-transitions';
 
 import { FROM_SEED, TO_SEED, frameHash, noisePicture } from './pictures.js';
 
+// The module built with SIMD128 where it runs (here), and the plain one.
 const segue = await loadSegue();
+const variants = { simd128: segue, plain: await loadSegue({ simd: false }) };
 
 // What the native library draws for cases written as native_frames reads them.
 function nativeHashes(cases) {
@@ -21,8 +23,8 @@ function nativeHashes(cases) {
   return run.stdout.trim().split('\n').map((line) => line.split(' '));
 }
 
-function transitionOf(c) {
-  const transition = segue.createTransition(c.effect, {
+function transitionOf(c, from = segue) {
+  const transition = from.createTransition(c.effect, {
     width: c.width, height: c.height, bitsPerPixel: c.bits, parameters: c.parameters,
   });
   transition.setPictures(noisePicture(transition.byteLength, FROM_SEED), noisePicture(transition.byteLength, TO_SEED));
@@ -33,8 +35,8 @@ function hashOf(transition, frame) {
   return frameHash(frame, transition.width, transition.height, transition.bitsPerPixel, transition.pitch);
 }
 
-function wasmHashes(c) {
-  const transition = transitionOf(c);
+function wasmHashes(c, from) {
+  const transition = transitionOf(c, from);
   try {
     return c.times.map((t) => hashOf(transition, c.mode === 'alone' ? transition.drawAlone(t) : transition.draw(t)));
   } finally {
@@ -72,10 +74,17 @@ describe('frames equal the native library\'s, byte for byte', () => {
     for (const hashes of expected) assert.ok(!hashes.includes('error'), hashes.join(' '));
   });
 
-  cases.forEach((c, i) => {
-    const name = `${c.effect} ${JSON.stringify(c.parameters)} ${c.width}x${c.height}@${c.bits} ${c.mode}`;
-    test(name, () => assert.deepEqual(wasmHashes(c), expected[i]));
+  test('the default module is the one built with SIMD128 where it runs', () => {
+    assert.equal(segue.simd, true);
+    assert.equal(variants.plain.simd, false);
   });
+
+  for (const [variant, module] of Object.entries(variants)) {
+    cases.forEach((c, i) => {
+      const name = `${variant}: ${c.effect} ${JSON.stringify(c.parameters)} ${c.width}x${c.height}@${c.bits} ${c.mode}`;
+      test(name, () => assert.deepEqual(wasmHashes(c, module), expected[i]));
+    });
+  }
 
   test('the frame on its own at 32 bits is opaque RGBA: every alpha byte 255', () => {
     const transition = transitionOf({ effect: 'ripple', width: 31, height: 17, bits: 32, parameters: {} });
