@@ -12,8 +12,11 @@ set(SEGUE_INSTALL_FREI0RDIR lib/frei0r-1 CACHE STRING "Where the frei0r plug-ins
 
 # segue_add_plugin(NAME SOURCES... LIBRARIES...)
 # A plug-in is a shared library named after its deliverable, with no prefix, whose only
-# exported symbol is CGEffect.
+# exported symbol is CGEffect. WebAssembly has no shared libraries to load: no plug-ins there.
 function(segue_add_plugin name)
+  if(EMSCRIPTEN)
+    return()
+  endif()
   cmake_parse_arguments(PLUGIN "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_library(${name} SHARED ${PLUGIN_SOURCES})
   target_link_libraries(${name} PRIVATE segue_common segue_platform ${PLUGIN_LIBRARIES})

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every test: sets up, builds and runs the suite, then runs it again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes every transition and the frame,
-# runs the suite built for 32-bit x86 Linux and for 64-bit ARM Linux under emulation, then
-# the Windows builds under wine64 and wine32. Says how long each step took.
+# runs the suite built for 32-bit x86 Linux and for 64-bit ARM Linux under emulation, the
+# Windows builds under wine64 and wine32, then the WebAssembly build, its npm package and
+# its page in node and a headless browser. Says how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,3 +40,4 @@ step arm64 bash scripts/test-arm64.sh
 if [ -f scripts/test-windows.sh ]; then
   step windows bash scripts/test-windows.sh
 fi
+step web bash scripts/test-web.sh

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The web tests: builds the WebAssembly module and the npm package (scripts/build-web.sh),
+# installs the package from its tarball into a scratch project and holds its frames to the
+# native library's in node, then drives the page in headless chromium. Installs what it
+# needs when missing (emscripten, node and npm, chromium, the native build's tools).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+
+packages=(g++ cmake ninja-build pkg-config newlib-source emscripten chromium python3)
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+install_missing_packages "${packages[@]}"
+
+bash scripts/build-web.sh
+
+# The native library, plain forms, and the program that draws its frames by hash.
+bash scripts/build.sh web-native -DCMAKE_BUILD_TYPE=Release -DSEGUE_VECTOR_FORMS=OFF \
+  -DSEGUE_BUILD_TOOLS=OFF -DSEGUE_BUILD_TESTS=OFF -DSEGUE_BUILD_BENCH=OFF
+gcc -std=c99 -D_POSIX_C_SOURCE=200809L -O2 -ffp-contract=off -Wall -Wextra -DSEGUE_STATIC -Iinclude \
+  web/test/native_frames.c build/web-native/library/libsegue.a -lstdc++ -lm -o build/web/native_frames
+
+# A scratch project: the test's own locked dependencies, then the package from its tarball.
+project=build/web/test-project
+rm -rf "$project"
+mkdir -p "$project"
+cp web/test/package.json web/test/package-lock.json web/test/*.mjs web/test/*.js "$project/"
+tarball=$(ls build/web/segue-transitions-*.tgz)
+(cd "$project" && npm ci --no-audit --no-fund --loglevel=error &&
+  npm install --no-save --no-audit --no-fund --loglevel=error "../$(basename "$tarball")")
+
+echo "-- node"
+(cd "$project" && NATIVE_FRAMES=$PWD/../native_frames node --test node.test.mjs)
+
+echo "-- browser"
+rm -rf build/web/screenshots
+(cd "$project" && NATIVE_FRAMES=$PWD/../native_frames WEB_ROOT=$PWD/../../../web SCREENSHOTS=$PWD/../screenshots \
+  CHROMIUM=/usr/bin/chromium node --test browser.test.mjs)
+ls build/web/screenshots

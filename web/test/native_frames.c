@@ -1,0 +1,101 @@
+/* The native library's frames for the web tests to hold the WebAssembly ones to.
+ *
+ * Reads cases from standard input, one a line:
+ *     EFFECT WIDTH HEIGHT BITS order|alone TIME[,TIME...] [NAME=VALUE...]
+ * draws the frames at those times (in order into one work buffer started as the outgoing
+ * picture, or each on its own) from the pictures that test_pictures.js makes, and prints
+ * each frame's hash of colour bytes (FNV-1a over bytes 0 to 2 of a 32-bit pixel, both bytes
+ * of a 16-bit one, no row padding), one line per case, hashes apart by spaces. A refused
+ * case prints "error STATUS".
+ */
+#include <segue/segue.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static void fill_picture(uint8_t* bytes, size_t count, uint32_t seed) {
+    uint32_t x = seed;
+    for (size_t i = 0; i < count; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = (uint8_t)(x >> 24);
+    }
+}
+
+static uint32_t frame_hash(const uint8_t* bytes, const segue_format* format) {
+    uint32_t hash = 2166136261u;
+    const uint32_t bytes_per_pixel = format->bits_per_pixel / 8;
+    const uint32_t colour_bytes = bytes_per_pixel == 4 ? 3 : 2;
+    for (uint32_t y = 0; y < format->height; ++y) {
+        const uint8_t* row = bytes + (size_t)y * format->pitch;
+        for (uint32_t x = 0; x < format->width; ++x) {
+            for (uint32_t b = 0; b < colour_bytes; ++b) {
+                hash ^= row[x * bytes_per_pixel + b];
+                hash *= 16777619u;
+            }
+        }
+    }
+    return hash;
+}
+
+static int run_case(char* line) {
+    char* save = NULL;
+    const char* name = strtok_r(line, " \t\n", &save);
+    if (name == NULL) return 0;
+    const uint32_t width = (uint32_t)strtoul(strtok_r(NULL, " \t\n", &save), NULL, 10);
+    const uint32_t height = (uint32_t)strtoul(strtok_r(NULL, " \t\n", &save), NULL, 10);
+    const uint32_t bits = (uint32_t)strtoul(strtok_r(NULL, " \t\n", &save), NULL, 10);
+    const int alone = strcmp(strtok_r(NULL, " \t\n", &save), "alone") == 0;
+    char* times = strtok_r(NULL, " \t\n", &save);
+
+    segue_effect effect;
+    segue_params params;
+    segue_status status = segue_effect_find(name, &effect);
+    if (status == SEGUE_OK) status = segue_params_default(effect, width, height, &params);
+    for (char* pair; status == SEGUE_OK && (pair = strtok_r(NULL, " \t\n", &save)) != NULL;) {
+        char* equals = strchr(pair, '=');
+        if (equals == NULL) return 1;
+        *equals = '\0';
+        status = segue_params_set(&params, pair, strtoll(equals + 1, NULL, 10));
+    }
+    const uint32_t pitch = (width * (bits / 8) + 3) / 4 * 4;
+    const segue_format format = {width, height, bits, pitch};
+    const size_t size = (size_t)pitch * height;
+    uint8_t* from = malloc(size + 1);
+    uint8_t* to = malloc(size + 1);
+    uint8_t* work = malloc(size + 1);
+    if (from == NULL || to == NULL || work == NULL) return 1;
+    fill_picture(from, size, 0x12345678u);
+    fill_picture(to, size, 0x9ABCDEF1u);
+    memcpy(work, from, size);
+
+    segue_transition* transition = NULL;
+    if (status == SEGUE_OK) status = segue_transition_create(&params, &format, &transition);
+    char* time_save = NULL;
+    int first = 1;
+    for (char* time = strtok_r(times, ",", &time_save); status == SEGUE_OK && time != NULL;
+         time = strtok_r(NULL, ",", &time_save)) {
+        const uint32_t ms = (uint32_t)strtoul(time, NULL, 10);
+        status = alone ? segue_transition_draw_alone(transition, ms, from, to, work)
+                       : segue_transition_draw(transition, ms, from, to, work);
+        if (status == SEGUE_OK) printf(first ? "%08x" : " %08x", (unsigned)frame_hash(work, &format));
+        first = 0;
+    }
+    if (status != SEGUE_OK) printf("%serror %d", first ? "" : " ", (int)status);
+    printf("\n");
+    segue_transition_destroy(transition);
+    free(from);
+    free(to);
+    free(work);
+    return 0;
+}
+
+int main(void) {
+    char line[4096];
+    while (fgets(line, sizeof line, stdin) != NULL) {
+        if (run_case(line) != 0) return 1;
+    }
+    return 0;
+}

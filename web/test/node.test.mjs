@@ -1,0 +1,202 @@
+// The package as installed from its tarball, in node: its frames against the native
+// library's (native_frames, named by NATIVE_FRAMES), its errors, and memory that grows or
+// runs out under a transition.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { describe, test } from 'node:test';
+
+import { loadSegue, SegueError } from 'segue-transitions';
+
+import { FROM_SEED, TO_SEED, frameHash, noisePicture } from './pictures.js';
+
+// The module built with SIMD128 where it runs (here), and the plain one.
+const segue = await loadSegue();
+const variants = { simd128: segue, plain: await loadSegue({ simd: false }) };
+
+// What the native library draws for cases written as native_frames reads them.
+function nativeHashes(cases) {
+  const input = cases.map((c) =>
+    [c.effect, c.width, c.height, c.bits, c.mode, c.times.join(','),
+      ...Object.entries(c.parameters).map(([name, value]) => `${name}=${value}`)].join(' ')).join('\n') + '\n';
+  const run = spawnSync(process.env.NATIVE_FRAMES, { input, encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  return run.stdout.trim().split('\n').map((line) => line.split(' '));
+}
+
+function transitionOf(c, from = segue) {
+  const transition = from.createTransition(c.effect, {
+    width: c.width, height: c.height, bitsPerPixel: c.bits, parameters: c.parameters,
+  });
+  transition.setPictures(noisePicture(transition.byteLength, FROM_SEED), noisePicture(transition.byteLength, TO_SEED));
+  return transition;
+}
+
+function hashOf(transition, frame) {
+  return frameHash(frame, transition.width, transition.height, transition.bitsPerPixel, transition.pitch);
+}
+
+function wasmHashes(c, from) {
+  const transition = transitionOf(c, from);
+  try {
+    return c.times.map((t) => hashOf(transition, c.mode === 'alone' ? transition.drawAlone(t) : transition.draw(t)));
+  } finally {
+    transition.dispose();
+  }
+}
+
+// Early, middle, late and past-the-end times of each effect, with its defaults and with
+// parameters of its own.
+const effectCases = [
+  { effect: 'flip_black', times: [0, 1, 250, 499, 500, 731, 999, 1000, 1400], parameters: {} },
+  { effect: 'flip_white', times: [0, 120, 480, 520, 699, 880], parameters: { duration: 700, distance: 30 } },
+  { effect: 'ripple', times: [0, 1, 900, 2000, 2500, 3999, 4000], parameters: {} },
+  { effect: 'ripple', times: [0, 1500, 2600, 3900], parameters: { left: 7, top: 5, right: 70, bottom: 40, keep_expanding: 0 } },
+  { effect: 'clock', times: [0, 1, 375, 750, 1125, 1499, 1500], parameters: {} },
+  { effect: 'clock', times: [0, 60, 61, 300, 301, 599], parameters: { duration: 600 } },
+  { effect: 'split', times: [0, 1, 333, 667, 999, 1000], parameters: {} },
+  { effect: 'split', times: [0, 200, 450, 800], parameters: { duration: 800, slope: 350 } },
+];
+const sizes = [[97, 61], [160, 120]];
+const cases = [];
+for (const c of effectCases) {
+  for (const bits of [32, 16]) {
+    for (const [width, height] of sizes) {
+      for (const mode of ['order', 'alone']) cases.push({ ...c, bits, width, height, mode });
+    }
+  }
+}
+
+describe('frames equal the native library\'s, byte for byte', () => {
+  const expected = nativeHashes(cases);
+
+  test('the native side drew every case', () => {
+    assert.equal(expected.length, cases.length);
+    for (const hashes of expected) assert.ok(!hashes.includes('error'), hashes.join(' '));
+  });
+
+  test('the default module is the one built with SIMD128 where it runs', () => {
+    assert.equal(segue.simd, true);
+    assert.equal(variants.plain.simd, false);
+  });
+
+  for (const [variant, module] of Object.entries(variants)) {
+    cases.forEach((c, i) => {
+      const name = `${variant}: ${c.effect} ${JSON.stringify(c.parameters)} ${c.width}x${c.height}@${c.bits} ${c.mode}`;
+      test(name, () => assert.deepEqual(wasmHashes(c, module), expected[i]));
+    });
+  }
+
+  test('the frame on its own at 32 bits is opaque RGBA: every alpha byte 255', () => {
+    const transition = transitionOf({ effect: 'ripple', width: 31, height: 17, bits: 32, parameters: {} });
+    const frame = transition.drawAlone(1234, { data: new Uint8ClampedArray(transition.byteLength) }).data;
+    transition.dispose();
+    for (let i = 3; i < frame.length; i += 4) assert.equal(frame[i], 255);
+  });
+});
+
+describe('memory', () => {
+  test('memory growth in the middle of a transition leaves its frames as they were', () => {
+    const c = { effect: 'clock', width: 97, height: 61, bits: 32, mode: 'order', times: [0, 300, 700, 1100, 1499], parameters: {} };
+    const [expected] = nativeHashes([c]);
+    const transition = transitionOf(c);
+    const got = c.times.slice(0, 2).map((t) => hashOf(transition, transition.draw(t)));
+    const before = segue.module.HEAPU8.buffer.byteLength;
+    const big = segue.createTransition('split', { width: 4000, height: 3000 });  // three 48 MB pictures
+    assert.ok(segue.module.HEAPU8.buffer.byteLength > before, 'the memory grew');
+    got.push(...c.times.slice(2).map((t) => hashOf(transition, transition.draw(t))));
+    big.dispose();
+    transition.dispose();
+    assert.deepEqual(got, expected);
+  });
+
+  test('no memory left: the library says out of memory, and all is well once memory is freed', () => {
+    const m = segue.module;
+    const params = m._malloc(64);
+    const format = m._malloc(16);
+    const out = m._malloc(4);
+    assert.equal(m._segue_params_default(2, 640, 480, params), 0);
+    m.HEAPU32.set([640, 480, 32, 2560], format >>> 2);
+    // Takes every block malloc still gives, the largest first.
+    const taken = [];
+    for (let size = 256 * 1024 * 1024; size >= 8; size = Math.floor(size / 2)) {
+      for (let block = m._malloc(size); block !== 0; block = m._malloc(size)) taken.push(block);
+    }
+    const status = m._segue_transition_create(params, format, out);
+    assert.throws(() => segue.createTransition('clock', { width: 64, height: 48 }),
+      (error) => error instanceof SegueError && error.status === 10 && error.message === 'out of memory');
+    for (const block of taken) m._free(block);
+    assert.equal(status, 10);
+    assert.equal(m.UTF8ToString(m._segue_status_message(status)), 'out of memory');
+    assert.equal(m._segue_transition_create(params, format, out), 0);
+    m._segue_transition_destroy(m.HEAPU32[out >>> 2]);
+    for (const block of [params, format, out]) m._free(block);
+    const transition = segue.createTransition('ripple', { width: 64, height: 48 });
+    transition.setPictures(new Uint8Array(transition.byteLength), new Uint8Array(transition.byteLength));
+    transition.drawAlone(2000);
+    transition.dispose();
+  });
+});
+
+describe('errors arrive as exceptions with the library\'s message', () => {
+  const refusals = [
+    ['an unknown effect', () => segue.createTransition('fade', { width: 8, height: 8 }), 2, 'no effect has that name or number'],
+    ['an unknown parameter', () => segue.createTransition('clock', { width: 8, height: 8, parameters: { slope: 5 } }), 3,
+      'the effect has no parameter of that name'],
+    ['a parameter out of range', () => segue.createTransition('split', { width: 8, height: 8, parameters: { slope: 1 } }), 4,
+      'the parameter\'s value is outside its valid range'],
+    ['24 bits a pixel', () => segue.createTransition('clock', { width: 8, height: 8, bitsPerPixel: 24 }), 5,
+      'bits per pixel must be 16 or 32'],
+    ['more rows than the clock draws', () => segue.createTransition('clock', { width: 1, height: 20000 }), 7,
+      'the picture has more rows than this effect can draw'],
+    ['a frame earlier than the last', () => {
+      const t = segue.createTransition('clock', { width: 8, height: 8 });
+      try { t.draw(500); t.draw(499); } finally { t.dispose(); }
+    }, 9, 'frames must be drawn in increasing time'],
+    ['an in-order frame after the finish', () => {
+      const t = segue.createTransition('split', { width: 8, height: 8 });
+      try { t.finish(); t.draw(10); } finally { t.dispose(); }
+    }, 11, 'the transition is finished: no in-order frame after the finish'],
+  ];
+  for (const [name, action, status, message] of refusals) {
+    test(name, () => assert.throws(action, (error) =>
+      error instanceof SegueError && error.status === status && error.message === message));
+  }
+
+  const misuse = [
+    ['a picture too small', () => {
+      const t = segue.createTransition('clock', { width: 8, height: 8 });
+      try { t.setPictures(new Uint8Array(255), new Uint8Array(256)); } finally { t.dispose(); }
+    }, RangeError],
+    ['a size that is no whole number', () => segue.createTransition('clock', { width: 8.5, height: 8 }), RangeError],
+    ['a negative time', () => {
+      const t = segue.createTransition('clock', { width: 8, height: 8 });
+      try { t.drawAlone(-1); } finally { t.dispose(); }
+    }, RangeError],
+    ['a disposed transition', () => {
+      const t = segue.createTransition('clock', { width: 8, height: 8 });
+      t.dispose();
+      t.drawAlone(0);
+    }, Error],
+  ];
+  for (const [name, action, kind] of misuse) test(name, () => assert.throws(action, kind));
+
+  test('a refused frame after a success still leaves the transition usable', () => {
+    const t = segue.createTransition('clock', { width: 8, height: 8 });
+    t.draw(100);
+    assert.throws(() => t.draw(50), SegueError);
+    t.draw(150);
+    t.dispose();
+  });
+});
+
+describe('the effects as data', () => {
+  test('the library\'s table, with defaults for a size', () => {
+    assert.deepEqual(segue.effects.map((e) => e.name), ['flip_black', 'flip_white', 'ripple', 'clock', 'split']);
+    const split = segue.effects[4];
+    assert.deepEqual(split.parameters.map((p) => [p.name, p.unit, p.default, p.min, p.max]),
+      [['duration', 'ms', 1000, 1, 2147483647], ['slope', '%', 100, 5, 2000]]);
+    assert.deepEqual(segue.parameters('ripple', 320, 200, { top: 9 }),
+      { left: 0, top: 9, right: 320, bottom: 200, keep_expanding: 1 });
+    assert.equal(segue.version, '0.3.0');
+  });
+});
