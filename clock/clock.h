@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 
 #include "common/conversion.h"
@@ -23,7 +24,7 @@ namespace segue {
 struct ClockTransition {
     static constexpr bool kUsesRowTables = true;
     static constexpr bool kPresentsAfterFinalCopy = true;
-    // A frame copies only what the hand swept since the frame before: see renderFramesThrough.
+    // A frame copies only what the hand swept since the frame before: see renderFrameAlone.
     static constexpr bool kFramesStandAlone = false;
     // Both slightly short of 2 pi and pi / 2: at each quarter limit the hand stands a
     // hair before the exact clock position, which fixes the sign of its tangent there.
@@ -49,28 +50,111 @@ struct ClockTransition {
     template <class Pixel>
     void renderFrame(const EffectContext& context, uint32_t elapsedMs) {
         const Hand hand = handAt(context, elapsedMs, tangent(prevHandAngle));
-        copyWedge<Pixel>(context, hand);
+        copyWedge(IncomingPixels<Pixel>{context}, hand);
         prevHandAngle = hand.handAngle;
     }
 
-    // What the frames at every millisecond 0 .. elapsedMs, drawn in turn by renderFrame,
-    // leave on a work surface that held the outgoing picture; the angle carried from frame
-    // to frame is left as it is. Every frame only copies incoming pixels, so what they
-    // leave is the union of what each copies. Within one quarter consecutive frames join
-    // end to end into the one wedge from the hand before the first of them to the last,
-    // wherever every line's end moves one way from frame to frame (stepJoins); a frame
-    // where that fails, as where offsets wrap past 32 bits next to a quarter limit, is
-    // drawn by itself. One tangent per millisecond; each pixel copied about once.
+    // Room for one mark a pixel, rows of whole 64-bit words; what a frame on its own
+    // works out before it writes a pixel. Lent by whoever draws frames on their own.
+    struct CopyMarks {
+        uint64_t* words = nullptr;
+        size_t wordsPerRow = 0;
+
+        static size_t wordsPerRowFor(uint32_t width) { return (size_t{width} + 63) / 64; }
+        // Marks pixels first .. first + count - 1 of row y.
+        void run(int32_t y, int32_t first, int32_t count) const {
+            uint64_t* row = words + static_cast<size_t>(y) * wordsPerRow;
+            size_t x = static_cast<size_t>(first);
+            const size_t end = x + static_cast<size_t>(count);
+            while (x < end) {
+                const size_t bit = x % 64;
+                const size_t bits = std::min<size_t>(64 - bit, end - x);
+                const uint64_t mask = (bits == 64 ? ~uint64_t{0} : ((uint64_t{1} << bits) - 1)) << bit;
+                row[x / 64] |= mask;
+                x += bits;
+            }
+        }
+        // Whether pixel x of a row is marked, and where the run of pixels alike ends.
+        static bool marked(const uint64_t* row, size_t x) { return ((row[x / 64] >> (x % 64)) & 1) != 0; }
+        static size_t runEnd(const uint64_t* row, size_t x, size_t width) {
+            // Turns the bits unlike pixel x's into ones.
+            const uint64_t flip = marked(row, x) ? ~uint64_t{0} : 0;
+            size_t word = x / 64;
+            uint64_t bits = (row[word] ^ flip) >> (x % 64);
+            if (bits != 0) return std::min(width, x + static_cast<size_t>(__builtin_ctzll(bits)));
+            for (++word; word * 64 < width; ++word) {
+                bits = row[word] ^ flip;
+                if (bits != 0) return std::min(width, word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+            }
+            return width;
+        }
+    };
+
+    // Marks for the frames on their own, when lent; without them those frames copy the
+    // outgoing picture and then the incoming pixels over it, most pixels twice.
+    const CopyMarks* aloneMarks = nullptr;
+
+    // Every pixel of the work surface as the frames at every millisecond 0 .. elapsedMs,
+    // drawn in turn by renderFrame, leave a work surface that held the outgoing picture;
+    // the angle carried from frame to frame is left as it is. With marks, each pixel is
+    // written once: the pixels those frames copy are marked first, then each row is
+    // copied run by run from the incoming or the outgoing picture.
     template <class Pixel>
-    void renderFramesThrough(const EffectContext& context, uint32_t elapsedMs) const {
+    void renderFrameAlone(const EffectContext& context, uint32_t elapsedMs) const {
         // Before the first frame renderFrame's previous hand stands at angle 0.
-        renderFramesBetween<Pixel>(context, 0, elapsedMs, tangent(0.0));
+        const double tanBefore = tangent(0.0);
+        const size_t rowBytes = size_t{context.width} * sizeof(Pixel);
+        if (aloneMarks == nullptr) {
+            for (uint32_t y = 0; y < context.height; ++y) std::memcpy(context.workRows[y], context.fromRows[y], rowBytes);
+            forEachJoinedWedge(context, 0, elapsedMs, tanBefore,
+                               [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context}, wedge); });
+            return;
+        }
+        const CopyMarks& marks = *aloneMarks;
+        std::memset(marks.words, 0, marks.wordsPerRow * context.height * sizeof(uint64_t));
+        forEachJoinedWedge(context, 0, elapsedMs, tanBefore, [&](const Hand& wedge) { copyWedge(marks, wedge); });
+        for (uint32_t y = 0; y < context.height; ++y) {
+            const uint64_t* row = marks.words + size_t{y} * marks.wordsPerRow;
+            for (size_t x = 0; x < context.width;) {
+                const size_t end = CopyMarks::runEnd(row, x, context.width);
+                const uint8_t* source = CopyMarks::marked(row, x) ? context.toRows[y] : context.fromRows[y];
+                copyPixels<Pixel>(context.workRows[y], static_cast<int32_t>(x), source, static_cast<int32_t>(x),
+                                  static_cast<int32_t>(end - x));
+                x = end;
+            }
+        }
     }
 
     // The frames at every millisecond firstMs .. lastMs, as renderFrame draws them in turn
-    // after a frame whose hand had the tangent tanBefore.
+    // after a frame whose hand had the tangent tanBefore, joined; over what the work
+    // surface holds.
     template <class Pixel>
     void renderFramesBetween(const EffectContext& context, uint32_t firstMs, uint32_t lastMs, double tanBefore) const {
+        forEachJoinedWedge(context, firstMs, lastMs, tanBefore,
+                           [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context}, wedge); });
+    }
+
+private:
+    // Where a frame's copies go: the incoming pixels into the work surface.
+    template <class Pixel>
+    struct IncomingPixels {
+        const EffectContext& context;
+        void run(int32_t y, int32_t first, int32_t count) const {
+            copyPixels<Pixel>(context.workRows[y], first, context.toRows[y], first, count);
+        }
+    };
+
+    // The frames at every millisecond firstMs .. lastMs, after a frame whose hand had the
+    // tangent tanBefore, as wedges whose copies together copy what the frames' copies do.
+    // Every frame only copies incoming pixels, so the union of what they copy is all that
+    // counts. Within one quarter consecutive frames join end to end into the one wedge
+    // from the hand before the first of them to the last, wherever every line's end moves
+    // one way from frame to frame (stepJoins); a frame where that fails, as where offsets
+    // wrap past 32 bits next to a quarter limit, is a wedge by itself. One tangent per
+    // millisecond.
+    template <class Visit>
+    void forEachJoinedWedge(const EffectContext& context, uint32_t firstMs, uint32_t lastMs, double tanBefore,
+                            Visit&& visit) const {
         Hand joined{};  // frames joined so far, as one wedge
         bool joining = false;
         int joinedQuarter = 0;
@@ -82,19 +166,18 @@ struct ClockTransition {
                 joined.sweepFraction = hand.sweepFraction;
                 joined.tanHand = hand.tanHand;
             } else {
-                if (joining) copyWedge<Pixel>(context, joined);
+                if (joining) visit(joined);
                 joined = hand;
                 joinedQuarter = quarter;
                 joining = joins;
-                if (!joins) copyWedge<Pixel>(context, hand);
+                if (!joins) visit(hand);
             }
             tanBefore = hand.tanHand;
             if (ms == lastMs) break;
         }
-        if (joining) copyWedge<Pixel>(context, joined);
+        if (joining) visit(joined);
     }
 
-private:
     // What one frame works with, all taken before any line is walked.
     struct Hand {
         int32_t width;   // W, as a signed number
@@ -130,20 +213,20 @@ private:
     }
 
     // One frame's copy: the quarter of its hand decides which lines it walks.
-    template <class Pixel>
-    static void copyWedge(const EffectContext& context, const Hand& hand) {
+    template <class Copier>
+    static void copyWedge(const Copier& copier, const Hand& hand) {
         switch (quarterOf(hand.sweepFraction)) {
             case 0:
-                copyFirstQuarter<Pixel>(context, hand);
+                copyFirstQuarter(copier, hand);
                 break;
             case 1:
-                copySecondQuarter<Pixel>(context, hand);
+                copySecondQuarter(copier, hand);
                 break;
             case 2:
-                copyThirdQuarter<Pixel>(context, hand);
+                copyThirdQuarter(copier, hand);
                 break;
             default:
-                copyFourthQuarter<Pixel>(context, hand);
+                copyFourthQuarter(copier, hand);
                 break;
         }
     }
@@ -195,17 +278,17 @@ private:
     }
 
     // Columns first .. last (both included) of row y; nothing when last < first.
-    template <class Pixel>
-    static void copyRowSpan(const EffectContext& context, int32_t y, int32_t first, int32_t last) {
+    template <class Copier>
+    static void copyRowSpan(const Copier& copier, int32_t y, int32_t first, int32_t last) {
         if (last < first) return;
-        copyPixels<Pixel>(context.workRows[y], first, context.toRows[y], first, last - first + 1);
+        copier.run(y, first, last - first + 1);
     }
 
     // Rows first .. last (both included) of column x; nothing when last < first.
-    template <class Pixel>
-    static void copyColumnSpan(const EffectContext& context, int32_t x, int64_t first, int64_t last) {
+    template <class Copier>
+    static void copyColumnSpan(const Copier& copier, int32_t x, int64_t first, int64_t last) {
         for (int64_t y = first; y <= last; ++y) {
-            storePixel<Pixel>(context.workRows[y], x, loadPixel<Pixel>(context.toRows[y], x));
+            copier.run(static_cast<int32_t>(y), x, 1);
         }
     }
 
@@ -236,15 +319,15 @@ private:
     // cache sets. When the starts and the ends of the spans each run one way across the
     // columns (as they do unless a product wrapped), the columns a row takes form one run:
     // the rows are copied instead, run by run, with the same pixels.
-    template <class Pixel>
-    static void copyColumnSpans(const EffectContext& context, const ColumnSpans& spans) {
+    template <class Copier>
+    static void copyColumnSpans(const Copier& copier, const ColumnSpans& spans) {
         const int32_t n = spans.count;
         if (n == 0) return;
         const Trend firstTrend = trendOf(spans.first, n);
         const Trend lastTrend = trendOf(spans.last, n);
         if (firstTrend == Trend::Neither || lastTrend == Trend::Neither) {
             for (int32_t i = 0; i < n; ++i) {
-                copyColumnSpan<Pixel>(context, spans.firstColumn + i, spans.first[i], spans.last[i]);
+                copyColumnSpan(copier, spans.firstColumn + i, spans.first[i], spans.last[i]);
             }
             return;
         }
@@ -271,27 +354,26 @@ private:
             const int32_t begin = std::max(firstTrend == Trend::Rising ? 0 : startedBegin, reachingBegin);
             const int32_t end = std::min(firstTrend == Trend::Rising ? startedEnd : n, reachingEnd);
             if (begin < end) {
-                copyPixels<Pixel>(context.workRows[y], spans.firstColumn + begin, context.toRows[y],
-                                  spans.firstColumn + begin, end - begin);
+                copier.run(static_cast<int32_t>(y), spans.firstColumn + begin, end - begin);
             }
         }
     }
 
     // Rows above the centre row, from the centre column to the hand.
-    template <class Pixel>
-    static void copyFirstQuarter(const EffectContext& context, const Hand& hand) {
+    template <class Copier>
+    static void copyFirstQuarter(const Copier& copier, const Hand& hand) {
         for (int32_t y = 0; y < hand.centreY; ++y) {
             const int32_t dy = wrappingSub(y, hand.centreY);
             int32_t xTo = wrappingAdd(hand.centreX, offsetAcross(dy, hand.tanHand));
             if (xTo >= hand.width) xTo = hand.width - 1;
-            copyRowSpan<Pixel>(context, y, hand.centreX, xTo);
+            copyRowSpan(copier, y, hand.centreX, xTo);
         }
     }
 
     // Columns from the centre rightward, from the previous hand down to this one, the
     // hand's own row left out: consecutive frames meet without overlap.
-    template <class Pixel>
-    static void copySecondQuarter(const EffectContext& context, const Hand& hand) {
+    template <class Copier>
+    static void copySecondQuarter(const Copier& copier, const Hand& hand) {
         ColumnSpans spans;
         for (int32_t first = hand.centreX; first < hand.width; first += spans.count) {
             spans.firstColumn = first;
@@ -305,26 +387,26 @@ private:
                 spans.first[i] = yFrom;
                 spans.last[i] = int64_t{yTo} - 1;
             }
-            copyColumnSpans<Pixel>(context, spans);
+            copyColumnSpans(copier, spans);
         }
     }
 
     // Rows from the centre row down, from this hand rightward to the previous one.
-    template <class Pixel>
-    static void copyThirdQuarter(const EffectContext& context, const Hand& hand) {
+    template <class Copier>
+    static void copyThirdQuarter(const Copier& copier, const Hand& hand) {
         for (int32_t y = hand.centreY; y < hand.height; ++y) {
             const int32_t dy = wrappingSub(y, hand.centreY);
             int32_t xFrom = wrappingAdd(hand.centreX, offsetAcross(dy, hand.tanHand));
             int32_t xTo = wrappingAdd(hand.centreX, offsetAcross(dy, hand.tanPrevHand));
             if (xFrom < 0) xFrom = 0;
             if (xTo >= hand.width) xTo = hand.width - 1;
-            copyRowSpan<Pixel>(context, y, xFrom, xTo);
+            copyRowSpan(copier, y, xFrom, xTo);
         }
     }
 
     // Columns left of the centre, from this hand down to the previous one.
-    template <class Pixel>
-    static void copyFourthQuarter(const EffectContext& context, const Hand& hand) {
+    template <class Copier>
+    static void copyFourthQuarter(const Copier& copier, const Hand& hand) {
         ColumnSpans spans;
         for (int32_t first = 0; first < hand.centreX; first += spans.count) {
             spans.firstColumn = first;
@@ -338,7 +420,7 @@ private:
                 spans.first[i] = yFrom;
                 spans.last[i] = yTo;
             }
-            copyColumnSpans<Pixel>(context, spans);
+            copyColumnSpans(copier, spans);
         }
     }
 };

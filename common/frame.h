@@ -16,7 +16,7 @@ namespace segue {
 //   static constexpr bool kFramesStandAlone;        whether a frame is the same over any earlier
 //                                                    frames as over the outgoing picture (else:
 //                                                    template <class Pixel> void
-//                                                    renderFramesThrough(const EffectContext&,
+//                                                    renderFrameAlone(const EffectContext&,
 //                                                    uint32_t elapsedMs) const)
 //   uint32_t duration(const EffectContext&) const;  what the loop tests elapsed time against
 //   void prepare(const EffectContext&);             once per call, before the first frame
@@ -58,17 +58,17 @@ inline void copyOutgoingIntoWork(const EffectContext& context) {
 // work surface as the in-order frames at every millisecond 0 .. elapsedMs leave a work
 // surface that held the outgoing picture. A transition whose frames each draw the same
 // pixels whatever the work surface holds (kFramesStandAlone) draws just its frame over
-// the outgoing picture; the others join their frames in renderFramesThrough, which
-// changes nothing that the in-order frames carry along.
+// the outgoing picture; the others write every pixel in renderFrameAlone, which changes
+// nothing that the in-order frames carry along.
 template <class Transition>
 void renderFrameAloneAtDepth(Transition& transition, const EffectContext& context, uint32_t elapsedMs) {
-    copyOutgoingIntoWork(context);
     if constexpr (Transition::kFramesStandAlone) {
+        copyOutgoingIntoWork(context);
         renderFrameAtDepth(transition, context, elapsedMs);
     } else if (context.bitsPerPixel == 16) {
-        transition.template renderFramesThrough<uint16_t>(context, elapsedMs);
+        transition.template renderFrameAlone<uint16_t>(context, elapsedMs);
     } else {
-        transition.template renderFramesThrough<uint32_t>(context, elapsedMs);
+        transition.template renderFrameAlone<uint32_t>(context, elapsedMs);
     }
 }
 

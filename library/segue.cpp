@@ -3,7 +3,9 @@
 
 #include "segue/segue.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <variant>
 
@@ -133,6 +135,25 @@ struct segue_transition {
     bool drewAFrame = false;
     uint32_t lastElapsedMs = 0;
     bool finished = false;
+    // The clock's marks for its frames on their own: one bit a pixel, had when the
+    // transition is made, so that drawing allocates nothing.
+    std::unique_ptr<uint64_t[]> clockMarkWords;
+    segue::ClockTransition::CopyMarks clockMarks;
+
+    // Lends the clock its marks where they can be had; without them its frames on their
+    // own are drawn all the same, copying most pixels twice.
+    void lendClockMarks() {
+        auto* clock = std::get_if<segue::ClockTransition>(&transition);
+        if (clock == nullptr) return;
+        const size_t wordsPerRow = segue::ClockTransition::CopyMarks::wordsPerRowFor(format.width);
+        if (format.height != 0 && wordsPerRow > kMaxMarkWords / format.height) return;
+        clockMarkWords.reset(new (std::nothrow) uint64_t[std::max<size_t>(1, wordsPerRow * format.height)]);
+        if (!clockMarkWords) return;
+        clockMarks = segue::ClockTransition::CopyMarks{clockMarkWords.get(), wordsPerRow};
+        clock->aloneMarks = &clockMarks;
+    }
+    // 64 MiB of marks: a picture of 2^29 pixels.
+    static constexpr size_t kMaxMarkWords = size_t{1} << 23;
 
     // Binds the frame to the caller's buffers, taking the frame's decision on them afresh
     // whenever they change. The row tables were reserved when the transition was made.
@@ -243,6 +264,7 @@ segue_status segue_transition_create(const segue_params* params, const segue_for
     // prepare sees the format alone: what it works out per call depends on the size,
     // never on where the buffers lie.
     prepareTransition(made->transition, made->surfaces.context(), *params);
+    made->lendClockMarks();
     made->durationMs =
         std::visit([&](const auto& t) { return t.duration(made->surfaces.context()); }, made->transition);
     *transition = made;

@@ -364,5 +364,48 @@ TEST(ClockJoinedFrames, EqualFramesDrawnInTurnWhereOffsetsWrap) {
     }
 }
 
+// The frame on its own, with marks lent and without, is what every millisecond's frame
+// up to it leaves on the outgoing picture; rows of several mark words, odd sizes, padding.
+TEST(ClockFrameAlone, WithAndWithoutMarksEqualsEveryMillisecondInTurn) {
+    struct Size {
+        uint32_t width, height, pitch;
+    };
+    const Size sizes[] = {{7, 5, 32}, {33, 21, 0}, {130, 3, 528}, {65, 9, 0}};
+    for (const Size& size : sizes) {
+        for (const uint32_t bits : {16u, 32u}) {
+            for (const uint32_t duration : {1u, 3u, 40u, 400u}) {
+                for (const uint32_t time : {0u, duration / 4, duration / 2, duration * 3 / 4, duration - 1}) {
+                    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + "@" +
+                                 std::to_string(bits) + ", " + std::to_string(duration) + " ms, at " +
+                                 std::to_string(time));
+                    SurfaceSet inTurn(size.width, size.height, bits, size.pitch);
+                    testing::paintPositionPictures(inTurn);
+                    inTurn.work.memory() = inTurn.from.memory();
+                    PreparedSurfaces inTurnSurfaces(inTurn, duration, 0);
+                    ClockTransition clock;
+                    clock.prepare(inTurnSurfaces.context());
+                    for (uint32_t ms = 0; ms <= time; ++ms) renderFrameAtDepth(clock, inTurnSurfaces.context(), ms);
+
+                    std::vector<uint64_t> words(ClockTransition::CopyMarks::wordsPerRowFor(size.width) * size.height);
+                    const ClockTransition::CopyMarks marks{words.data(),
+                                                           ClockTransition::CopyMarks::wordsPerRowFor(size.width)};
+                    for (const ClockTransition::CopyMarks* lent : {&marks, static_cast<const ClockTransition::CopyMarks*>(nullptr)}) {
+                        SurfaceSet alone(size.width, size.height, bits, size.pitch);
+                        testing::paintPositionPictures(alone);
+                        testing::paintPadding(alone.work, kSentinel);
+                        PreparedSurfaces aloneSurfaces(alone, duration, 0);
+                        ClockTransition joiner;
+                        joiner.prepare(aloneSurfaces.context());
+                        joiner.aloneMarks = lent;
+                        renderFrameAloneAtDepth(joiner, aloneSurfaces.context(), time);
+                        EXPECT_TRUE(testing::samePixels(alone.work, inTurn.work)) << (lent ? "with marks" : "without");
+                        EXPECT_TRUE(testing::paddingIntact(alone.work, kSentinel));
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace segue
