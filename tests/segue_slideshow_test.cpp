@@ -589,7 +589,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlideshow{"picture not a picture", "GOOD GOOD TEXT --out OUT/a.mp4", "notes.png"},
         BadSlideshow{"picture missing", "GOOD MISSING --out OUT/a.mp4", "gone.png"},
         BadSlideshow{"text named .jpg late in a long list", "FIFTY TEXTJPG --out OUT/a.mp4",
-                     "notes.jpg: not a PNG or JPEG"},
+                     "notes.jpg: not a PNG, JPEG, WebP or TIFF"},
         BadSlideshow{"JPEG cut short late in a long list", "FIFTY CUT --out OUT/a.mp4",
                      "cut.jpg: the JPEG data ends early"},
         // Found only when its pixels are decoded, after frames were written.
