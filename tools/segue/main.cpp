@@ -202,25 +202,51 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
     using segue::kMaxSlideshowFps;
     CLI::App* show = app.add_subcommand("slideshow", "Write a video of pictures with a transition between each two");
     show->add_option("pictures", options.pictures,
-                     "Pictures, PNG or JPEG of at most " + std::to_string(segue::kMaxPicturePixels) +
-                         " pixels (16384x16384), in the order shown; each is turned upright by its Exif orientation "
-                         "and any transparency is laid over black")
+                     "Pictures, PNG, JPEG, WebP or TIFF of at most " + std::to_string(segue::kMaxPicturePixels) +
+                         " pixels (16384x16384), in the order shown; a folder gives its pictures in natural name "
+                         "order (img2 before img10), @FILE the paths listed in FILE, one a line. Each is turned "
+                         "upright by its orientation and any transparency is laid over --background")
         ->required();
-    show->add_option("--out", options.outPath, "Video file: .mp4 (H.264), .webm (VP9) or .webp (animated WebP)")
+    show->add_option("--out", options.outPath,
+                     "Video file: .mp4, .mov or .mkv (H.264), .webm (VP9) or .webp (animated WebP, no sound)")
         ->required();
-    show->add_option("--size", size,
-                     "Frame size WIDTHxHEIGHT, " + kSideLimit + "; pictures are scaled to cover it and centred")
+    show->add_option("--size", size, "Frame size WIDTHxHEIGHT, " + kSideLimit + "; see --fit")->capture_default_str();
+    show->add_option("--fit", options.fit,
+                     "cover: each picture fills the frame, cropped and centred; contain: the whole picture, centred "
+                     "on --background")
         ->capture_default_str();
-    show->add_option("--hold", options.holdSeconds,
-                     "Seconds each picture is shown still, 0 to " + std::to_string(static_cast<int>(kMaxHoldSeconds)) +
-                         " (fractions allowed)")
-        ->capture_default_str()
-        ->check(seconds(kMaxHoldSeconds));
-    show->add_option("--effect", options.effect, "Transition: " + effectList() + "; cycle (each in turn) or random")
+    show->add_option("--background", options.background,
+                     "Colour of the bars around contained pictures and under transparent ones: #RRGGBB or a name "
+                     "(black, white, grey, red, green, blue, yellow, cyan, magenta, orange, purple, brown, pink)")
         ->capture_default_str();
+    const CLI::Validator secondsOrAuto = seconds(kMaxHoldSeconds);
+    show->add_option_function<std::string>(
+            "--hold",
+            [&options](const std::string& text) {
+                options.holdAuto = text == "auto";
+                if (!options.holdAuto) options.holdSeconds = std::strtod(text.c_str(), nullptr);
+            },
+            "Seconds each picture is shown still, 0 to " + std::to_string(static_cast<int>(kMaxHoldSeconds)) +
+                " (fractions allowed; default 2), or auto: the holds share out the --audio track's length")
+        ->check(CLI::Validator(
+            [secondsOrAuto](std::string& text) -> std::string {
+                if (text == "auto") return "";
+                const std::string problem = secondsOrAuto(text);
+                return problem.empty() ? "" : problem + " (or auto)";
+            },
+            "", "seconds|auto"));
+    show->add_option("--effect", options.effect,
+                     "Transition: " + effectList() + ", a list of them taken in turn (clock,split), cycle (each in "
+                     "turn) or random")
+        ->capture_default_str();
+    show->add_flag("--shuffle", options.shuffle, "Show the pictures in an order drawn from --seed");
     show->add_option("--seed", options.seed,
-                     "Seed of --effect random, 0 to 4294967295 (default " + std::to_string(segue::kDefaultSeed) + ")")
+                     "Seed of --effect random and --shuffle, 0 to 4294967295 (default " +
+                         std::to_string(segue::kDefaultSeed) + ")")
         ->check(kAnyWholeNumber);
+    show->add_option("--audio", options.audioPath,
+                     "Soundtrack, any file FFmpeg reads, cut to the slideshow's length and faded out over the last "
+                     "second (AAC in .mp4 and .mov, Opus in .mkv and .webm)");
     show->add_option("--fps", options.fps, "Frames per second, 1 to " + std::to_string(kMaxSlideshowFps))
         ->capture_default_str()
         ->check(wholeNumber(1, kMaxSlideshowFps, "frames a second"));
@@ -228,8 +254,12 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
         ->capture_default_str()
         ->check(bitsPerPixel());
     show->add_option("--quality", options.quality,
-                     "0 (smallest) to 100 (best), onto the encoder's own scale (default 65); .webp is lossless")
+                     "0 (smallest) to 100 (best), onto the encoder's own scale (default 65); .webp is lossless "
+                     "without it and lossy with it")
         ->check(wholeNumber(0, 100));
+    show->add_option("--preset", options.preset,
+                     "Encoder speed: fast, medium or slow (slower makes smaller files at the same quality)")
+        ->capture_default_str();
     show->add_option("--duration", options.transition.durationMs,
                      "Milliseconds of each transition, 1 to " + std::to_string(kMaxSlideshowDurationMs) +
                          " (default: the effect's own; the ripple always lasts 4000)")
@@ -246,7 +276,9 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
             options.keepExpandingGiven = true;
         },
         "Whether the ripple's waves keep spreading to the end, or stand (default: keep expanding)");
-    show->add_flag("--quiet", options.quiet, "No progress line");
+    show->add_flag("--quiet", options.quiet, "No plan line and no progress line");
+    show->add_flag("--dry-run", options.dryRun, "Check everything and print the plan: length, frames and the effects "
+                                                 "random chose; write nothing");
 }
 
 void addHelpCommand(CLI::App& app, std::string& topic) {
