@@ -95,8 +95,8 @@ void addParameterOptions(CLI::App* command, segue::ParameterOptions& options) {
 void addRenderCommand(CLI::App& app, segue::RenderOptions& options, std::string& size) {
     CLI::App* render = app.add_subcommand("render", "Render frames exactly as a plug-in draws them at the given times");
     render->add_option("effect", options.effect, "Effect: " + effectList())->required();
-    render->add_option("--from", options.fromPath, "Outgoing picture (PNG, JPEG, or .raw surface memory)")->required();
-    render->add_option("--to", options.toPath, "Incoming picture (PNG, JPEG, or .raw surface memory)")->required();
+    render->add_option("--from", options.fromPath, "Outgoing picture (PNG, JPEG, WebP, TIFF or .raw surface memory)")->required();
+    render->add_option("--to", options.toPath, "Incoming picture (PNG, JPEG, WebP, TIFF or .raw surface memory)")->required();
     render->add_option("--work", options.workPath, "Work surface on entry (default: the outgoing picture)");
     render->add_option("--size", size,
                        "Surface size WIDTHxHEIGHT, " + kSideLimit + "; a picture must be this size upright")
@@ -152,8 +152,8 @@ void addEffectsCommand(CLI::App& app) {
 void addPreviewCommand(CLI::App& app, segue::PreviewOptions& options, std::string& size) {
     CLI::App* preview = app.add_subcommand("preview", "Write an animated WebP and a contact sheet of each effect");
     preview->add_option("effect", options.effect, "Effect: " + effectList() + ", or all")->required();
-    preview->add_option("--from", options.fromPath, "Outgoing picture, PNG or JPEG (default: a built-in picture)");
-    preview->add_option("--to", options.toPath, "Incoming picture, PNG or JPEG (default: a built-in picture)");
+    preview->add_option("--from", options.fromPath, "Outgoing picture, PNG, JPEG, WebP or TIFF (default: a built-in picture)");
+    preview->add_option("--to", options.toPath, "Incoming picture, PNG, JPEG, WebP or TIFF (default: a built-in picture)");
     preview->add_option("--size", size,
                         "Frame size WIDTHxHEIGHT, each side 1 to 16383; pictures are scaled to cover it")
         ->capture_default_str();
@@ -170,8 +170,8 @@ void addPreviewCommand(CLI::App& app, segue::PreviewOptions& options, std::strin
 void addPlayCommand(CLI::App& app, segue::PlayOptions& options, std::string& size) {
     CLI::App* play = app.add_subcommand("play", "Play an effect's plug-in in real time in a window (Escape stops it)");
     play->add_option("effect", options.effect, "Effect: " + effectList())->required();
-    play->add_option("--from", options.fromPath, "Outgoing picture, PNG or JPEG")->required();
-    play->add_option("--to", options.toPath, "Incoming picture, PNG or JPEG")->required();
+    play->add_option("--from", options.fromPath, "Outgoing picture, PNG, JPEG, WebP or TIFF")->required();
+    play->add_option("--to", options.toPath, "Incoming picture, PNG, JPEG, WebP or TIFF")->required();
     play->add_option("--size", size, "Picture size WIDTHxHEIGHT, " + kSideLimit + "; pictures are scaled to cover it")
         ->capture_default_str();
     play->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")
