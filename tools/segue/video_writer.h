@@ -36,8 +36,9 @@ bool needsEvenSides(VideoFormat format);
 // Whether the format carries sound.
 bool takesAudio(VideoFormat format);
 
-// The threads each encoder is given: one a core, at most 16.
-int encoderThreads();
+// The threads the format's video encoder is given: one a core, at most 4 for x264
+// (each of its frame threads holds frames of its own) and 16 for libvpx.
+int encoderThreads(VideoFormat format);
 
 // The quality the encoders are given when none is asked for, on the 0 to 100 scale of
 // --quality.
