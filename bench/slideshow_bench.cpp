@@ -178,7 +178,11 @@ const std::vector<std::string>& encodePictures() {
         for (int i = 0; i < kEncodePictures; ++i) {
             const uint32_t width = kEncodeWidth + 40 * static_cast<uint32_t>(i);
             const uint32_t height = kEncodeHeight + 24 * static_cast<uint32_t>(i);
-            const std::string path = (pictureFolder() / ("p" + std::to_string(i) + ".png")).string();
+            // Appended, not added up: GCC 12 warns falsely about "p" + std::to_string(i).
+            std::string name = "p";
+            name += std::to_string(i);
+            name += ".png";
+            const std::string path = (pictureFolder() / name).string();
             writeFileAtomically(path, encodePng(i % 2 == 0 ? builtinOutgoingPicture(width, height)
                                                            : builtinIncomingPicture(width, height)));
             made.push_back(path);
@@ -199,7 +203,7 @@ struct ChildRun {
 ChildRun runSlideshow(const std::vector<std::string>& extra) {
     std::vector<std::string> arguments = {SEGUE_PATH, "slideshow"};
     for (const std::string& path : encodePictures()) arguments.push_back(path);
-    for (const std::string& word : {"--size", "1920x1080", "--fps", "30", "--hold", "0.5", "--effect", "clock",
+    for (const char* word : {"--size", "1920x1080", "--fps", "30", "--hold", "0.5", "--effect", "clock",
                                     "--duration", "500", "--quiet"}) {
         arguments.push_back(word);
     }
