@@ -230,9 +230,9 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
                 " (fractions allowed; default 2), or auto: the holds share out the --audio track's length")
         ->check(CLI::Validator(
             [secondsOrAuto](std::string& text) -> std::string {
-                if (text == "auto") return "";
-                const std::string problem = secondsOrAuto(text);
-                return problem.empty() ? "" : problem + " (or auto)";
+                if (text == "auto" || secondsOrAuto(text).empty()) return "";
+                return "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxHoldSeconds)) +
+                       " (e.g. 2.5) or auto, not " + text;
             },
             "", "seconds|auto"));
     show->add_option("--effect", options.effect,
