@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{"PNG whose header claims 100000x100000", "render flip_black --from HUGEPNG --to TO" + kGood,
                  "too large"},
         BadUsage{"JPEG of 0x0", "render flip_black --from EMPTYJPEG --to TO" + kGood, "Empty JPEG"},
-        BadUsage{"text file as picture", "render flip_black --from TEXT --to TO" + kGood, "not a PNG or JPEG"},
+        BadUsage{"text file as picture", "render flip_black --from TEXT --to TO" + kGood, "not a PNG, JPEG, WebP or TIFF"},
         BadUsage{"JPEG cut short", "render flip_black --from FROM --to CUTJPEG" + kGood, "the JPEG data ends early"},
         BadUsage{"rectangle empty", "render ripple --from FROM --to TO --size 16x8 --bpp 32 --rect 10,10,5,5 --at 1 --out OUT",
                  "--rect 10,10,5,5: the rectangle is empty or inverted"},

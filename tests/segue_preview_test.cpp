@@ -177,7 +177,7 @@ TEST_P(SeguePreviewRefuses, ExitsWithTwoAndOneLineAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     BadInput, SeguePreviewRefuses,
     ::testing::Values(BadPreview{"truncated PNG", "preview all --from TRUNCATED --to GOOD", "truncated.png"},
-                      BadPreview{"text file", "preview clock --from GOOD --to TEXT", "not a PNG or JPEG"},
+                      BadPreview{"text file", "preview clock --from GOOD --to TEXT", "not a PNG, JPEG, WebP or TIFF"},
                       BadPreview{"empty file", "preview split --to EMPTY", "empty.png"},
                       BadPreview{"zero-size PNG", "preview flip_black --from ZERO", "zero.png"},
                       BadPreview{"unknown effect", "preview fade", "fade"},

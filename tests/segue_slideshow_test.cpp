@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <tiffio.h>
 #include <webp/demux.h>
+#include <webp/encode.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -29,6 +31,7 @@ extern "C" {
 #include "support/photos.h"
 #include "tools/segue/builtin_pictures.h"
 #include "tools/segue/effects.h"
+#include "tools/segue/errors.h"
 #include "tools/segue/picture.h"
 #include "tools/segue/slideshow.h"
 #include "tools/segue/slideshow_frames.h"
@@ -56,6 +59,7 @@ struct Outcome {
     int exitCode = -1;  // -1 when a signal ended it
     int signal = 0;
     std::string errors;
+    std::string output;
     long peakKilobytes = 0;
 };
 
@@ -78,13 +82,14 @@ protected:
     pid_t start(const std::string& arguments, int ignored = 0) const {
         std::vector<std::string> argumentWords = words(arguments);
         const std::string errorsPath = path("stderr.txt");
+        const std::string outputPath = path("stdout.txt");
         const pid_t child = ::fork();
         if (child == 0) {
             if (ignored != 0) ::signal(ignored, SIG_IGN);
             std::vector<char*> argv{const_cast<char*>(SEGUE_PATH)};
             for (std::string& word : argumentWords) argv.push_back(word.data());
             argv.push_back(nullptr);
-            if (!std::freopen(errorsPath.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout)) _exit(127);
+            if (!std::freopen(errorsPath.c_str(), "w", stderr) || !std::freopen(outputPath.c_str(), "w", stdout)) _exit(127);
             ::execv(SEGUE_PATH, argv.data());
             _exit(127);
         }
@@ -99,6 +104,7 @@ protected:
         if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
         outcome.errors = fileText(path("stderr.txt"));
+        outcome.output = fileText(path("stdout.txt"));
         outcome.peakKilobytes = usage.ru_maxrss;
         return outcome;
     }
@@ -132,6 +138,12 @@ protected:
     fs::path folder_;
 };
 
+std::string repeated(const std::string& word, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += word + " ";
+    return all;
+}
+
 // ---- Reading a video back ---------------------------------------------------------
 
 struct ReadVideo {
@@ -145,11 +157,12 @@ struct ReadVideo {
     AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
     Picture chosenFrame;  // as RGB, full range
+    std::vector<Picture> allFrames;  // every frame as RGB, when asked for
 };
 
 // Decodes every frame of the file with libavformat and libavcodec, keeping the frame
 // with the given index as RGB.
-ReadVideo readVideo(const std::string& file, int64_t keepIndex) {
+ReadVideo readVideo(const std::string& file, int64_t keepIndex, bool keepAll = false) {
     ReadVideo video;
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return video;
@@ -172,7 +185,7 @@ ReadVideo readVideo(const std::string& file, int64_t keepIndex) {
     AVFrame* frame = av_frame_alloc();
     auto takeFrames = [&] {
         while (avcodec_receive_frame(decoder, frame) == 0) {
-            if (video.frames++ != keepIndex) continue;
+            if (video.frames++ != keepIndex && !keepAll) continue;
             SwsContext* toRgb = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                                frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr,
                                                nullptr, nullptr);
@@ -184,9 +197,14 @@ ReadVideo readVideo(const std::string& file, int64_t keepIndex) {
             const int strides[1] = {frame->width * 3};
             sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, planes, strides);
             sws_freeContext(toRgb);
+            if (keepAll) video.allFrames.push_back(video.chosenFrame);
         }
     };
     while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index != 0) {
+            av_packet_unref(packet);
+            continue;
+        }
         avcodec_send_packet(decoder, packet);
         av_packet_unref(packet);
         takeFrames();
@@ -208,6 +226,118 @@ double psnr(const Picture& a, const Picture& b) {
     }
     const double mean = squares / static_cast<double>(a.rgb.size());
     return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+// The sound of a file: its codec, the seconds its decoded samples last, and how loud it
+// is (root mean square) in the middle and over its last 50 ms.
+struct ReadAudio {
+    std::string codec;
+    double seconds = 0;
+    double middleLoudness = 0;
+    double endLoudness = 0;
+};
+
+ReadAudio readAudio(const std::string& file) {
+    ReadAudio audio;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return audio;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        avformat_close_input(&format);
+        return audio;
+    }
+    const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+    avcodec_open2(decoder, codec, nullptr);
+    audio.codec = codec->name;
+    std::vector<float> left;  // the first channel, as floats
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto take = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0) {
+            const auto sampleFormat = static_cast<AVSampleFormat>(frame->format);
+            const bool planar = av_sample_fmt_is_planar(sampleFormat) != 0;
+            const int channels = frame->ch_layout.nb_channels;
+            for (int i = 0; i < frame->nb_samples; ++i) {
+                const int at = planar ? i : i * channels;
+                left.push_back(sampleFormat == AV_SAMPLE_FMT_FLTP || sampleFormat == AV_SAMPLE_FMT_FLT
+                                   ? reinterpret_cast<const float*>(frame->data[0])[at]
+                                   : reinterpret_cast<const int16_t*>(frame->data[0])[at] / 32768.0f);
+            }
+            audio.seconds += static_cast<double>(frame->nb_samples) / frame->sample_rate;
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index) avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        take();
+    }
+    avcodec_send_packet(decoder, nullptr);
+    take();
+    const auto loudness = [&left](size_t from, size_t count) {
+        double squares = 0;
+        for (size_t i = from; i < from + count && i < left.size(); ++i) squares += double{left[i]} * left[i];
+        return std::sqrt(squares / static_cast<double>(std::max<size_t>(count, 1)));
+    };
+    const size_t window = static_cast<size_t>(decoder->sample_rate / 20);
+    if (left.size() > 2 * window) {
+        audio.middleLoudness = loudness(left.size() / 2 - window / 2, window);
+        audio.endLoudness = loudness(left.size() - window, window);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return audio;
+}
+
+// A 440 Hz sine, mono, 16 bits at 44.1 kHz (resampled on the way in), as a WAV file.
+void writeSineWav(const std::string& file, double seconds) {
+    const auto samples = static_cast<uint32_t>(seconds * 44100);
+    std::vector<uint8_t> bytes;
+    const auto put = [&bytes](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    const auto tag = [&bytes](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
+    tag("RIFF");
+    put(36 + samples * 2, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(44100, 4);
+    put(44100 * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    tag("data");
+    put(samples * 2, 4);
+    for (uint32_t i = 0; i < samples; ++i) {
+        put(static_cast<uint16_t>(static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440 * i / 44100.0))), 2);
+    }
+    writeFileAtomically(file, bytes);
+}
+
+// A picture of one colour.
+Picture solid(uint32_t width, uint32_t height, testing::Rgb colour) {
+    Picture picture{width, height, {}};
+    for (size_t i = 0; i < size_t{width} * height; ++i) picture.rgb.insert(picture.rgb.end(), {colour.r, colour.g, colour.b});
+    return picture;
+}
+
+testing::Rgb pixelAt(const Picture& picture, uint32_t x, uint32_t y) {
+    const uint8_t* p = picture.rgb.data() + (size_t{y} * picture.width + x) * 3;
+    return {p[0], p[1], p[2]};
+}
+
+bool near(const testing::Rgb& a, const testing::Rgb& b, int tolerance = 12) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string text(const testing::Rgb& c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
 // ---- The files written ------------------------------------------------------------
@@ -259,6 +389,8 @@ TEST_P(SegueSlideshowVideo, HoldsTheAskedShapeAndTheFramesSegueRenderDraws) {
 INSTANTIATE_TEST_SUITE_P(Formats, SegueSlideshowVideo,
                          ::testing::Values(VideoCase{"mp4_32", "mp4", "mov,mp4", "h264", "32", 33},
                                            VideoCase{"mp4_16", "mp4", "mov,mp4", "h264", "16", 33},
+                                           VideoCase{"mov_32", "mov", "mov,mp4", "h264", "32", 33},
+                                           VideoCase{"mkv_32", "mkv", "matroska,webm", "h264", "32", 33},
                                            VideoCase{"webm_32", "webm", "matroska,webm", "vp9", "32", 33}),
                          [](const auto& info) { return std::string(info.param.what); });
 
@@ -415,6 +547,263 @@ TEST(SlideshowEffects, CycleTakesEachInTurnAndRandomFollowsTheSeed) {
     EXPECT_EQ(slideshowEffects("clock", 2, 0), (std::vector<std::string>{"clock", "clock"}));
 }
 
+TEST(SlideshowEffects, AListIsTakenInTurnAndEveryNameChecked) {
+    EXPECT_EQ(slideshowEffects("clock,split", 5, 0),
+              (std::vector<std::string>{"clock", "split", "clock", "split", "clock"}));
+    EXPECT_EQ(slideshowEffects("ripple,flip_white,ripple", 4, 9),
+              (std::vector<std::string>{"ripple", "flip_white", "ripple", "ripple"}));
+    for (const char* bad : {"clock,fade", "clock,", ",clock", "clock,,split", "cycle,clock"}) {
+        EXPECT_THROW(slideshowEffects(bad, 3, 0), UsageError) << bad;
+    }
+}
+
+TEST(SlideshowPictures, NaturalOrderCountsDigitRunsAsNumbers) {
+    const std::vector<std::pair<std::string, std::string>> ordered = {
+        {"img2.png", "img10.png"}, {"img9.jpg", "img10.jpg"}, {"IMG1.png", "img2.png"}, {"a.png", "b.png"},
+        {"img02.png", "img3.png"}, {"img.png", "img1.png"}, {"2021-3-1.jpg", "2021-12-1.jpg"}, {"x1y2", "x1y10"}};
+    for (const auto& [before, after] : ordered) {
+        EXPECT_TRUE(naturalLess(before, after)) << before << " < " << after;
+        EXPECT_FALSE(naturalLess(after, before)) << after << " < " << before;
+    }
+}
+
+TEST(SlideshowPictures, ShuffleFollowsTheSeedAndKeepsEveryPicture) {
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 12; ++i) pictures.push_back("p" + std::to_string(i));
+    const std::vector<std::string> three = shuffledPictures(pictures, 3);
+    EXPECT_EQ(three, shuffledPictures(pictures, 3));
+    EXPECT_NE(three, shuffledPictures(pictures, 4));
+    EXPECT_NE(three, pictures);
+    std::vector<std::string> sorted = three;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> expected = pictures;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+}
+
+TEST(SlideshowBackground, ColoursByHexOrName) {
+    EXPECT_EQ(parseColour("#1A2b3C"), (Colour{0x1a, 0x2b, 0x3c}));
+    EXPECT_EQ(parseColour("White"), (Colour{255, 255, 255}));
+    EXPECT_EQ(parseColour("gray"), parseColour("grey"));
+    for (const char* bad : {"#12345", "#1234567", "#12345g", "mauve", "", "0x112233"}) {
+        EXPECT_THROW(parseColour(bad), UsageError) << bad;
+    }
+}
+
+// ---- Fit, background, order ----------------------------------------------------------
+
+struct FitCase {
+    const char* what;
+    std::function<std::vector<uint8_t>()> make;
+    std::string options;
+    std::vector<std::pair<std::array<uint32_t, 2>, testing::Rgb>> points;  // in a 96 x 64 frame
+    friend void PrintTo(const FitCase& c, std::ostream* out) { *out << c.what; }
+};
+
+class SegueSlideshowFit : public SegueSlideshow, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(SegueSlideshowFit, ShowsThePictureOnTheBackgroundWhereItLeavesRoom) {
+    const FitCase& c = GetParam();
+    writeFileAtomically(path("picture.png"), c.make());
+    const Outcome outcome = run("slideshow " + path("picture.png") + " --size 96x64 --hold 0.1 --fps 10 --quality 100 " +
+                                c.options + " --out " + path("out/show.mp4"));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const ReadVideo read = readVideo(path("out/show.mp4"), 0);
+    ASSERT_EQ(read.chosenFrame.width, 96u);
+    for (const auto& [at, want] : c.points) {
+        const testing::Rgb got = pixelAt(read.chosenFrame, at[0], at[1]);
+        EXPECT_TRUE(near(got, want)) << "at " << at[0] << "," << at[1] << ": " << text(got) << ", not " << text(want);
+    }
+}
+
+constexpr testing::Rgb kWhiteRgb{255, 255, 255}, kBlueRgb{0, 0, 255}, kMagentaRgb{255, 0, 255};
+
+INSTANTIATE_TEST_SUITE_P(
+    Fits, SegueSlideshowFit,
+    ::testing::Values(
+        // A portrait 20 x 60 is 21 x 64 in the frame, columns 37 to 58.
+        FitCase{"contain_portrait_pillarboxed", [] { return encodePng(solid(20, 60, kWhiteRgb)); },
+                "--fit contain --background #0000FF",
+                {{{2, 32}, kBlueRgb}, {{34, 10}, kBlueRgb}, {{61, 50}, kBlueRgb}, {{93, 32}, kBlueRgb},
+                 {{48, 2}, kWhiteRgb}, {{48, 61}, kWhiteRgb}}},
+        // A landscape 120 x 30 is 96 x 24, rows 20 to 43.
+        FitCase{"contain_landscape_letterboxed", [] { return encodePng(solid(120, 30, kWhiteRgb)); },
+                "--fit contain --background magenta",
+                {{{48, 2}, kMagentaRgb}, {{10, 17}, kMagentaRgb}, {{80, 46}, kMagentaRgb}, {{48, 61}, kMagentaRgb},
+                 {{2, 32}, kWhiteRgb}, {{93, 32}, kWhiteRgb}}},
+        FitCase{"contain_black_by_default", [] { return encodePng(solid(20, 60, kWhiteRgb)); }, "--fit contain",
+                {{{2, 32}, {0, 0, 0}}, {{48, 32}, kWhiteRgb}}},
+        FitCase{"cover_fills_the_frame", [] { return encodePng(solid(20, 60, kWhiteRgb)); }, "--background blue",
+                {{{2, 32}, kWhiteRgb}, {{93, 2}, kWhiteRgb}, {{48, 61}, kWhiteRgb}}},
+        // Red opaque, green transparent, black half covered, blue a quarter, over white.
+        FitCase{"transparency_over_the_background",
+                [] {
+                    return testing::encodePngAs(
+                        testing::quadrants(96, 64, 4, {{255, 0, 0, 255}, {0, 255, 0, 0}, {0, 0, 0, 128}, {0, 0, 255, 64}}),
+                        96, 64, PNG_FORMAT_RGBA);
+                },
+                "--background white",
+                {{{24, 16}, {255, 0, 0}}, {{72, 16}, kWhiteRgb}, {{24, 48}, {127, 127, 127}}, {{72, 48}, {191, 191, 255}}}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Pictures of one colour each, and the order their holds appear in a video made with
+// one frame of split between each two.
+class SegueSlideshowOrder : public SegueSlideshow {
+protected:
+    const std::vector<std::pair<std::string, testing::Rgb>> colours_ = {
+        {"red", {255, 0, 0}}, {"green", {0, 255, 0}}, {"blue", {0, 0, 255}}, {"white", {255, 255, 255}},
+        {"black", {0, 0, 0}}, {"yellow", {255, 255, 0}}};
+
+    void writeColour(const std::string& file, const std::string& colour) const {
+        for (const auto& [name, rgb] : colours_)
+            if (name == colour) writeFileAtomically(path(file), encodePng(solid(32, 24, rgb)));
+    }
+
+    // The colours shown, in order, or the run's errors.
+    std::vector<std::string> shown(const std::string& pictures, const std::string& more = "") const {
+        const Outcome outcome = run("slideshow " + pictures + " --size 32x24 --hold 0.1 --fps 10 --effect split "
+                                    "--duration 100 --quality 100 " + more + " --out " + path("out/show.mp4"));
+        if (outcome.exitCode != 0) return {outcome.errors};
+        const ReadVideo read = readVideo(path("out/show.mp4"), -1, true);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < read.allFrames.size(); i += 2) {
+            const testing::Rgb got = pixelAt(read.allFrames[i], 16, 12);
+            std::string name = "?" + text(got);
+            for (const auto& [colour, rgb] : colours_)
+                if (near(got, rgb)) name = colour;
+            names.push_back(name);
+        }
+        return names;
+    }
+};
+
+TEST_F(SegueSlideshowOrder, AFolderGivesItsPicturesInNaturalOrder) {
+    fs::create_directories(folder_ / "pics");
+    writeColour("pics/img10.png", "red");
+    writeColour("pics/img2.jpg", "green");
+    writeColour("pics/IMG1.png", "blue");
+    writeColour("pics/img3.txt", "white");  // not a picture by its name
+    fs::create_directories(folder_ / "pics" / "img0.png");  // a folder, not a picture
+    writeColour("first.png", "yellow");
+    EXPECT_EQ(shown(path("first.png") + " " + path("pics")),
+              (std::vector<std::string>{"yellow", "blue", "green", "red"}));
+}
+
+TEST_F(SegueSlideshowOrder, AListGivesItsPathsInItsOrder) {
+    fs::create_directories(folder_ / "lists" / "more");
+    writeColour("lists/b.png", "red");
+    writeColour("lists/more/a.png", "green");
+    writeColour("c.png", "blue");
+    // Relative paths from the list's folder, an absolute one, a blank line, Windows line ends.
+    writeFileAtomically(path("lists/show.txt"), [&] {
+        const std::string list = "more/a.png\r\n\nb.png\n" + path("c.png") + "\nb.png";
+        return std::vector<uint8_t>(list.begin(), list.end());
+    }());
+    EXPECT_EQ(shown("@" + path("lists/show.txt")), (std::vector<std::string>{"green", "red", "blue", "red"}));
+}
+
+TEST_F(SegueSlideshowOrder, ShuffleShowsTheOrderItsSeedDraws) {
+    std::vector<std::string> files;
+    std::string arguments;
+    for (const auto& [name, rgb] : colours_) {
+        writeColour(name + ".png", name);
+        files.push_back(name);
+        arguments += path(name + ".png") + " ";
+    }
+    const std::vector<std::string> seven = shown(arguments, "--shuffle --seed 7");
+    EXPECT_EQ(seven, shuffledPictures(files, 7));
+    EXPECT_EQ(shown(arguments, "--shuffle --seed 7"), seven);
+    EXPECT_EQ(shown(arguments, "--shuffle --seed 8"), shuffledPictures(files, 8));
+    EXPECT_EQ(shown(arguments), files);
+}
+
+// ---- Sound -----------------------------------------------------------------------------
+
+struct SoundCase {
+    const char* extension;
+    const char* codec;
+    friend void PrintTo(const SoundCase& c, std::ostream* out) { *out << c.extension; }
+};
+
+class SegueSlideshowSound : public SegueSlideshow, public ::testing::WithParamInterface<SoundCase> {};
+
+// A 3 s track under a 1.3 s slideshow: cut to the video's length and faded out over the
+// last hold (0.5 s, shorter than a second).
+TEST_P(SegueSlideshowSound, TrackIsCutToTheVideoAndFadedOut) {
+    writePictures(64, 48);
+    writeSineWav(path("sine.wav"), 3);
+    const std::string video = path(std::string("out/show.") + GetParam().extension);
+    const Outcome outcome = run("slideshow " + path("out.png") + " " + path("in.png") +
+                                " --size 64x48 --hold 0.5 --fps 10 --effect split --duration 300 --audio " +
+                                path("sine.wav") + " --out " + video);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(readVideo(video, 0).frames, 13);
+    const ReadAudio audio = readAudio(video);
+    EXPECT_EQ(audio.codec, GetParam().codec);
+    EXPECT_NEAR(audio.seconds, 1.3, 0.03);
+    EXPECT_GT(audio.middleLoudness, 0.15);  // 12000 / 32768 / sqrt 2, and 3 dB less spread over two channels
+    EXPECT_LT(audio.endLoudness, audio.middleLoudness * 0.15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SegueSlideshowSound,
+                         ::testing::Values(SoundCase{"mp4", "aac"}, SoundCase{"mov", "aac"}, SoundCase{"mkv", "opus"},
+                                           SoundCase{"webm", "opus"}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+// --hold auto shares out what the transitions leave of the track: 25 frames at 10 a
+// second, 2 x 3 of them transitions, 19 held (7, 6, 6), and the plan says so first.
+TEST_F(SegueSlideshow, HoldAutoLastsAsLongAsTheTrack) {
+    writePictures(64, 48);
+    writeSineWav(path("sine.wav"), 2.5);
+    const Outcome outcome = run("slideshow " + path("out.png") + " " + path("in.png") + " " + path("out.png") +
+                                " --size 64x48 --hold auto --fps 10 --effect clock,split --duration 300 --audio " +
+                                path("sine.wav") + " --out " + path("out/show.webm"));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, path("out/show.webm") + ": 3 pictures, 2.50 s, 25 frames at 10 fps\n" +
+                                  path("out/show.webm") + "\n");
+    const ReadVideo read = readVideo(path("out/show.webm"), 0);
+    EXPECT_EQ(read.frames, 25);
+    EXPECT_NEAR(readAudio(path("out/show.webm")).seconds, 2.5, 0.03);
+}
+
+// --dry-run checks everything and prints the plan, the effects random drew included,
+// and writes nothing.
+TEST_F(SegueSlideshow, DryRunPrintsThePlanAndWritesNothing) {
+    writePictures(64, 48);
+    const Outcome outcome = run("slideshow " + repeated(path("out.png") + " " + path("in.png"), 2) +
+                                " --size 64x48 --hold 1 --fps 10 --effect random --seed 11 --duration 500 --dry-run "
+                                "--out " + path("out/show.mp4"));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const std::vector<std::string> effects = slideshowEffects("random", 3, 11);
+    uint64_t frames = 40;
+    std::string names;
+    for (const std::string& effect : effects) {
+        frames += effect == "ripple" ? 40 : 5;
+        names += (names.empty() ? " " : ", ") + effect;
+    }
+    char length[32];
+    std::snprintf(length, sizeof length, "%.2f s", static_cast<double>(frames) / 10);
+    EXPECT_EQ(outcome.output, path("out/show.mp4") + ": 4 pictures, " + length + ", " + std::to_string(frames) +
+                                  " frames at 10 fps; effects" + names + "\n");
+    EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+}
+
+// A .webp is lossless unless --quality is given: then its frames are lossy VP8.
+TEST_F(SegueSlideshow, WebpIsLossyOnlyWithAQuality) {
+    writePictures(64, 48);
+    for (const std::string quality : {"", "--quality 40"}) {
+        SCOPED_TRACE(quality);
+        const Outcome outcome = run("slideshow " + path("out.png") + " " + path("in.png") +
+                                    " --size 64x48 --hold 0.2 --fps 10 --effect split " + quality + " --out " +
+                                    path("out/show.webp"));
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+        const std::vector<uint8_t> bytes = readFileBytes(path("out/show.webp"));
+        const std::string contents(bytes.begin(), bytes.end());
+        EXPECT_EQ(contents.find("VP8L") != std::string::npos, quality.empty());
+        EXPECT_EQ(contents.find("VP8 ") != std::string::npos, !quality.empty());
+    }
+}
+
 // ---- Photos ---------------------------------------------------------------------------
 
 using testing::Rgb;
@@ -488,6 +877,59 @@ std::vector<uint8_t> transparentGreyPng() {
                                 PNG_FORMAT_GA);
 }
 
+// Red opaque, green half covered, white a quarter and a transparent quadrant, as a
+// lossless WebP.
+std::vector<uint8_t> transparentWebp() {
+    const std::vector<uint8_t> pixels =
+        testing::quadrants(64, 32, 4, {{255, 0, 0, 255}, {0, 255, 0, 128}, {255, 255, 255, 64}, {0, 0, 255, 0}});
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(pixels.data(), 64, 32, 64 * 4, &encoded);
+    std::vector<uint8_t> bytes(encoded, encoded + size);
+    WebPFree(encoded);
+    return bytes;
+}
+
+// A 64 x 32 TIFF, LZW-compressed in strips of 8 rows, RGB or RGB with (unassociated)
+// alpha, with an orientation tag.
+std::vector<uint8_t> tiffOf(const std::vector<uint8_t>& pixels, uint16_t channels, uint16_t orientation) {
+    char name[] = "/tmp/segue-slideshow-tiff-XXXXXX";
+    const int descriptor = ::mkstemp(name);
+    ::close(descriptor);
+    TIFF* tiff = TIFFOpen(name, "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 64);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 32);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+    if (channels == 4) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    std::vector<uint8_t> row(64 * channels);
+    for (uint32_t y = 0; y < 32; ++y) {
+        std::copy(pixels.begin() + y * row.size(), pixels.begin() + (y + 1) * row.size(), row.begin());
+        TIFFWriteScanline(tiff, row.data(), y, 0);
+    }
+    TIFFClose(tiff);
+    std::vector<uint8_t> bytes = readFileBytes(name);
+    ::unlink(name);
+    return bytes;
+}
+
+std::vector<uint8_t> orientedTiff() {
+    return tiffOf(testing::quadrants(64, 32, 3, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}), 3,
+                  ORIENTATION_RIGHTTOP);
+}
+
+std::vector<uint8_t> transparentTiff() {
+    return tiffOf(testing::quadrants(64, 32, 4, {{255, 0, 0, 255}, {0, 255, 0, 128}, {255, 255, 255, 64}, {0, 0, 255, 0}}),
+                  4, ORIENTATION_TOPLEFT);
+}
+
 class SegueSlideshowPhoto : public SegueSlideshow, public ::testing::WithParamInterface<PhotoCase> {};
 
 // Each photo alone, held for one frame of a nearly lossless .mp4, read back with FFmpeg.
@@ -533,16 +975,13 @@ INSTANTIATE_TEST_SUITE_P(
         PhotoCase{"png_rgba_halved", transparentRgbaPng, 64, 32,
                   {kRed, Rgb{0, 128, 0}, Rgb{64, 64, 64}, Rgb{128, 128, 128}}},
         PhotoCase{"png_palette_trns", transparentPalettePng, 64, 32, {kRed, kBlack, Rgb{128, 128, 128}, kGreen}},
-        PhotoCase{"png_grey_alpha", transparentGreyPng, 64, 32, {kWhite, kBlack, Rgb{100, 100, 100}, kBlack}}),
+        PhotoCase{"png_grey_alpha", transparentGreyPng, 64, 32, {kWhite, kBlack, Rgb{100, 100, 100}, kBlack}},
+        PhotoCase{"webp_lossless_rgba", transparentWebp, 64, 32, {kRed, Rgb{0, 128, 0}, Rgb{64, 64, 64}, kBlack}},
+        PhotoCase{"tiff_orientation_6_quarter_clockwise", orientedTiff, 32, 64, {kBlue, kRed, kWhite, kGreen}},
+        PhotoCase{"tiff_rgba_unassociated", transparentTiff, 64, 32, {kRed, Rgb{0, 128, 0}, Rgb{64, 64, 64}, kBlack}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // ---- Refusals -----------------------------------------------------------------------
-
-std::string repeated(const std::string& word, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i) all += word + " ";
-    return all;
-}
 
 struct BadSlideshow {
     const char* what;
@@ -563,11 +1002,18 @@ TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     // Cut short but closed with an end-of-image marker: only decoding finds it.
     cut.insert(cut.end(), {0xFF, 0xD9});
     writeFileAtomically(path("closed.jpg"), cut);
+    const std::vector<uint8_t> tiff = tiffOf(testing::quadrants(64, 32, 3, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {0, 0, 0}}), 3,
+                                             ORIENTATION_TOPLEFT);
+    writeFileAtomically(path("cut.tif"), std::vector<uint8_t>(tiff.begin(), tiff.begin() + static_cast<long>(tiff.size() / 2)));
+    writeSineWav(path("sound.wav"), 0.2);
+    fs::create_directories(path("empty"));
     std::string arguments = "slideshow " + GetParam().arguments;
     if (arguments.find("--fps") == std::string::npos) arguments += " --fps 10";
     if (arguments.find("--size") == std::string::npos) arguments += " --size 32x24";
     if (arguments.find("--hold") == std::string::npos) arguments += " --hold 0.1";
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"GONELIST", path("gone.txt")}, {"GONEAUDIO", path("gone.wav")}, {"SOUND", path("sound.wav")},
+             {"EMPTYDIR", path("empty")}, {"CUTTIFF", path("cut.tif")},
              {"FIFTY", repeated("GOOD", 49)}, {"GOOD", path("out.png")}, {"TEXTJPG", path("notes.jpg")},
              {"CUT", path("cut.jpg")}, {"CLOSED", path("closed.jpg")}, {"TEXT", path("notes.png")},
              {"MISSING", path("gone.png")},
@@ -589,7 +1035,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlideshow{"picture not a picture", "GOOD GOOD TEXT --out OUT/a.mp4", "notes.png"},
         BadSlideshow{"picture missing", "GOOD MISSING --out OUT/a.mp4", "gone.png"},
         BadSlideshow{"text named .jpg late in a long list", "FIFTY TEXTJPG --out OUT/a.mp4",
-                     "notes.jpg: not a PNG or JPEG"},
+                     "notes.jpg: not a PNG, JPEG, WebP or TIFF"},
         BadSlideshow{"JPEG cut short late in a long list", "FIFTY CUT --out OUT/a.mp4",
                      "cut.jpg: the JPEG data ends early"},
         // Found only when its pixels are decoded, after frames were written.
@@ -616,7 +1062,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlideshow{"odd size", "GOOD --out OUT/a.mp4 --size 33x24", "even"},
         BadSlideshow{"unknown effect", "GOOD GOOD --effect fade --out OUT/a.mp4", "fade"},
         BadSlideshow{"slope", "GOOD GOOD --slope 3 --out OUT/a.mp4", "--slope"},
-        BadSlideshow{"no frames", "GOOD --hold 0 --out OUT/a.webm", "no frames"}),
+        BadSlideshow{"no frames", "GOOD --hold 0 --out OUT/a.webm", "no frames"},
+        BadSlideshow{"TIFF cut short late in a long list", "FIFTY CUTTIFF --out OUT/a.mp4",
+                     "cut.tif: the TIFF data ends early"},
+        BadSlideshow{"hold auto without audio", "GOOD GOOD --hold auto --out OUT/a.mp4", "--hold auto: needs --audio"},
+        BadSlideshow{"hold auto with a track too short", "GOOD GOOD GOOD --hold auto --audio SOUND --out OUT/a.mp4",
+                     "too short"},
+        BadSlideshow{"audio with webp", "GOOD GOOD --audio SOUND --out OUT/a.webp", "carries no sound"},
+        BadSlideshow{"audio missing", "GOOD GOOD --audio GONEAUDIO --out OUT/a.mp4", "gone.wav"},
+        BadSlideshow{"audio not sound", "GOOD GOOD --audio GOOD --out OUT/a.mp4", "--audio"},
+        BadSlideshow{"unknown preset", "GOOD GOOD --preset quick --out OUT/a.mp4", "--preset quick"},
+        BadSlideshow{"unknown fit", "GOOD GOOD --fit stretch --out OUT/a.mp4", "--fit stretch"},
+        BadSlideshow{"unknown colour", "GOOD GOOD --fit contain --background mauve --out OUT/a.mp4",
+                     "--background mauve"},
+        BadSlideshow{"list missing", "GOOD @GONELIST --out OUT/a.mp4", "gone.txt: the list cannot be opened"},
+        BadSlideshow{"folder without pictures", "GOOD EMPTYDIR --out OUT/a.mp4", "holds no PNG, JPEG, WebP or TIFF"},
+        BadSlideshow{"unknown effect in a list", "GOOD GOOD --effect clock,fade --out OUT/a.mp4", "fade is none of"},
+        BadSlideshow{"slope with no split in the list", "GOOD GOOD --effect clock,ripple --slope 50 --out OUT/a.mp4",
+                     "--slope: clock,ripple takes no such setting"}),
     [](const ::testing::TestParamInfo<BadSlideshow>& info) {
         std::string name = info.param.what;
         for (char& ch : name)

@@ -95,8 +95,8 @@ void addParameterOptions(CLI::App* command, segue::ParameterOptions& options) {
 void addRenderCommand(CLI::App& app, segue::RenderOptions& options, std::string& size) {
     CLI::App* render = app.add_subcommand("render", "Render frames exactly as a plug-in draws them at the given times");
     render->add_option("effect", options.effect, "Effect: " + effectList())->required();
-    render->add_option("--from", options.fromPath, "Outgoing picture (PNG, JPEG, or .raw surface memory)")->required();
-    render->add_option("--to", options.toPath, "Incoming picture (PNG, JPEG, or .raw surface memory)")->required();
+    render->add_option("--from", options.fromPath, "Outgoing picture (PNG, JPEG, WebP, TIFF or .raw surface memory)")->required();
+    render->add_option("--to", options.toPath, "Incoming picture (PNG, JPEG, WebP, TIFF or .raw surface memory)")->required();
     render->add_option("--work", options.workPath, "Work surface on entry (default: the outgoing picture)");
     render->add_option("--size", size,
                        "Surface size WIDTHxHEIGHT, " + kSideLimit + "; a picture must be this size upright")
@@ -152,8 +152,8 @@ void addEffectsCommand(CLI::App& app) {
 void addPreviewCommand(CLI::App& app, segue::PreviewOptions& options, std::string& size) {
     CLI::App* preview = app.add_subcommand("preview", "Write an animated WebP and a contact sheet of each effect");
     preview->add_option("effect", options.effect, "Effect: " + effectList() + ", or all")->required();
-    preview->add_option("--from", options.fromPath, "Outgoing picture, PNG or JPEG (default: a built-in picture)");
-    preview->add_option("--to", options.toPath, "Incoming picture, PNG or JPEG (default: a built-in picture)");
+    preview->add_option("--from", options.fromPath, "Outgoing picture, PNG, JPEG, WebP or TIFF (default: a built-in picture)");
+    preview->add_option("--to", options.toPath, "Incoming picture, PNG, JPEG, WebP or TIFF (default: a built-in picture)");
     preview->add_option("--size", size,
                         "Frame size WIDTHxHEIGHT, each side 1 to 16383; pictures are scaled to cover it")
         ->capture_default_str();
@@ -170,8 +170,8 @@ void addPreviewCommand(CLI::App& app, segue::PreviewOptions& options, std::strin
 void addPlayCommand(CLI::App& app, segue::PlayOptions& options, std::string& size) {
     CLI::App* play = app.add_subcommand("play", "Play an effect's plug-in in real time in a window (Escape stops it)");
     play->add_option("effect", options.effect, "Effect: " + effectList())->required();
-    play->add_option("--from", options.fromPath, "Outgoing picture, PNG or JPEG")->required();
-    play->add_option("--to", options.toPath, "Incoming picture, PNG or JPEG")->required();
+    play->add_option("--from", options.fromPath, "Outgoing picture, PNG, JPEG, WebP or TIFF")->required();
+    play->add_option("--to", options.toPath, "Incoming picture, PNG, JPEG, WebP or TIFF")->required();
     play->add_option("--size", size, "Picture size WIDTHxHEIGHT, " + kSideLimit + "; pictures are scaled to cover it")
         ->capture_default_str();
     play->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")
@@ -202,25 +202,51 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
     using segue::kMaxSlideshowFps;
     CLI::App* show = app.add_subcommand("slideshow", "Write a video of pictures with a transition between each two");
     show->add_option("pictures", options.pictures,
-                     "Pictures, PNG or JPEG of at most " + std::to_string(segue::kMaxPicturePixels) +
-                         " pixels (16384x16384), in the order shown; each is turned upright by its Exif orientation "
-                         "and any transparency is laid over black")
+                     "Pictures, PNG, JPEG, WebP or TIFF of at most " + std::to_string(segue::kMaxPicturePixels) +
+                         " pixels (16384x16384), in the order shown; a folder gives its pictures in natural name "
+                         "order (img2 before img10), @FILE the paths listed in FILE, one a line. Each is turned "
+                         "upright by its orientation and any transparency is laid over --background")
         ->required();
-    show->add_option("--out", options.outPath, "Video file: .mp4 (H.264), .webm (VP9) or .webp (animated WebP)")
+    show->add_option("--out", options.outPath,
+                     "Video file: .mp4, .mov or .mkv (H.264), .webm (VP9) or .webp (animated WebP, no sound)")
         ->required();
-    show->add_option("--size", size,
-                     "Frame size WIDTHxHEIGHT, " + kSideLimit + "; pictures are scaled to cover it and centred")
+    show->add_option("--size", size, "Frame size WIDTHxHEIGHT, " + kSideLimit + "; see --fit")->capture_default_str();
+    show->add_option("--fit", options.fit,
+                     "cover: each picture fills the frame, cropped and centred; contain: the whole picture, centred "
+                     "on --background")
         ->capture_default_str();
-    show->add_option("--hold", options.holdSeconds,
-                     "Seconds each picture is shown still, 0 to " + std::to_string(static_cast<int>(kMaxHoldSeconds)) +
-                         " (fractions allowed)")
-        ->capture_default_str()
-        ->check(seconds(kMaxHoldSeconds));
-    show->add_option("--effect", options.effect, "Transition: " + effectList() + "; cycle (each in turn) or random")
+    show->add_option("--background", options.background,
+                     "Colour of the bars around contained pictures and under transparent ones: #RRGGBB or a name "
+                     "(black, white, grey, red, green, blue, yellow, cyan, magenta, orange, purple, brown, pink)")
         ->capture_default_str();
+    const CLI::Validator secondsOrAuto = seconds(kMaxHoldSeconds);
+    show->add_option_function<std::string>(
+            "--hold",
+            [&options](const std::string& text) {
+                options.holdAuto = text == "auto";
+                if (!options.holdAuto) options.holdSeconds = std::strtod(text.c_str(), nullptr);
+            },
+            "Seconds each picture is shown still, 0 to " + std::to_string(static_cast<int>(kMaxHoldSeconds)) +
+                " (fractions allowed; default 2), or auto: the holds share out the --audio track's length")
+        ->check(CLI::Validator(
+            [secondsOrAuto](std::string& text) -> std::string {
+                if (text == "auto" || secondsOrAuto(text).empty()) return "";
+                return "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxHoldSeconds)) +
+                       " (e.g. 2.5) or auto, not " + text;
+            },
+            "", "seconds|auto"));
+    show->add_option("--effect", options.effect,
+                     "Transition: " + effectList() + ", a list of them taken in turn (clock,split), cycle (each in "
+                     "turn) or random")
+        ->capture_default_str();
+    show->add_flag("--shuffle", options.shuffle, "Show the pictures in an order drawn from --seed");
     show->add_option("--seed", options.seed,
-                     "Seed of --effect random, 0 to 4294967295 (default " + std::to_string(segue::kDefaultSeed) + ")")
+                     "Seed of --effect random and --shuffle, 0 to 4294967295 (default " +
+                         std::to_string(segue::kDefaultSeed) + ")")
         ->check(kAnyWholeNumber);
+    show->add_option("--audio", options.audioPath,
+                     "Soundtrack, any file FFmpeg reads, cut to the slideshow's length and faded out over the last "
+                     "second (AAC in .mp4 and .mov, Opus in .mkv and .webm)");
     show->add_option("--fps", options.fps, "Frames per second, 1 to " + std::to_string(kMaxSlideshowFps))
         ->capture_default_str()
         ->check(wholeNumber(1, kMaxSlideshowFps, "frames a second"));
@@ -228,8 +254,12 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
         ->capture_default_str()
         ->check(bitsPerPixel());
     show->add_option("--quality", options.quality,
-                     "0 (smallest) to 100 (best), onto the encoder's own scale (default 65); .webp is lossless")
+                     "0 (smallest) to 100 (best), onto the encoder's own scale (default 65); .webp is lossless "
+                     "without it and lossy with it")
         ->check(wholeNumber(0, 100));
+    show->add_option("--preset", options.preset,
+                     "Encoder speed: fast, medium or slow (slower makes smaller files at the same quality)")
+        ->capture_default_str();
     show->add_option("--duration", options.transition.durationMs,
                      "Milliseconds of each transition, 1 to " + std::to_string(kMaxSlideshowDurationMs) +
                          " (default: the effect's own; the ripple always lasts 4000)")
@@ -246,7 +276,9 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
             options.keepExpandingGiven = true;
         },
         "Whether the ripple's waves keep spreading to the end, or stand (default: keep expanding)");
-    show->add_flag("--quiet", options.quiet, "No progress line");
+    show->add_flag("--quiet", options.quiet, "No plan line and no progress line");
+    show->add_flag("--dry-run", options.dryRun, "Check everything and print the plan: length, frames and the effects "
+                                                 "random chose; write nothing");
 }
 
 void addHelpCommand(CLI::App& app, std::string& topic) {

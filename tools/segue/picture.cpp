@@ -1,5 +1,6 @@
 #include "tools/segue/picture.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <csetjmp>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <libexif/exif-data.h>
 #include <unistd.h>
 #include <png.h>
+#include <tiffio.h>
+#include <webp/decode.h>
 
 #include "tools/segue/errors.h"
 #include "tools/segue/output_file.h"
@@ -29,6 +32,14 @@ bool startsWith(const std::vector<uint8_t>& bytes, std::initializer_list<uint8_t
 
 bool isPng(const std::vector<uint8_t>& bytes) { return startsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}); }
 bool isJpeg(const std::vector<uint8_t>& bytes) { return startsWith(bytes, {0xFF, 0xD8, 0xFF}); }
+bool isWebp(const std::vector<uint8_t>& bytes) {
+    return startsWith(bytes, {'R', 'I', 'F', 'F'}) && bytes.size() >= 12 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0;
+}
+// Classic and big TIFF, in either byte order.
+bool isTiff(const std::vector<uint8_t>& bytes) {
+    return startsWith(bytes, {'I', 'I', 42, 0}) || startsWith(bytes, {'M', 'M', 0, 42}) ||
+           startsWith(bytes, {'I', 'I', 43, 0}) || startsWith(bytes, {'M', 'M', 0, 43});
+}
 
 std::string sizeText(uint64_t width, uint64_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
@@ -38,6 +49,22 @@ void checkDimensions(const std::string& path, uint64_t width, uint64_t height) {
         throw UsageError(path + ": the picture is too large (" + sizeText(width, height) + "; at most " +
                          std::to_string(kMaxPicturePixels) + " pixels)");
     }
+}
+
+// One channel of a pixel with transparency laid over the background, in sRGB values.
+uint8_t over(uint32_t value, uint32_t alpha, uint8_t background) {
+    return static_cast<uint8_t>((value * alpha + background * (255 - alpha) + 127) / 255);
+}
+
+// RGBA pixels (straight alpha) as RGB over the background.
+std::vector<uint8_t> flattenRgba(const uint8_t* rgba, size_t count, Colour background) {
+    std::vector<uint8_t> rgb(count * 3);
+    const uint8_t back[3] = {background.r, background.g, background.b};
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t a = rgba[i * 4 + 3];
+        for (size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = over(rgba[i * 4 + c], a, back[c]);
+    }
+    return rgb;
 }
 
 // ---- PNG ---------------------------------------------------------------------------
@@ -75,9 +102,9 @@ png_image beginPng(const std::string& path, const std::vector<uint8_t>& bytes) {
     return image;
 }
 
-// A picture with transparency is laid over black as viewers show it: each channel
-// times its alpha, in the picture's own sRGB values.
-Picture decodePng(const std::string& path, const std::vector<uint8_t>& bytes) {
+// A picture with transparency is laid over the background as viewers show it, in the
+// picture's own sRGB values.
+Picture decodePng(const std::string& path, const std::vector<uint8_t>& bytes, Colour background) {
     png_image image = beginPng(path, bytes);
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
@@ -92,12 +119,7 @@ Picture decodePng(const std::string& path, const std::vector<uint8_t>& bytes) {
         picture.rgb = std::move(pixels);
         return picture;
     }
-    const size_t count = size_t{image.width} * image.height;
-    picture.rgb.resize(count * 3);
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t a = pixels[i * 4 + 3];
-        for (size_t c = 0; c < 3; ++c) picture.rgb[i * 3 + c] = static_cast<uint8_t>((pixels[i * 4 + c] * a + 127) / 255);
-    }
+    picture.rgb = flattenRgba(pixels.data(), size_t{image.width} * image.height, background);
     return picture;
 }
 
@@ -254,10 +276,182 @@ Picture decodeJpeg(const std::string& path, const std::vector<uint8_t>& bytes, b
     return result;
 }
 
+// ---- WebP --------------------------------------------------------------------------
+
+// The header's features, the RIFF container checked to hold all the data it announces.
+WebPBitstreamFeatures checkWebp(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const uint64_t riffSize = uint64_t{bytes[4]} | (uint64_t{bytes[5]} << 8) | (uint64_t{bytes[6]} << 16) |
+                              (uint64_t{bytes[7]} << 24);
+    if (riffSize + 8 > bytes.size()) throw UsageError(path + ": the WebP data ends early (the file is cut short)");
+    WebPBitstreamFeatures features{};
+    const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
+    if (status == VP8_STATUS_NOT_ENOUGH_DATA) throw UsageError(path + ": the WebP data ends early (the file is cut short)");
+    if (status != VP8_STATUS_OK) throw UsageError(path + ": not a readable WebP (error " + std::to_string(status) + ")");
+    if (features.has_animation) throw UsageError(path + ": an animated WebP; only still pictures are shown");
+    checkDimensions(path, static_cast<uint32_t>(features.width), static_cast<uint32_t>(features.height));
+    return features;
+}
+
+Picture decodeWebp(const std::string& path, const std::vector<uint8_t>& bytes, Colour background) {
+    checkWebp(path, bytes);
+    int width = 0;
+    int height = 0;
+    uint8_t* rgba = WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height);
+    if (rgba == nullptr) throw UsageError(path + ": broken WebP (its picture data cannot be decoded)");
+    Picture picture{static_cast<uint32_t>(width), static_cast<uint32_t>(height), {}};
+    picture.rgb = flattenRgba(rgba, size_t{picture.width} * picture.height, background);
+    WebPFree(rgba);
+    return picture;
+}
+
+// ---- TIFF --------------------------------------------------------------------------
+
+// libtiff's last complaint on this thread; its warnings (unknown tags and the like) are
+// not for the person running segue.
+thread_local std::string tiffMessage;
+
+void onTiffError(const char* module, const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    tiffMessage = text;
+    (void)module;
+}
+
+// A TIFF read from memory through libtiff's client interface.
+struct TiffSource {
+    const std::vector<uint8_t>* bytes;
+    uint64_t at = 0;
+};
+
+tmsize_t tiffRead(thandle_t handle, void* into, tmsize_t size) {
+    auto* source = static_cast<TiffSource*>(handle);
+    const uint64_t left = source->bytes->size() - std::min<uint64_t>(source->at, source->bytes->size());
+    const uint64_t count = std::min<uint64_t>(left, static_cast<uint64_t>(size));
+    std::memcpy(into, source->bytes->data() + source->at, count);
+    source->at += count;
+    return static_cast<tmsize_t>(count);
+}
+
+tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
+    auto* source = static_cast<TiffSource*>(handle);
+    if (whence == SEEK_CUR) offset += source->at;
+    if (whence == SEEK_END) offset += source->bytes->size();
+    source->at = offset;
+    return offset;
+}
+
+int tiffClose(thandle_t) { return 0; }
+
+toff_t tiffSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->bytes->size(); }
+
+int tiffMap(thandle_t handle, void** base, toff_t* size) {
+    auto* source = static_cast<TiffSource*>(handle);
+    *base = const_cast<uint8_t*>(source->bytes->data());
+    *size = source->bytes->size();
+    return 1;
+}
+
+void tiffUnmap(thandle_t, void*, toff_t) {}
+
+// An open TIFF, its first picture's header checked and every strip or tile of it in
+// the file.
+class TiffFile {
+public:
+    TiffFile(const std::string& path, const std::vector<uint8_t>& bytes) : source_{&bytes} {
+        static const bool quiet = [] {
+            TIFFSetWarningHandler(nullptr);
+            TIFFSetErrorHandler(onTiffError);
+            return true;
+        }();
+        (void)quiet;
+        tiffMessage.clear();
+        if (firstDirectory(bytes) >= bytes.size()) {
+            throw UsageError(path + ": the TIFF data ends early (the file is cut short)");
+        }
+        tiff_ = TIFFClientOpen(path.c_str(), "r", &source_, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
+                               tiffUnmap);
+        if (tiff_ == nullptr) throw UsageError(path + ": not a readable TIFF (" + tiffMessage + ")");
+        TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width_);
+        TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height_);
+        uint16_t orientation = ORIENTATION_TOPLEFT;
+        TIFFGetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &orientation);
+        orientation_ = orientation >= 1 && orientation <= 8 ? orientation : 1;
+        try {
+            checkDimensions(path, width_, height_);
+            for (uint32_t i = 0; i < TIFFNumberOfStrips(tiff_); ++i) {
+                if (TIFFGetStrileOffset(tiff_, i) + TIFFGetStrileByteCount(tiff_, i) > bytes.size()) {
+                    throw UsageError(path + ": the TIFF data ends early (the file is cut short)");
+                }
+            }
+        } catch (...) {
+            TIFFClose(tiff_);
+            throw;
+        }
+    }
+    ~TiffFile() { TIFFClose(tiff_); }
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
+
+    // TIFF numbers its orientations as Exif does.
+    int orientation() const { return orientation_; }
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+
+    // The pixels as stored, rows top to bottom, over the background.
+    Picture read(const std::string& path, Colour background) {
+        // libtiff would flip rows and columns for the orientation but never transpose;
+        // all of it is done afterwards, one way for every orientation.
+        TIFFSetField(tiff_, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        std::vector<uint32_t> raster(size_t{width_} * height_);
+        if (!TIFFReadRGBAImageOriented(tiff_, width_, height_, raster.data(), ORIENTATION_TOPLEFT, 1)) {
+            throw UsageError(path + ": broken TIFF (" + tiffMessage + ")");
+        }
+        Picture picture{width_, height_, std::vector<uint8_t>(raster.size() * 3)};
+        const uint8_t back[3] = {background.r, background.g, background.b};
+        for (size_t i = 0; i < raster.size(); ++i) {
+            // libtiff hands over colours already multiplied by their alpha.
+            const uint32_t pixel = raster[i];
+            const uint32_t value[3] = {TIFFGetR(pixel), TIFFGetG(pixel), TIFFGetB(pixel)};
+            const uint32_t a = TIFFGetA(pixel);
+            for (size_t c = 0; c < 3; ++c) {
+                picture.rgb[i * 3 + c] =
+                    static_cast<uint8_t>(std::min<uint32_t>(255, value[c] + (back[c] * (255 - a) + 127) / 255));
+            }
+        }
+        return picture;
+    }
+
+private:
+    // Where the header says the first directory is; writers often put it last.
+    static uint64_t firstDirectory(const std::vector<uint8_t>& bytes) {
+        const bool little = bytes[0] == 'I';
+        const bool big = bytes[2] == 43 || bytes[3] == 43;
+        const size_t at = big ? 8 : 4;
+        const size_t size = big ? 8 : 4;
+        if (bytes.size() < at + size) return UINT64_MAX;
+        uint64_t offset = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const uint64_t byte = bytes[at + (little ? i : size - 1 - i)];
+            offset |= byte << (8 * i);
+        }
+        return offset;
+    }
+
+    TiffSource source_;
+    TIFF* tiff_ = nullptr;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    int orientation_ = 1;
+};
+
 std::vector<uint8_t> readPictureBytes(const std::string& path) {
     std::vector<uint8_t> bytes = readFileBytes(path);
     if (bytes.empty()) throw UsageError(path + ": the file is empty");
-    if (!isPng(bytes) && !isJpeg(bytes)) throw UsageError(path + ": not a PNG or JPEG picture");
+    if (!isPng(bytes) && !isJpeg(bytes) && !isWebp(bytes) && !isTiff(bytes)) {
+        throw UsageError(path + ": not a PNG, JPEG, WebP or TIFF picture");
+    }
     return bytes;
 }
 
@@ -273,9 +467,14 @@ std::vector<uint8_t> readFileBytes(const std::string& path) {
     return bytes;
 }
 
-Picture readPicture(const std::string& path) {
+Picture readPicture(const std::string& path, Colour background) {
     const std::vector<uint8_t> bytes = readPictureBytes(path);
-    if (isPng(bytes)) return decodePng(path, bytes);
+    if (isPng(bytes)) return decodePng(path, bytes, background);
+    if (isWebp(bytes)) return decodeWebp(path, bytes, background);
+    if (isTiff(bytes)) {
+        TiffFile tiff(path, bytes);
+        return upright(tiff.read(path, background), tiff.orientation());
+    }
     return upright(decodeJpeg(path, bytes, false), exifOrientation(bytes));
 }
 
@@ -285,6 +484,15 @@ PictureSize checkPicture(const std::string& path) {
         png_image image = beginPng(path, bytes);
         png_image_free(&image);
         return {image.width, image.height};
+    }
+    if (isWebp(bytes)) {
+        const WebPBitstreamFeatures features = checkWebp(path, bytes);
+        return {static_cast<uint32_t>(features.width), static_cast<uint32_t>(features.height)};
+    }
+    if (isTiff(bytes)) {
+        const TiffFile tiff(path, bytes);
+        if (swapsSides(tiff.orientation())) return {tiff.height(), tiff.width()};
+        return {tiff.width(), tiff.height()};
     }
     const Picture header = decodeJpeg(path, bytes, true);
     if (swapsSides(exifOrientation(bytes))) return {header.height, header.width};

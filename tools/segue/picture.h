@@ -13,23 +13,31 @@ struct Picture {
     std::vector<uint8_t> rgb;
 };
 
+// An 8-bit sRGB colour.
+struct Colour {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    bool operator==(const Colour&) const = default;
+};
+
 // The largest picture read, in pixels (16384 x 16384); larger ones are refused before
 // any memory is taken for them.
 constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 28;
 
-// Reads a PNG or JPEG file, whatever its name says, as it is shown: a JPEG turned
-// upright by its Exif orientation, CMYK and YCCK converted to RGB, and a picture with
-// transparency laid over black (each channel times its alpha, in its sRGB values).
-// Throws UsageError naming the file and the problem when it is missing, truncated,
-// damaged, empty, too large or not a picture.
-Picture readPicture(const std::string& path);
+// Reads a PNG, JPEG, WebP or TIFF file, whatever its name says, as it is shown: a JPEG
+// turned upright by its Exif orientation and a TIFF by its orientation tag, CMYK and
+// YCCK converted to RGB, and a picture with transparency laid over `background` (each
+// pixel blended by its alpha, in its sRGB values). Throws UsageError naming the file and
+// the problem when it is missing, truncated, damaged, empty, too large or not a picture.
+Picture readPicture(const std::string& path, Colour background = {});
 
 struct PictureSize {
     uint32_t width;
     uint32_t height;
 };
 
-// Checks a picture without decoding its pixels: that it is a PNG or JPEG, its header,
+// Checks a picture without decoding its pixels: that it is a PNG, JPEG, WebP or TIFF, its header,
 // its size, and that its data runs to its end. Returns its upright size. Throws
 // UsageError as readPicture does; a picture that passes may still fail to decode.
 PictureSize checkPicture(const std::string& path);

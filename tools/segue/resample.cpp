@@ -85,4 +85,31 @@ Picture coverPicture(const Picture& source, uint32_t width, uint32_t height) {
     return resampleRegion(source, centred, width, height);
 }
 
+Picture containPicture(const Picture& source, uint32_t width, uint32_t height, Colour background) {
+    if (source.width == width && source.height == height) return source;
+    const double scale = std::min(static_cast<double>(width) / source.width, static_cast<double>(height) / source.height);
+    const auto inner = [scale](uint32_t side, uint32_t most) {
+        return std::clamp<uint32_t>(static_cast<uint32_t>(std::lround(side * scale)), 1, most);
+    };
+    const uint32_t innerWidth = inner(source.width, width);
+    const uint32_t innerHeight = inner(source.height, height);
+    const Picture scaled = resampleRegion(
+        source, Region{0, 0, static_cast<double>(source.width), static_cast<double>(source.height)}, innerWidth,
+        innerHeight);
+    Picture framed{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+    for (size_t i = 0; i < framed.rgb.size(); i += 3) {
+        framed.rgb[i] = background.r;
+        framed.rgb[i + 1] = background.g;
+        framed.rgb[i + 2] = background.b;
+    }
+    const uint32_t left = (width - innerWidth) / 2;
+    const uint32_t top = (height - innerHeight) / 2;
+    for (uint32_t y = 0; y < innerHeight; ++y) {
+        const uint8_t* row = scaled.rgb.data() + static_cast<size_t>(y) * innerWidth * 3;
+        std::copy(row, row + static_cast<size_t>(innerWidth) * 3,
+                  framed.rgb.data() + (static_cast<size_t>(top + y) * width + left) * 3);
+    }
+    return framed;
+}
+
 }  // namespace segue

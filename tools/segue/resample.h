@@ -23,4 +23,8 @@ Picture resampleRegion(const Picture& source, const Region& region, uint32_t out
 // evenly on both sides.
 Picture coverPicture(const Picture& source, uint32_t width, uint32_t height);
 
+// The whole picture scaled to fit inside width x height and centred on the background:
+// bars above and below a wide picture, beside a tall one.
+Picture containPicture(const Picture& source, uint32_t width, uint32_t height, Colour background);
+
 }  // namespace segue

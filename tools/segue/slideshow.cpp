@@ -9,9 +9,13 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <set>
+#include <sstream>
 #include <vector>
 
+#include "tools/segue/audio_track.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
 #include "tools/segue/output_file.h"
@@ -73,24 +77,44 @@ private:
 
 // ---- Checks -----------------------------------------------------------------------
 
-// A setting no transition of the chosen effect reads is a mistake, refused as preview
-// and render refuse it; cycle and random may bring every effect.
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::string item;
+    std::istringstream in(text);
+    while (std::getline(in, item, ',')) items.push_back(item);
+    return items;
+}
+
+// The effects that may come: all of them for cycle and random, else those named.
+std::vector<std::string> effectsThatMayCome(const std::string& choice) {
+    if (choice == "cycle" || choice == "random") return effectNames();
+    return splitList(choice);
+}
+
+// A setting none of the chosen effects reads is a mistake, refused as preview and
+// render refuse it; cycle and random may bring every effect.
 void checkSettingsApply(const SlideshowOptions& options) {
     const std::string& effect = options.effect;
-    const bool any = effect == "cycle" || effect == "random";
     const TransitionSettings& t = options.transition;
-    if (effect != "random" && options.seed) {
-        throw UsageError("--seed: only --effect random draws from a seed (the effect is " + effect + ")");
+    if (effect != "random" && !options.shuffle && options.seed) {
+        throw UsageError("--seed: only --effect random and --shuffle draw from a seed (the effect is " + effect + ")");
     }
-    if (any) return;
-    effectNamed(effect);
+    slideshowEffects(effect, 0, 0);  // the names checked
+    const std::vector<std::string> coming = effectsThatMayCome(effect);
+    const auto any = [&coming](auto reads) { return std::any_of(coming.begin(), coming.end(), reads); };
     const auto refuse = [&effect](const std::string& option, const std::string& whose) {
         throw UsageError(option + ": " + effect + " takes no such setting (" + whose + ")");
     };
-    if (t.durationMs && effect == "ripple") refuse("--duration", "the ripple always lasts 4000 ms");
-    if (t.distancePercent && effect != "flip_black" && effect != "flip_white") refuse("--distance", "it is the flips'");
-    if (t.slopePercent && effect != "split") refuse("--slope", "it is the split's");
-    if (options.keepExpandingGiven && effect != "ripple") refuse("--[no-]keep-expanding", "it is the ripple's");
+    if (t.durationMs && !any([](const std::string& e) { return e != "ripple"; })) {
+        refuse("--duration", "the ripple always lasts 4000 ms");
+    }
+    if (t.distancePercent && !any([](const std::string& e) { return e == "flip_black" || e == "flip_white"; })) {
+        refuse("--distance", "it is the flips'");
+    }
+    if (t.slopePercent && !any([](const std::string& e) { return e == "split"; })) refuse("--slope", "it is the split's");
+    if (options.keepExpandingGiven && !any([](const std::string& e) { return e == "ripple"; })) {
+        refuse("--[no-]keep-expanding", "it is the ripple's");
+    }
 }
 
 void checkOptions(const SlideshowOptions& options) {
@@ -108,6 +132,11 @@ void checkOptions(const SlideshowOptions& options) {
     if (options.quality && (*options.quality < 0 || *options.quality > 100)) {
         throw UsageError("--quality " + std::to_string(*options.quality) + ": must be from 0 to 100");
     }
+    if (options.fit != "cover" && options.fit != "contain") {
+        throw UsageError("--fit " + options.fit + ": must be cover (fill the frame) or contain (the whole picture)");
+    }
+    parseColour(options.background);
+    encoderPresetNamed(options.preset);
     checkSettingsApply(options);
     const TransitionSettings& t = options.transition;
     if (t.durationMs && (*t.durationMs < 1 || *t.durationMs > kMaxSlideshowDurationMs)) {
@@ -125,7 +154,13 @@ void checkOptions(const SlideshowOptions& options) {
     const VideoFormat format = videoFormatFor(options.outPath);
     if (needsEvenSides(format) && (options.width % 2 != 0 || options.height % 2 != 0)) {
         throw UsageError("--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
-                         ": .mp4 and .webm frames need an even width and height");
+                         ": .mp4, .mov, .mkv and .webm frames need an even width and height");
+    }
+    if (!options.audioPath.empty() && !takesAudio(format)) {
+        throw UsageError("--audio: " + options.outPath + " is an animated WebP, which carries no sound");
+    }
+    if (options.holdAuto && options.audioPath.empty()) {
+        throw UsageError("--hold auto: needs --audio, whose length the holds are made to fill");
     }
 }
 
@@ -138,35 +173,69 @@ void checkPictures(const std::vector<std::string>& pictures) {
 
 // ---- Drawing ----------------------------------------------------------------------
 
-// What the slideshow is made of: the frames each picture is held for and each
-// transition's frame times in milliseconds (0, 1000/fps, ... below its duration).
+// What the slideshow is made of: the pictures in the order shown, the frames each is
+// held for, and each transition's effect and frame times in milliseconds (0, 1000/fps,
+// ... below its duration).
 struct SlideshowPlan {
-    uint32_t holdFrames = 0;
+    std::vector<std::string> pictures;
+    std::vector<uint32_t> holdFrames;
     std::vector<std::string> effects;
     std::vector<std::vector<uint32_t>> transitionTimes;
 
-    uint64_t totalFrames() const {
-        uint64_t frames = uint64_t{holdFrames} * (transitionTimes.size() + 1);
+    uint64_t transitionFrames() const {
+        uint64_t frames = 0;
         for (const std::vector<uint32_t>& times : transitionTimes) frames += times.size();
+        return frames;
+    }
+    uint64_t totalFrames() const {
+        uint64_t frames = transitionFrames();
+        for (const uint32_t hold : holdFrames) frames += hold;
         return frames;
     }
 };
 
-SlideshowPlan planSlideshow(const SlideshowOptions& options) {
+// With --hold auto the holds share out what the transitions leave of the track's
+// length, to the frame: the first pictures take one frame more where it does not divide.
+std::vector<uint32_t> autoHolds(const SlideshowOptions& options, double audioSeconds, size_t pictures,
+                                uint64_t transitionFrames) {
+    const auto trackFrames = static_cast<int64_t>(std::llround(audioSeconds * options.fps));
+    const int64_t left = trackFrames - static_cast<int64_t>(transitionFrames);
+    if (left < static_cast<int64_t>(pictures)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "--hold auto: the track lasts %.2f s, too short for %zu pictures and %.2f s of transitions",
+                      audioSeconds, pictures, static_cast<double>(transitionFrames) / options.fps);
+        throw UsageError(text);
+    }
+    const auto count = static_cast<int64_t>(pictures);
+    std::vector<uint32_t> holds(pictures, static_cast<uint32_t>(left / count));
+    for (int64_t i = 0; i < left % count; ++i) ++holds[static_cast<size_t>(i)];
+    return holds;
+}
+
+SlideshowPlan planSlideshow(const SlideshowOptions& options, std::vector<std::string> pictures, double audioSeconds) {
     SlideshowPlan plan;
-    plan.holdFrames = static_cast<uint32_t>(std::lround(options.holdSeconds * options.fps));
-    plan.effects = slideshowEffects(options.effect, options.pictures.size() - 1, options.seed.value_or(kDefaultSeed));
+    const uint32_t seed = options.seed.value_or(kDefaultSeed);
+    plan.pictures = options.shuffle ? shuffledPictures(std::move(pictures), seed) : std::move(pictures);
+    plan.effects = slideshowEffects(options.effect, plan.pictures.size() - 1, seed);
     for (const std::string& effect : plan.effects) {
         const SlideshowTransition transition(effect, options.width, options.height, options.bitsPerPixel,
                                              options.transition);
         plan.transitionTimes.push_back(animationTimes(transition.durationMs(), options.fps));
     }
+    plan.holdFrames = options.holdAuto
+                          ? autoHolds(options, audioSeconds, plan.pictures.size(), plan.transitionFrames())
+                          : std::vector<uint32_t>(plan.pictures.size(),
+                                                  static_cast<uint32_t>(std::lround(options.holdSeconds * options.fps)));
     return plan;
 }
 
 MemorySurface loadFrame(const std::string& path, const SlideshowOptions& options) {
     MemorySurface frame(options.width, options.height, options.bitsPerPixel);
-    pictureIntoSurface(coverPicture(readPicture(path), options.width, options.height), frame);
+    const Colour background = parseColour(options.background);
+    const Picture picture = readPicture(path, background);
+    pictureIntoSurface(options.fit == "contain" ? containPicture(picture, options.width, options.height, background)
+                                                : coverPicture(picture, options.width, options.height),
+                       frame);
     return frame;
 }
 
@@ -204,6 +273,28 @@ private:
     std::chrono::steady_clock::time_point lastShown_;
 };
 
+// The plan on one line: the file, the pictures, the length, the frames and, when drawn
+// from a seed, the effects chosen.
+std::string planLine(const SlideshowOptions& options, const SlideshowPlan& plan) {
+    const uint64_t frames = plan.totalFrames();
+    char length[64];
+    std::snprintf(length, sizeof length, "%.2f s", static_cast<double>(frames) / options.fps);
+    std::string line = options.outPath + ": " + std::to_string(plan.pictures.size()) + " pictures, " + length + ", " +
+                       std::to_string(frames) + " frames at " + std::to_string(options.fps) + " fps";
+    if (options.effect == "random" && !plan.effects.empty()) {
+        line += "; effects";
+        for (size_t i = 0; i < plan.effects.size(); ++i) line += (i == 0 ? " " : ", ") + plan.effects[i];
+    }
+    return line;
+}
+
+// The fade at the end: the last second, or the last hold when that is shorter (the
+// last second when there is no hold at all).
+double fadeSeconds(const SlideshowOptions& options, const SlideshowPlan& plan) {
+    const double lastHold = static_cast<double>(plan.holdFrames.back()) / options.fps;
+    return lastHold > 0 ? std::min(1.0, lastHold) : 1.0;
+}
+
 void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, const std::string& path) {
     VideoSettings settings;
     settings.format = videoFormatFor(options.outPath);
@@ -211,24 +302,28 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
     settings.height = options.height;
     settings.bitsPerPixel = options.bitsPerPixel;
     settings.fps = options.fps;
-    settings.quality = options.quality.value_or(kDefaultQuality);
+    settings.quality = options.quality;
+    settings.preset = encoderPresetNamed(options.preset);
+    settings.audioPath = options.audioPath;
+    settings.frames = plan.totalFrames();
+    settings.fadeSeconds = fadeSeconds(options, plan);
     VideoWriter writer(path, settings);
-    SlideshowProgress progress(options.quiet, options.pictures.size(), plan.totalFrames());
+    SlideshowProgress progress(options.quiet, plan.pictures.size(), plan.totalFrames());
     uint64_t framesDone = 0;
 
     // At most two pictures are in memory at once: the one shown and the one coming.
-    auto hold = [&](const MemorySurface& picture, size_t pictureNumber) {
-        for (uint32_t frame = 0; frame < plan.holdFrames; ++frame) {
+    auto hold = [&](const MemorySurface& picture, size_t index) {
+        for (uint32_t frame = 0; frame < plan.holdFrames[index]; ++frame) {
             InterruptGuard::throwIfCaught();
             frame == 0 ? writer.addFrame(picture) : writer.repeatFrame();
-            progress.framesDone(pictureNumber, ++framesDone);
+            progress.framesDone(index + 1, ++framesDone);
         }
     };
-    MemorySurface shown = loadFrame(options.pictures[0], options);
-    hold(shown, 1);
-    for (size_t i = 0; i + 1 < options.pictures.size(); ++i) {
+    MemorySurface shown = loadFrame(plan.pictures[0], options);
+    hold(shown, 0);
+    for (size_t i = 0; i + 1 < plan.pictures.size(); ++i) {
         InterruptGuard::throwIfCaught();
-        MemorySurface coming = loadFrame(options.pictures[i + 1], options);
+        MemorySurface coming = loadFrame(plan.pictures[i + 1], options);
         SlideshowTransition transition(plan.effects[i], options.width, options.height, options.bitsPerPixel,
                                        options.transition);
         transition.start(shown, coming);
@@ -238,13 +333,125 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
             progress.framesDone(i + 1, ++framesDone);
         }
         shown = std::move(coming);
-        hold(shown, i + 2);
+        hold(shown, i + 1);
     }
     InterruptGuard::throwIfCaught();
     writer.finish();
 }
 
+// Picture files of a folder, by extension.
+bool isPictureName(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".webp" ||
+           extension == ".tif" || extension == ".tiff";
+}
+
+void addFolderOrFile(const std::string& argument, std::vector<std::string>& pictures) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_directory(argument, error)) {
+        pictures.push_back(argument);
+        return;
+    }
+    std::vector<std::string> found;
+    for (fs::directory_iterator entry(argument, error), end; !error && entry != end; entry.increment(error)) {
+        if (entry->is_regular_file(error) && isPictureName(entry->path())) found.push_back(entry->path().string());
+    }
+    if (error) throw UsageError(argument + ": the folder cannot be read");
+    if (found.empty()) throw UsageError(argument + ": the folder holds no PNG, JPEG, WebP or TIFF pictures");
+    std::sort(found.begin(), found.end(), naturalLess);
+    pictures.insert(pictures.end(), found.begin(), found.end());
+}
+
 }  // namespace
+
+std::vector<std::string> expandPictures(const std::vector<std::string>& arguments) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> pictures;
+    for (const std::string& argument : arguments) {
+        if (argument.size() < 2 || argument[0] != '@') {
+            addFolderOrFile(argument, pictures);
+            continue;
+        }
+        const std::string listPath = argument.substr(1);
+        std::error_code error;
+        std::ifstream list(listPath);
+        if (fs::is_directory(listPath, error) || !list) throw UsageError(argument + ": the list cannot be opened");
+        const fs::path folder = fs::path(listPath).parent_path();
+        size_t entries = 0;
+        for (std::string line; std::getline(list, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.find_first_not_of(" \t") == std::string::npos) continue;
+            const fs::path entry(line);
+            addFolderOrFile(entry.is_absolute() ? line : (folder / entry).string(), pictures);
+            ++entries;
+        }
+        if (list.bad()) throw UsageError(argument + ": the list cannot be read");
+        if (entries == 0) throw UsageError(argument + ": the list names no pictures");
+    }
+    if (pictures.empty()) throw UsageError("no pictures given");
+    return pictures;
+}
+
+bool naturalLess(const std::string& a, const std::string& b) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            size_t endA = i;
+            size_t endB = j;
+            while (endA < a.size() && isDigit(a[endA])) ++endA;
+            while (endB < b.size() && isDigit(b[endB])) ++endB;
+            // Leading zeros aside, a longer run of digits is a larger number.
+            size_t startA = i;
+            size_t startB = j;
+            while (startA + 1 < endA && a[startA] == '0') ++startA;
+            while (startB + 1 < endB && b[startB] == '0') ++startB;
+            if (endA - startA != endB - startB) return endA - startA < endB - startB;
+            const int digits = a.compare(startA, endA - startA, b, startB, endB - startB);
+            if (digits != 0) return digits < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[j]));
+        if (ca != cb) return ca < cb;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return j < b.size();
+    return a < b;  // equal but for case or zeros: any fixed order
+}
+
+std::vector<std::string> shuffledPictures(std::vector<std::string> pictures, uint32_t seed) {
+    // Fisher and Yates on the engine's raw output: std::shuffle's steps differ between
+    // standard libraries, and a seed must give the same order everywhere.
+    std::mt19937 engine(seed);
+    for (size_t i = pictures.size(); i > 1; --i) std::swap(pictures[i - 1], pictures[engine() % i]);
+    return pictures;
+}
+
+Colour parseColour(const std::string& text) {
+    static const std::vector<std::pair<std::string, Colour>> names = {
+        {"black", {0, 0, 0}},       {"white", {255, 255, 255}}, {"grey", {128, 128, 128}}, {"gray", {128, 128, 128}},
+        {"red", {255, 0, 0}},       {"green", {0, 128, 0}},     {"blue", {0, 0, 255}},     {"yellow", {255, 255, 0}},
+        {"cyan", {0, 255, 255}},    {"magenta", {255, 0, 255}}, {"orange", {255, 165, 0}}, {"purple", {128, 0, 128}},
+        {"brown", {165, 42, 42}},   {"pink", {255, 192, 203}}};
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const auto& [name, colour] : names)
+        if (lower == name) return colour;
+    if (lower.size() == 7 && lower[0] == '#' && lower.find_first_not_of("0123456789abcdef", 1) == std::string::npos) {
+        const auto channel = [&lower](size_t at) { return static_cast<uint8_t>(std::stoi(lower.substr(at, 2), nullptr, 16)); };
+        return {channel(1), channel(3), channel(5)};
+    }
+    throw UsageError("--background " + text + ": must be #RRGGBB or a colour's name (black, white, grey, red, green, "
+                     "blue, yellow, cyan, magenta, orange, purple, brown, pink)");
+}
 
 std::vector<std::string> slideshowEffects(const std::string& choice, size_t transitions, uint32_t seed) {
     const std::vector<std::string> names = effectNames();
@@ -256,21 +463,38 @@ std::vector<std::string> slideshowEffects(const std::string& choice, size_t tran
         // with every standard library.
         std::mt19937 engine(seed);
         for (size_t i = 0; i < transitions; ++i) chosen.push_back(names[engine() % names.size()]);
-    } else if (std::find(names.begin(), names.end(), choice) != names.end()) {
-        chosen.assign(transitions, choice);
     } else {
-        std::string list;
-        for (const std::string& name : names) list += name + ", ";
-        throw UsageError("--effect " + choice + ": must be one of " + list + "cycle or random");
+        std::vector<std::string> listed = splitList(choice);
+        if (listed.empty() || choice.back() == ',') listed.push_back("");
+        for (const std::string& name : listed) {
+            if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+            std::string list;
+            for (const std::string& known : names) list += known + ", ";
+            throw UsageError("--effect " + choice + ": " + (name.empty() ? "an empty name" : name) +
+                             " is none of " + list + "cycle or random");
+        }
+        for (size_t i = 0; i < transitions; ++i) chosen.push_back(listed[i % listed.size()]);
     }
     return chosen;
 }
 
 void runSlideshow(const SlideshowOptions& options) {
     checkOptions(options);
-    const SlideshowPlan plan = planSlideshow(options);
+    std::vector<std::string> pictures = expandPictures(options.pictures);
+    double audioSeconds = 0;
+    if (!options.audioPath.empty()) {
+        AudioTrack track(options.audioPath);
+        audioSeconds = track.durationSeconds();
+        if (!(audioSeconds > 0)) throw UsageError("--audio " + options.audioPath + ": the track is empty");
+    }
+    const SlideshowPlan plan = planSlideshow(options, std::move(pictures), audioSeconds);
     if (plan.totalFrames() == 0) throw UsageError("--hold 0 with one picture: the slideshow would have no frames");
-    checkPictures(options.pictures);
+    checkPictures(plan.pictures);
+    if (options.dryRun || !options.quiet) {
+        std::printf("%s\n", planLine(options, plan).c_str());
+        std::fflush(stdout);
+    }
+    if (options.dryRun) return;
     int signal = 0;
     {
         InterruptGuard interrupts;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/segue/picture.h"
 #include "tools/segue/slideshow_frames.h"
 
 namespace segue {
@@ -16,32 +17,60 @@ constexpr uint32_t kMaxSlideshowFps = 120;
 constexpr double kMaxHoldSeconds = 3600;
 
 struct SlideshowOptions {
-    std::vector<std::string> pictures;  // PNG or JPEG, shown in this order
-    std::string outPath;                // .mp4, .webm or .webp
+    // Pictures (PNG, JPEG, WebP or TIFF), folders of them and @lists of them, in order.
+    std::vector<std::string> pictures;
+    std::string outPath;  // .mp4, .mov, .mkv, .webm or .webp
     uint32_t width = 1280;
     uint32_t height = 720;
     double holdSeconds = 2;
-    std::string effect = "cycle";  // an effect's name, cycle or random
-    std::optional<uint32_t> seed;  // for random; empty: kDefaultSeed
+    bool holdAuto = false;  // each hold made so that the slideshow lasts as long as the audio
+    // An effect's name, a comma-separated list of names taken in turn, cycle or random.
+    std::string effect = "cycle";
+    bool shuffle = false;
+    std::optional<uint32_t> seed;  // for random and shuffle; empty: kDefaultSeed
+    std::string fit = "cover";     // cover (crop to fill the frame) or contain (the whole picture)
+    std::string background = "black";  // #RRGGBB or a colour's name
+    std::string audioPath;             // a soundtrack; empty: none
+    std::string preset = "medium";     // fast, medium or slow
     uint32_t fps = 30;
     uint32_t bitsPerPixel = 32;
-    std::optional<int> quality;  // 0..100; empty: the format's default
+    std::optional<int> quality;  // 0..100; empty: the format's default (a lossless .webp)
     TransitionSettings transition;
     bool keepExpandingGiven = false;  // --[no-]keep-expanding was on the command line
     bool quiet = false;
+    bool dryRun = false;  // print the plan and write nothing
 };
 
-// Writes the slideshow and prints its path: each picture scaled to cover the size and
-// centred, held, and a transition to the next, frame by frame into the encoder. Throws
-// UsageError on bad usage or bad input, a setting the chosen effect does not read
+// Writes the slideshow and prints its plan and then its path: each picture scaled to
+// cover the size (or fit inside it on the background) and centred, held, and a
+// transition to the next, frame by frame into the encoder, with the soundtrack beside.
+// Throws UsageError on bad usage or bad input, a setting the chosen effects do not read
 // included; every picture is checked (checkPicture) before the first frame. The file
 // appears only when complete (see TemporaryFile); on any error, and on SIGINT, SIGTERM
 // or SIGHUP (after which the process ends by that signal), nothing is left. A signal
 // ignored when segue started (SIGHUP under nohup) stays ignored.
 void runSlideshow(const SlideshowOptions& options);
 
-// The effect of each transition, in order: one name throughout, every effect in turn
-// for cycle, or each drawn from the seed for random.
+// The effect of each transition, in order: one name throughout, the names of a
+// comma-separated list in turn, every effect in turn for cycle, or each drawn from the
+// seed for random.
 std::vector<std::string> slideshowEffects(const std::string& choice, size_t transitions, uint32_t seed);
+
+// The pictures the arguments stand for, in order: a file as it is, a folder's PNG,
+// JPEG, WebP and TIFF files (by extension) in natural order, and @FILE the lines of a
+// list, each a picture or a folder, relative ones from the list's folder. Throws
+// UsageError for a missing list, an empty folder or an empty result.
+std::vector<std::string> expandPictures(const std::vector<std::string>& arguments);
+
+// Names in the order people count: runs of digits compared as numbers (img2 before
+// img10), letters regardless of case.
+bool naturalLess(const std::string& a, const std::string& b);
+
+// The pictures in an order drawn from the seed, the same with every standard library.
+std::vector<std::string> shuffledPictures(std::vector<std::string> pictures, uint32_t seed);
+
+// #RRGGBB (either case) or black, white, grey (gray), red, green, blue, yellow, cyan,
+// magenta, orange, purple, brown, pink; throws UsageError naming --background otherwise.
+Colour parseColour(const std::string& text);
 
 }  // namespace segue

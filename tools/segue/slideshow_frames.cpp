@@ -20,12 +20,11 @@ segue_params paramsFor(segue_effect effect, uint32_t width, uint32_t height, con
 
 }  // namespace
 
-// The transition's own buffers and the library transition that draws into them, made
+// The transition's work frame and the library transition that draws into it, made
 // afresh for every start.
 struct SlideshowTransition::State {
     State(const segue_params& params, uint32_t width, uint32_t height, uint32_t bitsPerPixel)
-        : params(params), work(width, height, bitsPerPixel), from(width, height, bitsPerPixel),
-          to(width, height, bitsPerPixel), transition(params, formatOf(work)) {}
+        : params(params), work(width, height, bitsPerPixel), transition(params, formatOf(work)) {}
 
     static segue_format formatOf(const MemorySurface& surface) {
         return segue_format{surface.width(), surface.height(), surface.bitsPerPixel(), surface.pitch()};
@@ -33,8 +32,9 @@ struct SlideshowTransition::State {
 
     segue_params params;
     MemorySurface work;
-    MemorySurface from;
-    MemorySurface to;
+    // The pictures of the current start, the caller's own.
+    const MemorySurface* from = nullptr;
+    const MemorySurface* to = nullptr;
     Transition transition;
 };
 
@@ -49,8 +49,8 @@ uint32_t SlideshowTransition::durationMs() const { return state_->transition.dur
 
 void SlideshowTransition::start(const MemorySurface& from, const MemorySurface& to) {
     State& s = *state_;
-    s.from.memory() = from.memory();
-    s.to.memory() = to.memory();
+    s.from = &from;
+    s.to = &to;
     // Where an effect does not draw, the work frame shows the outgoing picture.
     s.work.memory() = from.memory();
     s.transition = Transition(s.params, State::formatOf(s.work));
@@ -58,7 +58,7 @@ void SlideshowTransition::start(const MemorySurface& from, const MemorySurface& 
 
 const MemorySurface& SlideshowTransition::drawFrame(uint32_t elapsedMs) {
     State& s = *state_;
-    s.transition.draw(elapsedMs, s.from.pixels(), s.to.pixels(), s.work.pixels());
+    s.transition.draw(elapsedMs, s.from->pixels(), s.to->pixels(), s.work.pixels());
     return s.work;
 }
 

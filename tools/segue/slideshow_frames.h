@@ -33,7 +33,8 @@ public:
     SlideshowTransition& operator=(const SlideshowTransition&) = delete;
 
     uint32_t durationMs() const;
-    // Starts the transition afresh between two frames of this transition's size and depth.
+    // Starts the transition afresh between two frames of this transition's size and
+    // depth, which are read (not copied) and must stay unchanged while its frames are drawn.
     void start(const MemorySurface& from, const MemorySurface& to);
     // Draws the frame at the elapsed time into the work frame and returns it. Times
     // must not decrease from one frame to the next of a start.

@@ -15,7 +15,7 @@ void pictureIntoSurface(const Picture& picture, MemorySurface& surface);
 Picture surfaceToPicture(const MemorySurface& surface);
 
 // Fills a surface from a file: a `.raw` file is surface memory, exactly pitch * height
-// bytes; anything else is a PNG or JPEG picture of exactly the surface's size.
+// bytes; anything else is a PNG, JPEG, WebP or TIFF picture of exactly the surface's size.
 void loadSurface(const std::string& path, MemorySurface& surface);
 // The bytes of `path` for a surface: the memory itself for `.raw`, a PNG otherwise.
 std::vector<uint8_t> encodeSurface(const std::string& path, const MemorySurface& surface);

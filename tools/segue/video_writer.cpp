@@ -3,7 +3,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -12,8 +14,10 @@ extern "C" {
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tools/segue/audio_track.h"
 #include "tools/segue/errors.h"
 #include "tools/segue/surface_io.h"
 #include "tools/segue/webp_animation.h"
@@ -53,16 +57,33 @@ int constantRateFactor(int quality, int worst) {
 VideoFormat videoFormatFor(const std::string& path) {
     const std::string extension = lowerExtension(path);
     if (extension == ".mp4") return VideoFormat::Mp4;
+    if (extension == ".mov") return VideoFormat::Mov;
+    if (extension == ".mkv") return VideoFormat::Mkv;
     if (extension == ".webm") return VideoFormat::Webm;
     if (extension == ".webp") return VideoFormat::Webp;
     if (extension == ".gif") {
         throw UsageError("--out " + path + ": GIF is not written (256 colours band every gradient and fade); use .mp4, "
-                         ".webm or .webp");
+                         ".mov, .mkv, .webm or .webp");
     }
-    throw UsageError("--out " + path + ": must end in .mp4 (H.264), .webm (VP9) or .webp (animated WebP)");
+    throw UsageError("--out " + path +
+                     ": must end in .mp4, .mov or .mkv (H.264), .webm (VP9) or .webp (animated WebP)");
 }
 
 bool needsEvenSides(VideoFormat format) { return format != VideoFormat::Webp; }
+
+bool takesAudio(VideoFormat format) { return format != VideoFormat::Webp; }
+
+EncoderPreset encoderPresetNamed(const std::string& name) {
+    if (name == "fast") return EncoderPreset::Fast;
+    if (name == "medium") return EncoderPreset::Medium;
+    if (name == "slow") return EncoderPreset::Slow;
+    throw UsageError("--preset " + name + ": must be fast, medium or slow");
+}
+
+int encoderThreads(VideoFormat format) {
+    const unsigned most = format == VideoFormat::Webm ? 16 : 4;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, most));
+}
 
 FrameConverter::FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPerPixel)
     : width_(width), height_(height), source_(bitsPerPixel == 16 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_BGR0) {
@@ -129,19 +150,39 @@ public:
 
 namespace {
 
-// H.264 in MP4 or VP9 in WebM through libavformat and libavcodec.
+const char* containerName(VideoFormat format) {
+    switch (format) {
+        case VideoFormat::Mov: return "mov";
+        case VideoFormat::Mkv: return "matroska";
+        case VideoFormat::Webm: return "webm";
+        default: return "mp4";
+    }
+}
+
+// x264's own presets, from the one that keeps up with a live source to the one that
+// squeezes hardest.
+const char* x264Preset(EncoderPreset preset) {
+    switch (preset) {
+        case EncoderPreset::Fast: return "veryfast";
+        case EncoderPreset::Slow: return "slow";
+        default: return "medium";
+    }
+}
+
+// H.264 (MP4, MOV, MKV) or VP9 (WebM) through libavformat and libavcodec, with a
+// soundtrack (AAC in MP4 and MOV, Opus in MKV and WebM) when one is given.
 class EncodedVideo final : public VideoWriter::Backend {
 public:
     EncodedVideo(const std::string& path, const VideoSettings& settings)
-        : converter_(settings.width, settings.height, settings.bitsPerPixel) {
+        : converter_(settings.width, settings.height, settings.bitsPerPixel), settings_(settings) {
         // segue reports what goes wrong itself, on one line; the libraries' chatter
         // about their settings is not for the person running it.
         av_log_set_level(AV_LOG_QUIET);
-        const bool mp4 = settings.format == VideoFormat::Mp4;
-        const char* encoderName = mp4 ? "libx264" : "libvpx-vp9";
+        const bool vp9 = settings.format == VideoFormat::Webm;
+        const char* encoderName = vp9 ? "libvpx-vp9" : "libx264";
         const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
         if (codec == nullptr) throw std::runtime_error(std::string("this FFmpeg has no ") + encoderName + " encoder");
-        check(avformat_alloc_output_context2(&format_, nullptr, mp4 ? "mp4" : "webm", path.c_str()),
+        check(avformat_alloc_output_context2(&format_, nullptr, containerName(settings.format), path.c_str()),
               "libavformat");
         stream_ = avformat_new_stream(format_, nullptr);
         encoder_ = avcodec_alloc_context3(codec);
@@ -157,19 +198,33 @@ public:
         encoder_->colorspace = AVCOL_SPC_BT709;
         encoder_->color_primaries = AVCOL_PRI_BT709;
         encoder_->color_trc = AVCOL_TRC_BT709;
+        encoder_->thread_count = encoderThreads(settings.format);
         if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
+        const int quality = settings.quality.value_or(kDefaultQuality);
         AVDictionary* options = nullptr;
-        if (mp4) {
-            av_dict_set_int(&options, "crf", constantRateFactor(settings.quality, 51), 0);
+        if (!vp9) {
+            av_dict_set_int(&options, "crf", constantRateFactor(quality, 51), 0);
+            av_dict_set(&options, "preset", x264Preset(settings.preset), 0);
+            // x264 keeps every frame of its look-ahead (40 at medium, 60 at slow) in
+            // its own padded planes, some 8.5 MB a frame at 1080p, and more for each
+            // frame thread. 22 frames, decided on the encoding thread, keep what the
+            // frame types and the macroblock tree gain within 0.4 dB at 1080p for some
+            // 200 MB less; the fast preset looks only 10 ahead anyway.
+            av_dict_set(&options, "x264-params",
+                        settings.preset == EncoderPreset::Fast ? "sync-lookahead=0" : "rc-lookahead=22:sync-lookahead=0", 0);
         } else {
-            // Constant quality alone (no bitrate cap), rows encoded in parallel, at the
-            // speed libvpx suggests for files made on the spot.
+            // Constant quality alone (no bitrate cap), rows encoded in parallel, at a
+            // speed libvpx offers: its real-time mode, or good quality at two speeds.
             encoder_->bit_rate = 0;
-            av_dict_set_int(&options, "crf", constantRateFactor(settings.quality, 63), 0);
+            av_dict_set_int(&options, "crf", constantRateFactor(quality, 63), 0);
             av_dict_set(&options, "row-mt", "1", 0);
-            av_dict_set(&options, "deadline", "good", 0);
-            av_dict_set(&options, "cpu-used", "4", 0);
+            av_dict_set(&options, "deadline", settings.preset == EncoderPreset::Fast ? "realtime" : "good", 0);
+            av_dict_set(&options, "cpu-used",
+                        settings.preset == EncoderPreset::Fast     ? "8"
+                        : settings.preset == EncoderPreset::Medium ? "4"
+                                                                   : "2",
+                        0);
         }
         const int opened = avcodec_open2(encoder_, codec, &options);
         av_dict_free(&options);
@@ -177,12 +232,15 @@ public:
         check(avcodec_parameters_from_context(stream_->codecpar, encoder_), "libavcodec");
         stream_->time_base = encoder_->time_base;
         stream_->avg_frame_rate = encoder_->framerate;
+        if (!settings.audioPath.empty()) startAudio(settings);
 
         if (avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
             throw UsageError("--out: " + path + " cannot be written");
         }
         AVDictionary* muxing = nullptr;
-        if (mp4) av_dict_set(&muxing, "movflags", "+faststart", 0);
+        if (settings.format == VideoFormat::Mp4 || settings.format == VideoFormat::Mov) {
+            av_dict_set(&muxing, "movflags", "+faststart", 0);
+        }
         const int written = avformat_write_header(format_, &muxing);
         av_dict_free(&muxing);
         check(written, "cannot start the file");
@@ -192,8 +250,10 @@ public:
 
     ~EncodedVideo() override {
         av_frame_free(&last_);
+        av_frame_free(&sound_);
         av_packet_free(&packet_);
         avcodec_free_context(&encoder_);
+        avcodec_free_context(&audioEncoder_);
         if (format_ != nullptr) avio_closep(&format_->pb);
         avformat_free_context(format_);
     }
@@ -210,44 +270,134 @@ public:
 
     void finish() override {
         check(avcodec_send_frame(encoder_, nullptr), "cannot flush the encoder");
-        writePackets();
+        writePackets(encoder_, stream_);
+        if (audioEncoder_ != nullptr) {
+            encodeAudioUntil(audioSamples_, true);
+            check(avcodec_send_frame(audioEncoder_, nullptr), "cannot flush the sound encoder");
+            writePackets(audioEncoder_, audioStream_);
+        }
         check(av_write_trailer(format_), "cannot end the file");
         check(avio_closep(&format_->pb), "cannot close the file");
     }
 
 private:
+    static constexpr int kSampleRate = 48000;
+
+    // The sound's encoder and stream: AAC beside H.264 in MP4 and MOV, Opus otherwise,
+    // in stereo at 48 kHz, the track resampled to what the encoder takes.
+    void startAudio(const VideoSettings& settings) {
+        const bool aac = settings.format == VideoFormat::Mp4 || settings.format == VideoFormat::Mov;
+        const char* encoderName = aac ? "aac" : "libopus";
+        const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
+        if (codec == nullptr) throw std::runtime_error(std::string("this FFmpeg has no ") + encoderName + " encoder");
+        track_ = std::make_unique<AudioTrack>(settings.audioPath);
+        audioStream_ = avformat_new_stream(format_, nullptr);
+        audioEncoder_ = avcodec_alloc_context3(codec);
+        if (audioStream_ == nullptr || audioEncoder_ == nullptr) throw std::bad_alloc();
+        audioEncoder_->sample_rate = kSampleRate;
+        audioEncoder_->sample_fmt = aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT;
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        av_channel_layout_copy(&audioEncoder_->ch_layout, &stereo);
+        audioEncoder_->bit_rate = aac ? 192000 : 128000;
+        audioEncoder_->time_base = AVRational{1, kSampleRate};
+        if (format_->oformat->flags & AVFMT_GLOBALHEADER) audioEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        check(avcodec_open2(audioEncoder_, codec, nullptr), std::string("cannot start ") + encoderName);
+        check(avcodec_parameters_from_context(audioStream_->codecpar, audioEncoder_), "libavcodec");
+        audioStream_->time_base = audioEncoder_->time_base;
+        track_->convertTo(kSampleRate, audioEncoder_->sample_fmt);
+        audioSamples_ = static_cast<int64_t>(settings.frames) * kSampleRate / settings.fps;
+        fadeSamples_ = std::clamp<int64_t>(std::llround(settings.fadeSeconds * kSampleRate), 1, std::max<int64_t>(audioSamples_, 1));
+        frameSamples_ = audioEncoder_->frame_size > 0 ? audioEncoder_->frame_size : 1024;
+        sound_ = av_frame_alloc();
+        if (sound_ == nullptr) throw std::bad_alloc();
+    }
+
+    // Encodes the sound up to sample `until` in whole encoder frames, and at the end the
+    // part frame left over; samples past the track's end are silence, and the last
+    // `fadeSamples_` fade out to nothing.
+    void encodeAudioUntil(int64_t until, bool last) {
+        until = std::min(until, audioSamples_);
+        while (audioDone_ < until) {
+            const int count = static_cast<int>(std::min<int64_t>(frameSamples_, until - audioDone_));
+            if (count < frameSamples_ && !last) return;
+            av_frame_unref(sound_);
+            sound_->format = audioEncoder_->sample_fmt;
+            sound_->sample_rate = kSampleRate;
+            check(av_channel_layout_copy(&sound_->ch_layout, &audioEncoder_->ch_layout), "libavutil");
+            // A small last frame only where the encoder takes one; otherwise silence pads it.
+            const bool small = (audioEncoder_->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
+            sound_->nb_samples = small ? count : frameSamples_;
+            check(av_frame_get_buffer(sound_, 0), "libavutil");
+            const int read = track_->read(sound_, count);
+            av_samples_set_silence(sound_->data, read, sound_->nb_samples - read, 2, audioEncoder_->sample_fmt);
+            fadeOut(sound_, count);
+            sound_->pts = audioDone_;
+            audioDone_ += count;
+            check(avcodec_send_frame(audioEncoder_, sound_), "cannot encode the sound");
+            writePackets(audioEncoder_, audioStream_);
+        }
+    }
+
+    // Scales the frame's first `count` samples along the fade at the end.
+    void fadeOut(AVFrame* frame, int count) const {
+        const int64_t fadeStart = audioSamples_ - fadeSamples_;
+        const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format)) != 0;
+        for (int i = 0; i < count; ++i) {
+            const int64_t at = audioDone_ + i;
+            if (at < fadeStart) continue;
+            const auto gain = static_cast<float>(audioSamples_ - at) / static_cast<float>(fadeSamples_);
+            for (int channel = 0; channel < 2; ++channel) {
+                float* sample = planar ? reinterpret_cast<float*>(frame->data[channel]) + i
+                                       : reinterpret_cast<float*>(frame->data[0]) + i * 2 + channel;
+                *sample *= gain;
+            }
+        }
+    }
+
     void send(AVFrame* frame) {
         frame->pts = nextPts_++;
         check(avcodec_send_frame(encoder_, frame), "cannot encode a frame");
-        writePackets();
+        writePackets(encoder_, stream_);
+        // The sound keeps pace with the pictures, so the muxer interleaves both as they come.
+        if (audioEncoder_ != nullptr) encodeAudioUntil(nextPts_ * kSampleRate / settings_.fps, false);
     }
 
-    void writePackets() {
+    void writePackets(AVCodecContext* encoder, AVStream* stream) {
         for (;;) {
-            const int received = avcodec_receive_packet(encoder_, packet_);
+            const int received = avcodec_receive_packet(encoder, packet_);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
             check(received, "cannot encode a frame");
-            av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
-            packet_->stream_index = stream_->index;
+            av_packet_rescale_ts(packet_, encoder->time_base, stream->time_base);
+            packet_->stream_index = stream->index;
             check(av_interleaved_write_frame(format_, packet_), "cannot write the file");
         }
     }
 
     FrameConverter converter_;
+    VideoSettings settings_;
     AVFormatContext* format_ = nullptr;
     AVStream* stream_ = nullptr;
     AVCodecContext* encoder_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* last_ = nullptr;
     int64_t nextPts_ = 0;
+
+    std::unique_ptr<AudioTrack> track_;
+    AVStream* audioStream_ = nullptr;
+    AVCodecContext* audioEncoder_ = nullptr;
+    AVFrame* sound_ = nullptr;
+    int64_t audioSamples_ = 0;  // the whole video's length
+    int64_t fadeSamples_ = 1;
+    int64_t audioDone_ = 0;
+    int frameSamples_ = 1024;
 };
 
-// The animated WebP that `segue preview` writes. libwebp assembles the file only at the
+// The animated WebP that `segue preview` writes, or a lossy one at a quality. libwebp assembles the file only at the
 // end, so its encoded frames (not the pictures) stay in memory until then.
 class WebpVideo final : public VideoWriter::Backend {
 public:
     WebpVideo(const std::string& path, const VideoSettings& settings)
-        : path_(path), fps_(settings.fps), animation_(settings.width, settings.height) {}
+        : path_(path), fps_(settings.fps), animation_(settings.width, settings.height, settings.quality) {}
 
     void addFrame(const MemorySurface& frame) override {
         animation_.addFrame(surfaceToPicture(frame), startMs(frames_));

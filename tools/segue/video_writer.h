@@ -13,10 +13,18 @@ struct SwsContext;
 namespace segue {
 
 enum class VideoFormat {
-    Mp4,   // H.264, yuv420p, limited range, BT.709, index at the front
-    Webm,  // VP9, yuv420p, limited range, BT.709
-    Webp,  // animated WebP, lossless, as `segue preview` writes it
+    Mp4,   // H.264, yuv420p, limited range, BT.709, index at the front; AAC sound
+    Mov,   // the same in a QuickTime file
+    Mkv,   // H.264 in Matroska; Opus sound
+    Webm,  // VP9, yuv420p, limited range, BT.709; Opus sound
+    Webp,  // animated WebP, lossless as `segue preview` writes it unless a quality is asked for; no sound
 };
+
+// How long the encoders may take over each frame, for how small a file.
+enum class EncoderPreset { Fast, Medium, Slow };
+
+// fast, medium or slow; throws UsageError naming --preset for any other.
+EncoderPreset encoderPresetNamed(const std::string& name);
 
 // The format a file name asks for by its extension; throws UsageError naming --out
 // for any other, .gif included.
@@ -24,6 +32,13 @@ VideoFormat videoFormatFor(const std::string& path);
 
 // Whether the format's frames are yuv420p, which takes even sides only.
 bool needsEvenSides(VideoFormat format);
+
+// Whether the format carries sound.
+bool takesAudio(VideoFormat format);
+
+// The threads the format's video encoder is given: one a core, at most 4 for x264
+// (each of its frame threads holds frames of its own) and 16 for libvpx.
+int encoderThreads(VideoFormat format);
 
 // The quality the encoders are given when none is asked for, on the 0 to 100 scale of
 // --quality.
@@ -35,7 +50,14 @@ struct VideoSettings {
     uint32_t height = 0;
     uint32_t bitsPerPixel = 32;  // of the frames handed in: 16 (RGB565) or 32
     uint32_t fps = 30;
-    int quality = kDefaultQuality;  // 0 (smallest) to 100 (best); the .webp is lossless whatever it is
+    // 0 (smallest) to 100 (best); empty: kDefaultQuality, and a lossless .webp.
+    std::optional<int> quality;
+    EncoderPreset preset = EncoderPreset::Medium;
+    // A soundtrack, cut to `frames` frames and faded out over the last `fadeSeconds`
+    // (empty path: none).
+    std::string audioPath;
+    uint64_t frames = 0;
+    double fadeSeconds = 1;
 };
 
 // Converts frames of segue's surfaces (RGB565, or 32-bit with byte 0 blue, 1 green,

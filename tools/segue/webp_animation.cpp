@@ -15,7 +15,8 @@ constexpr int kLosslessLevel = 1;
 
 }  // namespace
 
-WebpAnimation::WebpAnimation(uint32_t width, uint32_t height) : width_(width), height_(height) {
+WebpAnimation::WebpAnimation(uint32_t width, uint32_t height, std::optional<int> lossyQuality)
+    : width_(width), height_(height), lossyQuality_(lossyQuality) {
     WebPAnimEncoderOptions options;
     if (!WebPAnimEncoderOptionsInit(&options)) throw std::runtime_error("libwebp: version mismatch");
     options.anim_params.loop_count = 0;
@@ -27,9 +28,9 @@ WebpAnimation::~WebpAnimation() { WebPAnimEncoderDelete(encoder_); }
 
 void WebpAnimation::addFrame(const Picture& frame, int startMs) {
     WebPConfig config;
-    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, kLosslessLevel)) {
-        throw std::runtime_error("libwebp: cannot set up the encoder");
-    }
+    const bool ready = lossyQuality_ ? WebPConfigPreset(&config, WEBP_PRESET_PHOTO, static_cast<float>(*lossyQuality_))
+                                     : WebPConfigInit(&config) && WebPConfigLosslessPreset(&config, kLosslessLevel);
+    if (!ready) throw std::runtime_error("libwebp: cannot set up the encoder");
     WebPPicture picture;
     if (!WebPPictureInit(&picture)) throw std::runtime_error("libwebp: version mismatch");
     picture.use_argb = 1;

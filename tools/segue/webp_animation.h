@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tools/segue/picture.h"
@@ -9,11 +10,12 @@ struct WebPAnimEncoder;
 
 namespace segue {
 
-// An animated WebP built frame by frame, losslessly, looping forever. A frame equal to
-// the one before it only lengthens that one.
+// An animated WebP built frame by frame, looping forever: lossless, or lossy at a
+// quality from 0 to 100 (libwebp's own scale). A frame equal to the one before it only
+// lengthens that one.
 class WebpAnimation {
 public:
-    WebpAnimation(uint32_t width, uint32_t height);
+    WebpAnimation(uint32_t width, uint32_t height, std::optional<int> lossyQuality = {});
     ~WebpAnimation();
     WebpAnimation(const WebpAnimation&) = delete;
     WebpAnimation& operator=(const WebpAnimation&) = delete;
@@ -27,6 +29,7 @@ private:
     WebPAnimEncoder* encoder_;
     uint32_t width_;
     uint32_t height_;
+    std::optional<int> lossyQuality_;
 };
 
 }  // namespace segue
