@@ -103,9 +103,8 @@ struct ClockTransition {
     void renderFrameAlone(const EffectContext& context, uint32_t elapsedMs) const {
         // Before the first frame renderFrame's previous hand stands at angle 0.
         const double tanBefore = tangent(0.0);
-        const size_t rowBytes = size_t{context.width} * sizeof(Pixel);
         if (aloneMarks == nullptr) {
-            for (uint32_t y = 0; y < context.height; ++y) std::memcpy(context.workRows[y], context.fromRows[y], rowBytes);
+            copyOutgoingIntoWork(context);
             forEachJoinedWedge(context, 0, elapsedMs, tanBefore,
                                [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context}, wedge); });
             return;

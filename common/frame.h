@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "common/effect_context.h"
+#include "common/pixels.h"
 #include "common/surfaces.h"
 #include "segue/cgeffect.h"
 
@@ -42,15 +41,6 @@ void renderFrameAtDepth(Transition& transition, const EffectContext& context, ui
         transition.template renderFrame<uint16_t>(context, elapsedMs);
     } else {
         transition.template renderFrame<uint32_t>(context, elapsedMs);
-    }
-}
-
-// The outgoing picture into the work surface, row by row; row padding untouched.
-inline void copyOutgoingIntoWork(const EffectContext& context) {
-    const size_t rowBytes = size_t{context.width} * (context.bitsPerPixel / 8);
-    for (uint32_t y = 0; y < context.height; ++y) {
-        const size_t offset = size_t{y} * context.stride;
-        std::memcpy(context.workBase + offset, context.fromBase + offset, rowBytes);
     }
 }
 

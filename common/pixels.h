@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "common/cpu_features.h"
+#include "common/effect_context.h"
 
 namespace segue {
 
@@ -52,6 +54,15 @@ inline void copyPixels(uint8_t* destRow, int32_t destX, const uint8_t* srcRow, i
 template <class Pixel>
 constexpr Pixel fillPixel(bool allBitsSet) {
     return allBitsSet ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
+}
+
+// The outgoing picture into the work surface, row by row; row padding untouched.
+inline void copyOutgoingIntoWork(const EffectContext& context) {
+    const size_t rowBytes = size_t{context.width} * (context.bitsPerPixel / 8);
+    for (uint32_t y = 0; y < context.height; ++y) {
+        const size_t offset = size_t{y} * context.stride;
+        std::memcpy(context.workBase + offset, context.fromBase + offset, rowBytes);
+    }
 }
 
 }  // namespace segue
