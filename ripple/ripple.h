@@ -13,6 +13,7 @@
 #include "ripple/ripple_blend.h"
 #include "ripple/ripple_params.h"
 #include "ripple/ripple_forms.h"
+#include "ripple/ripple_row_moves.h"
 #include "ripple/ripple_table.h"
 
 namespace segue {
@@ -48,8 +49,9 @@ struct RippleTransition {
     static constexpr double kAmplitudeScale = ripple::kAmplitudeScale;
     static constexpr double kPhasePerPixel = ripple::kPhasePerPixel;
 
-    // Memory the per-call tables of the fast path may take. Past it, or when the memory
-    // cannot be had, every pixel is worked out afresh, step by step, with the same result.
+    // Memory the per-call plan of the fast path may take (it grows with the area's side).
+    // Past it, or when the memory cannot be had, every pixel is worked out afresh, step by
+    // step, with the same result.
     static constexpr size_t kDefaultTableByteLimit = size_t{64} << 20;
     size_t tableByteLimit = kDefaultTableByteLimit;
 
@@ -81,8 +83,8 @@ struct RippleTransition {
         cx = (left + right) / 2;
         cy = (top + bottom) / 2;
         radius = 0.5 * std::sqrt(sumOfSquares(right - left, bottom - top));
-        table_.build(drawArea(context), cx, cy, radius, context.bitsPerPixel, context.width, context.height,
-                     tableByteLimit);
+        plan_.build(drawArea(context), cx, cy, radius, context.bitsPerPixel, context.width, context.height,
+                    tableByteLimit);
     }
 
     // The values one frame shares across all its pixels.
@@ -162,51 +164,48 @@ struct RippleTransition {
         const DrawArea area = drawArea(context);
         if (area.empty()) return;
         const FrameValues frame = frameValues(elapsedMs);
-        if (table_.built() && table_.area == area) {
-            computeRingDisplacements(frame);
-            drawFromQuarterTable<Pixel>(context, area, frame);
+        if (plan_.built() && plan_.area == area) {
+            drawFromRowPlan<Pixel>(context, area, frame, plan_.scratch[0], 0, 1);
         } else {
             drawPixelByPixel<Pixel>(context, area, frame);
         }
     }
 
-    // Whether this call's frames come from the quarter table (else pixel by pixel).
-    bool drawsFromTable() const { return table_.built(); }
+    // Whether this call's frames come from the row plan (else pixel by pixel), and the
+    // bytes the plan holds.
+    bool drawsFromTable() const { return plan_.built(); }
+    uint64_t tableBytes() const { return plan_.bytes(); }
 
 private:
     using RowPass = ripple::RowPass;
-    ripple::QuarterTable table_;
+    using RowScratch = ripple::RowScratch;
+    ripple::RowPlan plan_;
 
-    // w of every ring for this frame, as displacedReal forms it. Where the amplitude is 0
-    // the sample stays on the pixel whatever the sine says, so the sine is not taken.
-    void computeRingDisplacements(const FrameValues& frame) {
-        for (uint32_t ring = 0; ring < table_.ringCount; ++ring) {
-            const double s = table_.ringDistance[ring] - frame.innerEdge;
-            const double amplitude = (s >= 0.0 && radius - s >= 0.0) ? ((radius - s) * s) * kAmplitudeScale : 0.0;
-            table_.ringDisplacement[ring] =
-                amplitude == 0.0 ? 0.0 : amplitude * sine(frame.phase - table_.ringPhaseOffset[ring]);
-        }
-    }
-
-    // Table row by table row, each serving the rows cy - b and cy + b: first how far its
-    // offsets' pixels move this frame, once for the up to four pixels that share each,
-    // then the rows. Pixels outside the disc (the rectangle's corners) keep their values;
-    // those of a row inside it are the columns nearer to cx than the row's discEnd, one run.
+    // Row of offsets by row of offsets, each serving the rows cy - b and cy + b: first how
+    // far its offsets' pixels move this frame, once for the up to four pixels that share
+    // each, then the rows. Pixels outside the disc (the rectangle's corners) keep their
+    // values; those of a row inside it are the columns nearer to cx than the row's
+    // discEnd, one run. This draws the offset rows firstB + share, firstB + share + shares,
+    // and so on: the shares' rows of pixels never meet, and every share gets rows near the
+    // centre and far from it.
     template <class Pixel>
-    void drawFromQuarterTable(const EffectContext& context, const DrawArea& area, const FrameValues& frame) const {
-        RowPass pass{table_.moveA.get(), table_.moveB.get(), context.workBase, context.fromBase, context.toBase,
+    void drawFromRowPlan(const EffectContext& context, const DrawArea& area, const FrameValues& frame,
+                         const RowScratch& scratch, uint32_t share, uint32_t shares) const {
+        RowPass pass{scratch.moveA.get(), scratch.moveB.get(), context.workBase, context.fromBase, context.toBase,
                      context.stride, static_cast<int32_t>(context.width) - 1, static_cast<int32_t>(context.height) - 1,
-                     frame.fadeWeight, table_.cx, table_.firstA, 0, 0, 0};
+                     frame.fadeWeight, plan_.cx, plan_.firstA, 0, 0, 0};
         const bool inVectors = useVectorForms && samplesFitVectorLanes<Pixel>(pass);
         if (inVectors) {
             pass.lastSample = static_cast<int32_t>(sampleAt<Pixel>(pass, pass.lastColumn, pass.lastRow));
             pass.lastFromWord = loadWord<Pixel>(pass.fromBase + pass.lastSample);
             pass.lastToWord = loadWord<Pixel>(pass.toBase + pass.lastSample);
         }
-        const int32_t cx = table_.cx;
-        const int32_t cy = table_.cy;
-        for (int32_t b = table_.firstB; b <= table_.lastB; ++b) {
-            const int32_t discEnd = table_.discEnd[b - table_.firstB];
+        const ripple::FrameWave wave{radius, frame.innerEdge, frame.phase};
+        const int32_t cx = plan_.cx;
+        const int32_t cy = plan_.cy;
+        for (int64_t row = int64_t{plan_.firstB} + share; row <= plan_.lastB; row += shares) {
+            const auto b = static_cast<int32_t>(row);
+            const int32_t discEnd = plan_.discEnd[b - plan_.firstB];
             const int32_t first = std::max(area.left, cx - discEnd + 1);
             const int32_t end = std::min(area.right, cx + discEnd);
             if (first >= end) continue;
@@ -215,32 +214,26 @@ private:
             const bool drawsBelow = cy + b >= area.top && cy + b < area.bottom;
             if (!drawsAbove && !drawsBelow) continue;
             // The run's pixels are all inside the disc: their |dx| lie in firstA .. discEnd - 1.
-            computeRowMoves(b, discEnd - table_.firstA, inVectors);
-            if (drawsAbove) drawRow<Pixel, true>(pass, inVectors, cy - b, first, end);
-            if (drawsBelow) drawRow<Pixel, false>(pass, inVectors, cy + b, first, end);
+            computeRowMoves(b, discEnd - plan_.firstA, wave, inVectors, scratch);
+            if (drawsAbove) drawRow<Pixel, true>(pass, scratch, inVectors, cy - b, first, end);
+            if (drawsBelow) drawRow<Pixel, false>(pass, scratch, inVectors, cy + b, first, end);
         }
     }
 
-    // The moves of the first count offsets of table row b, all inside the disc.
-    void computeRowMoves(int32_t b, int32_t count, bool inVectors) const {
-        const size_t rowStart = static_cast<size_t>(b - table_.firstB) * table_.columns;
-        const uint32_t* ringOf = table_.ringOf.get() + rowStart;
-        const double* unitA = table_.unitA.get() + rowStart;
-        const double* unitB = table_.unitB.get() + rowStart;
-        const double* displacement = table_.ringDisplacement.get();
-        double* moveA = table_.moveA.get();
-        double* moveB = table_.moveB.get();
+    // The moves of the first count offsets of offset row b, all inside the disc.
+    void computeRowMoves(int32_t b, int32_t count, const ripple::FrameWave& wave, bool inVectors,
+                         const RowScratch& scratch) const {
+        double* moveA = scratch.moveA.get();
+        double* moveB = scratch.moveB.get();
+        const int32_t firstA = plan_.firstA;
         int32_t i = 0;
 #if SEGUE_HAS_X86_VECTOR_FORMS
-        if (inVectors) i = ripple::computeMovesAvx2(ringOf, unitA, unitB, displacement, count, moveA, moveB);
+        if (inVectors) i = ripple::rowMovesAvx2(firstA, b, count, wave, moveA, moveB);
 #else
         (void)inVectors;
 #endif
-        for (; i < count; ++i) {
-            const double w = displacement[ringOf[i]];
-            moveA[i] = w * unitA[i];
-            moveB[i] = w * unitB[i];
-        }
+        i += ripple::rowMovesSideBySide<2>(firstA + i, b, count - i, wave, moveA + i, moveB + i);
+        for (; i < count; ++i) ripple::offsetMove(firstA + i, b, wave, moveA[i], moveB[i]);
     }
 
     // Pixels first .. end - 1 of row y: first where every pixel samples, then the blends,
@@ -248,13 +241,14 @@ private:
     // samples scatter over a band of rows as tall as twice the largest displacement, and
     // neighbours' samples lie up to 0.15 times the amplitude apart.
     template <class Pixel, bool kAboveCentre>
-    void drawRow(const RowPass& pass, bool inVectors, int32_t y, int32_t first, int32_t end) const {
+    void drawRow(const RowPass& pass, const RowScratch& scratch, bool inVectors, int32_t y, int32_t first,
+                 int32_t end) const {
         uint8_t* work = rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
-        Pixel* blended = table_.words<Pixel>(2);
+        Pixel* blended = scratch.words<Pixel>(2);
         const int32_t count = end - first;
 #if SEGUE_HAS_X86_VECTOR_FORMS
         if (inVectors) {
-            uint32_t* samples = table_.vectorSamples.get();
+            uint32_t* samples = scratch.vectorSamples.get();
             findVectorRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
             int32_t i = 0;
             if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
@@ -275,9 +269,9 @@ private:
 #else
         (void)inVectors;
 #endif
-        size_t* samples = table_.samples.get();
+        size_t* samples = scratch.samples.get();
         findRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
-        blendRow<Pixel>(pass, count, samples, blended);
+        blendRow<Pixel>(pass, scratch, count, samples, blended);
         RippleBlend<Pixel>::storeRow(work, blended, count);
     }
 
@@ -355,9 +349,10 @@ private:
 
     // The row's pixels, from their samples: gathered, then blended all at once.
     template <class Pixel>
-    void blendRow(const RowPass& pass, int32_t count, const size_t* samples, Pixel* blended) const {
-        Pixel* fromWords = table_.words<Pixel>(0);
-        Pixel* toWords = table_.words<Pixel>(1);
+    static void blendRow(const RowPass& pass, const RowScratch& scratch, int32_t count, const size_t* samples,
+                         Pixel* blended) {
+        Pixel* fromWords = scratch.words<Pixel>(0);
+        Pixel* toWords = scratch.words<Pixel>(1);
         for (int32_t i = 0; i < count; ++i) {
             fromWords[i] = loadWord<Pixel>(pass.fromBase + samples[i]);
             toWords[i] = loadWord<Pixel>(pass.toBase + samples[i]);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ripple/ripple_forms.h"
+#include "ripple/ripple_row_moves.h"
 #include "ripple/ripple_vector_steps.h"
 
 namespace segue::ripple {
@@ -63,19 +64,8 @@ void storeEight(Pixel* out, __m256i words) {
 
 }  // namespace
 
-int32_t computeMovesAvx2(const uint32_t* ringOf, const double* unitA, const double* unitB, const double* displacement,
-                         int32_t count, double* moveA, double* moveB) {
-    const __m256d allLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        // Rings number fewer than 2^31, so every ring is a non-negative int32. (The gather
-        // is written out in full: its short form draws a false warning from g++ 12.)
-        const __m128i rings = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ringOf + i));
-        const __m256d w = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), displacement, rings, allLanes, 8);
-        _mm256_storeu_pd(moveA + i, _mm256_mul_pd(w, _mm256_loadu_pd(unitA + i)));
-        _mm256_storeu_pd(moveB + i, _mm256_mul_pd(w, _mm256_loadu_pd(unitB + i)));
-    }
-    return i;
+int32_t rowMovesAvx2(int32_t firstA, int32_t b, int32_t count, const FrameWave& wave, double* moveA, double* moveB) {
+    return rowMovesSideBySide<4>(firstA, b, count, wave, moveA, moveB);
 }
 
 // Left of the centre the moves run backwards: pixels x .. x + 7 read them from that of

@@ -16,10 +16,9 @@
 
 namespace segue::ripple {
 
-// The moves of offsets 0 .. count - 1 of a table row, four at a time while four remain;
-// returns how many it did.
-int32_t computeMovesAvx2(const uint32_t* ringOf, const double* unitA, const double* unitB, const double* displacement,
-                         int32_t count, double* moveA, double* moveB);
+// The moves of offsets (firstA + i, b), i = 0 .. count - 1, all inside the disc, four at a
+// time while four remain (ripple/ripple_row_moves.h); returns how many it did.
+int32_t rowMovesAvx2(int32_t firstA, int32_t b, int32_t count, const FrameWave& wave, double* moveA, double* moveB);
 
 // Where pixels x .. of row y sample, as byte offsets into the pictures, eight at a time
 // from x while eight remain before end, all on one side of the centre; samples[0] is

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "common/math.h"
+#include "common/sine_lanes.h"
+#include "support/random.h"
 
 namespace segue {
 namespace {
@@ -39,6 +42,47 @@ TEST(Math, AgreesWithTheTextbookValues) {
         EXPECT_NEAR(sine(x), std::sin(x), 1e-15);
         EXPECT_NEAR(cosine(x), std::cos(x), 1e-15);
         EXPECT_NEAR(tangent(x), std::tan(x), 1e-12 * std::max(1.0, std::fabs(std::tan(x))));
+    }
+}
+
+// The side-by-side sine against the sine, bit for bit, two arguments at a time: the
+// wave phases of every picture size, both sides of every multiple of pi/2 up to 2^19 (where
+// the reduction needs its second and third steps), and arguments outside the side-by-side
+// range (small, huge, infinite, not a number), which the sine itself takes.
+TEST(Math, SineSideBySideIsTheSineBitForBit) {
+    using Lanes = SineLanes<2>;
+    std::vector<double> arguments;
+    testing::Random random(0x5EED);
+    for (int i = 0; i < 200000; ++i) {
+        const double phase = static_cast<double>(random.below(4000)) * 0.01;
+        const double distance = std::sqrt(static_cast<double>(random.below(1u << 30)));
+        arguments.push_back(phase - distance * 0.15);
+    }
+    for (int n = 1; n < (1 << 19); n += 1 + static_cast<int>(random.below(97))) {
+        const double multiple = static_cast<double>(n) * 1.5707963267948966;
+        for (const double side : {-INFINITY, INFINITY}) {
+            double x = multiple;
+            for (int step = 0; step < 4; ++step, x = std::nextafter(x, side)) {
+                arguments.push_back(x);
+                arguments.push_back(-x);
+            }
+        }
+    }
+    for (const double x : {0.0, -0.0, 1e-300, 0.5, -0.785, 2.0, -2.35, 823549.0, 823551.0, 3e9, -1e300,
+                           double{INFINITY}, double{-INFINITY}, double{NAN}}) {
+        arguments.push_back(x);
+    }
+    if (arguments.size() % 2 != 0) arguments.push_back(1.0);
+    for (size_t i = 0; i < arguments.size(); i += 2) {
+        const Lanes::Doubles pair{arguments[i], arguments[i + 1]};
+        const Lanes::Doubles result = Lanes::sine(pair);
+        for (int k = 0; k < 2; ++k) {
+            const double expected = sine(pair[k]);
+            uint64_t got, want;
+            std::memcpy(&got, &result[k], sizeof got);
+            std::memcpy(&want, &expected, sizeof want);
+            ASSERT_EQ(got, want) << "sine of " << pair[k];
+        }
     }
 }
 
