@@ -71,7 +71,11 @@ void registerAll() {
         const uint32_t height = side == 640u ? 480u : side;
         for (const uint32_t bits : {16u, 32u}) registerCase(standardCase(TransitionKind::Ripple, side, height, bits));
     }
-    registerCase(wholePictureRippleCase(1920, 1080, 32));
+    // The ripple over whole pictures of growing size: its cost per pixel against the
+    // picture's size, from 720p to 8K.
+    const Size wholePictures[] = {{1280, 720, 32, 0},  {1920, 1080, 32, 0}, {2560, 1440, 32, 0}, {3200, 1800, 32, 0},
+                                  {3840, 2160, 32, 0}, {5120, 2880, 32, 0}, {7680, 4320, 32, 0}};
+    for (const Size& s : wholePictures) registerCase(wholePictureRippleCase(s.width, s.height, s.bitsPerPixel));
     // The clock and the split also at 1024x768 in 16 bits, beside the 32-bit case.
     const Size xga16{1024, 768, 16, 0};
     for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Clock, s.width, s.height, s.bitsPerPixel));

@@ -45,7 +45,7 @@ struct SineLanes {
         return (Bits)allOrNoBits;
     }
 
-    static constexpr double fromBits(uint64_t bits) { return std::bit_cast<double>(bits); }
+    static constexpr double fromBits(uint64_t bits) { return __builtin_bit_cast(double, bits); }
 
     // mask ? a : b, lane by lane.
     static Doubles select(Bits mask, Doubles a, Doubles b) {
