@@ -70,7 +70,7 @@ struct Size {
 // A whole picture's frames through libsegue on state.range(0) threads: the frames of the
 // case its transition kind is measured by, the ripple over the whole picture. A sequence
 // of frames starts on a fresh transition every run; the making of it and of its threads is
-// not timed.
+// not timed, nor is a first run that pays for memory's first use.
 void runLibraryCase(benchmark::State& state, segue_effect effect, const FrameCase& frameCase) {
     const auto threads = static_cast<uint32_t>(state.range(0));
     const segue_format format{frameCase.width, frameCase.height, 32, frameCase.width * 4};
@@ -94,19 +94,21 @@ void runLibraryCase(benchmark::State& state, segue_effect effect, const FrameCas
         segue_transition_destroy(transition);
         return;
     }
+    const auto drawFrames = [&] {
+        for (const uint32_t ms : frameCase.frameTimes) {
+            segue_transition_draw(transition, ms, from.pixels(), to.pixels(), work.pixels());
+        }
+    };
+    drawFrames();
     std::vector<double> frameTimes;
-    bool fresh = true;
     for (auto _ : state) {
-        if (!fresh && frameCase.frameTimes.size() > 1) {
+        if (frameCase.frameTimes.size() > 1) {
             state.PauseTiming();
             remake();
             state.ResumeTiming();
         }
-        fresh = false;
         const auto start = BenchClock::now();
-        for (const uint32_t ms : frameCase.frameTimes) {
-            segue_transition_draw(transition, ms, from.pixels(), to.pixels(), work.pixels());
-        }
+        drawFrames();
         const double frameNs = nanosecondsSince(start) / static_cast<double>(frameCase.frameTimes.size());
         state.SetIterationTime(frameNs * 1e-9);
         frameTimes.push_back(frameNs);
