@@ -28,6 +28,8 @@ namespace segue {
 //                                                   one share of the frame, beside the others
 //   void endFrame(const EffectContext&, uint32_t elapsedMs);   (if the frame carries anything
 //                                                    to the next) once all shares are drawn
+//   void reserveShares(uint32_t shares);            (if a share needs scratch of its own)
+//                                                    before frames are drawn in that many shares
 // and renderFrame is its one-share case: renderFrameShare of kWholeFrame, then endFrame.
 
 // The arguments of one CGEffect call that the frame uses.
@@ -68,9 +70,9 @@ void renderFrameShareAtDepth(Transition& transition, const EffectContext& contex
     }
 }
 
-// Runs draw(share) for the one share that is the whole frame; the other runners of
-// shares (the library's threads) run draw(share) for every share of theirs, each on its
-// own thread, and return once all have run.
+// A runner of shares calls draw(share) for every share of a frame, each on a thread of
+// its own, and returns once all have run (the library's threads are one). This one is a
+// single thread's: the whole frame as its one share.
 struct InOneShare {
     template <class Draw>
     void operator()(Draw&& draw) const {
