@@ -1,8 +1,11 @@
 // One frame of each transition at the sizes hosts show, in nanoseconds per frame, per
 // pixel and as a multiple of a memcpy of one whole frame of the same surfaces, measured
-// in turns with the frames in the same run.
+// in turns with the frames in the same run. Then whole pictures of 3840x2160 and 7680x4320
+// through libsegue, every effect on one thread and on one per processor (library/NAME:
+// .../threads:N), the thread counts of a case one after the other.
 //
 //   build/bench/segue_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   build/bench/segue_bench --benchmark_filter=library --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include "bench/frame_cases.h"
 #include "common/cpu_features.h"
+#include "segue/segue.h"
 
 namespace segue::bench {
 namespace {
@@ -61,6 +67,81 @@ struct Size {
     uint32_t width, height, bitsPerPixel, pitch;
 };
 
+// A whole picture's frames through libsegue on state.range(0) threads: the frames of the
+// case its transition kind is measured by, the ripple over the whole picture. A sequence
+// of frames starts on a fresh transition every run; the making of it and of its threads is
+// not timed, nor is a first run that pays for memory's first use.
+void runLibraryCase(benchmark::State& state, segue_effect effect, const FrameCase& frameCase) {
+    const auto threads = static_cast<uint32_t>(state.range(0));
+    const segue_format format{frameCase.width, frameCase.height, 32, frameCase.width * 4};
+    MemorySurface from(format.width, format.height, 32), to(format.width, format.height, 32),
+        work(format.width, format.height, 32);
+    paintNoise(from, 1);
+    paintNoise(to, 2);
+    work.memory() = from.memory();
+    segue_params params;
+    segue_params_default(effect, format.width, format.height, &params);
+    if (effect != SEGUE_EFFECT_RIPPLE) params.duration_ms = kDurationMs;
+    segue_transition* transition = nullptr;
+    const auto remake = [&] {
+        segue_transition_destroy(transition);
+        transition = nullptr;
+        return segue_transition_create(&params, &format, &transition) == SEGUE_OK &&
+               segue_transition_set_threads(transition, threads) == SEGUE_OK;
+    };
+    if (!remake()) {
+        state.SkipWithError("transition or threads refused");
+        segue_transition_destroy(transition);
+        return;
+    }
+    const auto drawFrames = [&] {
+        for (const uint32_t ms : frameCase.frameTimes) {
+            segue_transition_draw(transition, ms, from.pixels(), to.pixels(), work.pixels());
+        }
+    };
+    drawFrames();
+    std::vector<double> frameTimes;
+    for (auto _ : state) {
+        if (frameCase.frameTimes.size() > 1) {
+            state.PauseTiming();
+            remake();
+            state.ResumeTiming();
+        }
+        const auto start = BenchClock::now();
+        drawFrames();
+        const double frameNs = nanosecondsSince(start) / static_cast<double>(frameCase.frameTimes.size());
+        state.SetIterationTime(frameNs * 1e-9);
+        frameTimes.push_back(frameNs);
+    }
+    segue_transition_destroy(transition);
+    const double frameNs = median(frameTimes);
+    state.counters["frame_us"] = frameNs * 1e-3;
+    state.counters["ns_per_px"] = frameNs / static_cast<double>(uint64_t{format.width} * format.height);
+}
+
+void registerLibraryCases() {
+    const TransitionKind kinds[] = {TransitionKind::Flip, TransitionKind::Flip, TransitionKind::Ripple,
+                                    TransitionKind::Clock, TransitionKind::Split};  // in the library's order
+    const uint32_t processors = std::max(1u, std::thread::hardware_concurrency());
+    for (const Size size : {Size{3840, 2160, 32, 0}, Size{7680, 4320, 32, 0}}) {
+        for (size_t e = 0; e < segue_effect_count(); ++e) {
+            const auto effect = static_cast<segue_effect>(e);
+            const FrameCase frameCase = standardCase(kinds[e], size.width, size.height, 32);
+            const std::string name =
+                std::string("library/") + segue_effect_describe(effect)->name + "/" + sizeLabel(frameCase);
+            auto* benchmark = benchmark::RegisterBenchmark(
+                name.c_str(), [effect, frameCase](benchmark::State& state) { runLibraryCase(state, effect, frameCase); });
+            benchmark->ArgName("threads")->Arg(1);
+            if (processors > 1) benchmark->Arg(processors);
+            benchmark->UseManualTime()->Unit(benchmark::kMillisecond);
+            benchmark->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+            if (frameCase.frameTimes.size() > 1) {
+                benchmark->MinTime(kMinSecondsPerCase / static_cast<double>(frameCase.frameTimes.size()));
+            }
+        }
+    }
+}
+
 void registerAll() {
     const std::vector<Size> sizes = {{640, 480, 16, 0}, {1024, 768, 32, 0}, {1920, 1080, 32, 0}};
     // Rows 4096 bytes apart: every pixel of a column falls into the same cache sets.
@@ -83,6 +164,7 @@ void registerAll() {
     registerCase(standardCase(TransitionKind::Clock, pitch4096.width, pitch4096.height, pitch4096.bitsPerPixel, pitch4096.pitch));
     for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Split, s.width, s.height, s.bitsPerPixel));
     registerCase(standardCase(TransitionKind::Split, xga16.width, xga16.height, xga16.bitsPerPixel));
+    registerLibraryCases();
 }
 
 }  // namespace

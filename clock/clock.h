@@ -7,6 +7,7 @@
 
 #include "common/conversion.h"
 #include "common/effect_context.h"
+#include "common/frame_share.h"
 #include "common/math.h"
 #include "common/pixels.h"
 #include "clock/clock_params.h"
@@ -49,9 +50,22 @@ struct ClockTransition {
 
     template <class Pixel>
     void renderFrame(const EffectContext& context, uint32_t elapsedMs) {
+        renderFrameShare<Pixel>(context, elapsedMs, kWholeFrame);
+        endFrame(context, elapsedMs);
+    }
+
+    // The wedge between the previous hand and this one, in the share's band of rows:
+    // every share walks the wedge's lines and copies the pixels of its own rows.
+    template <class Pixel>
+    void renderFrameShare(const EffectContext& context, uint32_t elapsedMs, FrameShare share) const {
         const Hand hand = handAt(context, elapsedMs, tangent(prevHandAngle));
-        copyWedge(IncomingPixels<Pixel>{context}, hand);
-        prevHandAngle = hand.handAngle;
+        const ShareRange rows = shareRows(context.height, share);
+        copyWedge(RowsOfBand<IncomingPixels<Pixel>>{IncomingPixels<Pixel>{context}, rows}, hand);
+    }
+
+    // After every share of the frame at elapsedMs: its hand is the next frame's previous one.
+    void endFrame(const EffectContext& context, uint32_t elapsedMs) {
+        prevHandAngle = handAt(context, elapsedMs, 0.0).handAngle;
     }
 
     // Room for one mark a pixel, rows of whole 64-bit words; what a frame on its own
@@ -140,6 +154,18 @@ private:
         const EffectContext& context;
         void run(int32_t y, int32_t first, int32_t count) const {
             copyPixels<Pixel>(context.workRows[y], first, context.toRows[y], first, count);
+        }
+    };
+
+    // Another copier's runs that lie in a band of rows; the rest are left out.
+    template <class Copier>
+    struct RowsOfBand {
+        Copier copier;
+        ShareRange rows;
+        void run(int32_t y, int32_t first, int32_t count) const {
+            if (static_cast<uint32_t>(y) >= rows.first && static_cast<uint32_t>(y) < rows.end) {
+                copier.run(y, first, count);
+            }
         }
     };
 

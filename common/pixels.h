@@ -56,13 +56,16 @@ constexpr Pixel fillPixel(bool allBitsSet) {
     return allBitsSet ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
 }
 
-// The outgoing picture into the work surface, row by row; row padding untouched.
-inline void copyOutgoingIntoWork(const EffectContext& context) {
+// Rows first .. end - 1 of the outgoing picture into the work surface; row padding untouched.
+inline void copyOutgoingRowsIntoWork(const EffectContext& context, uint32_t first, uint32_t end) {
     const size_t rowBytes = size_t{context.width} * (context.bitsPerPixel / 8);
-    for (uint32_t y = 0; y < context.height; ++y) {
+    for (uint32_t y = first; y < end; ++y) {
         const size_t offset = size_t{y} * context.stride;
         std::memcpy(context.workBase + offset, context.fromBase + offset, rowBytes);
     }
 }
+
+// The outgoing picture into the work surface, row by row; row padding untouched.
+inline void copyOutgoingIntoWork(const EffectContext& context) { copyOutgoingRowsIntoWork(context, 0, context.height); }
 
 }  // namespace segue

@@ -10,6 +10,7 @@
 #include "common/conversion.h"
 #include "common/cpu_features.h"
 #include "common/effect_context.h"
+#include "common/frame_share.h"
 #include "common/math.h"
 #include "common/pixels.h"
 #include "flip/flip_forms.h"
@@ -117,18 +118,43 @@ struct FlipTransition {
     static constexpr int32_t kPrefetchColumnStep = 4;
     static constexpr int32_t kRowsTogether = flip::kRowsTogether;
 
+    // Shares of a frame split the columns at multiples of this: a cache line of 32-bit pixels.
+    static constexpr uint32_t kShareColumnGrain = 16;
+
     template <class Pixel>
     void renderFrame(const EffectContext& context, uint32_t elapsedMs) const {
+        renderFrameShare<Pixel>(context, elapsedMs, kWholeFrame);
+    }
+
+    // The share's band of columns, strip by strip with the share's own plan. A column's
+    // pixels depend on the column alone, wherever its strip starts.
+    template <class Pixel>
+    void renderFrameShare(const EffectContext& context, uint32_t elapsedMs, FrameShare share) const {
         const FramePose pose = poseAt(context, elapsedMs);
-        if (!plan_) {
-            drawColumnByColumn<Pixel>(context, pose);
+        const ShareRange columns = shareRange(context.width, share, kShareColumnGrain);
+        const auto end = static_cast<int32_t>(columns.end);
+        StripPlan* plan = planOfShare(share.index);
+        if (plan == nullptr) {
+            drawColumnByColumn<Pixel>(context, pose, static_cast<int32_t>(columns.first), end);
             return;
         }
-        const auto width = static_cast<int32_t>(context.width);
-        for (int32_t first = 0; first < width; first += std::min(kStripColumns, width - first)) {
-            planStrip(context, pose, first, std::min(kStripColumns, width - first), *plan_);
-            drawStrip<Pixel>(context, pose, *plan_);
+        for (auto first = static_cast<int32_t>(columns.first); first < end; first += std::min(kStripColumns, end - first)) {
+            planStrip(context, pose, first, std::min(kStripColumns, end - first), *plan);
+            drawStrip<Pixel>(context, pose, *plan);
         }
+    }
+
+    // A plan for every share after the first (which draws with the call's plan), for frames
+    // drawn in `shares` shares. A share without a plan, as when the memory cannot be had,
+    // draws its columns one after the other, with the same result.
+    void reserveShares(uint32_t shares) {
+        sharePlans_.reset();
+        sharePlanCount_ = 0;
+        if (shares <= 1 || !plan_) return;
+        sharePlans_.reset(new (std::nothrow) std::unique_ptr<StripPlan>[shares - 1]);
+        if (!sharePlans_) return;
+        sharePlanCount_ = shares - 1;
+        for (uint32_t i = 0; i < sharePlanCount_; ++i) sharePlans_[i].reset(new (std::nothrow) StripPlan);
     }
 
     // Memory the per-call plan of a strip may take. Past it, or when the memory cannot be
@@ -138,13 +164,14 @@ struct FlipTransition {
 
 private:
     // The plain steps, column by column: when the plan could not be had.
+    // Columns first .. end - 1.
     template <class Pixel>
-    void drawColumnByColumn(const EffectContext& context, const FramePose& pose) const {
+    void drawColumnByColumn(const EffectContext& context, const FramePose& pose, int32_t first, int32_t end) const {
         const uint8_t* const* sourceRows = pose.showsIncoming ? context.toRows : context.fromRows;
         const Pixel fill = fillPixel<Pixel>(fillAllBitsSet);
         const auto width = static_cast<int32_t>(context.width);
         const auto height = static_cast<int32_t>(context.height);
-        for (int32_t x = 0; x < width; ++x) {
+        for (int32_t x = first; x < end; ++x) {
             const ColumnSource column = columnSource(context, pose, x);
             const int32_t sourceX = pose.showsIncoming ? width - 1 - column.srcX : column.srcX;
             for (int32_t y = 0; y < height; ++y) {
@@ -158,6 +185,11 @@ private:
     using ColumnKind = flip::ColumnKind;
     using ColumnRun = flip::ColumnRun;
     using StripPlan = flip::StripPlan;
+
+    StripPlan* planOfShare(uint32_t share) const {
+        if (share == 0) return plan_.get();
+        return share - 1 < sharePlanCount_ ? sharePlans_[share - 1].get() : nullptr;
+    }
 
     void planStrip(const EffectContext& context, const FramePose& pose, int32_t firstColumn, int32_t columns,
                    StripPlan& strip) const {
@@ -361,6 +393,10 @@ public:
     // The plan of the strip being drawn, made by prepare, once per call. Public only so that
     // the transition stays an aggregate that the plug-ins build with designated initialisers.
     std::unique_ptr<StripPlan> plan_{};
+    // The plans of shares 1 .. sharePlanCount_ of a frame drawn on several threads, made by
+    // reserveShares.
+    std::unique_ptr<std::unique_ptr<StripPlan>[]> sharePlans_{};
+    uint32_t sharePlanCount_ = 0;
 };
 
 }  // namespace segue

@@ -14,6 +14,7 @@
 #include "common/surfaces.h"
 #include "flip/flip.h"
 #include "library/effect_table.h"
+#include "library/frame_threads.h"
 #include "ripple/ripple.h"
 #include "split/split.h"
 
@@ -155,6 +156,19 @@ struct segue_transition {
     // 64 MiB of marks: a picture of 2^29 pixels.
     static constexpr size_t kMaxMarkWords = size_t{1} << 23;
 
+    // Draws each frame in as many shares as there are threads: the caller's and the
+    // workers'. Last, so that the workers are joined before anything else goes.
+    segue::library::FrameThreads threads;
+
+    // What each share needs of its own, had before any frame is drawn in that many shares.
+    void reserveShares(uint32_t shares) {
+        std::visit(
+            [&](auto& t) {
+                if constexpr (requires { t.reserveShares(shares); }) t.reserveShares(shares);
+            },
+            transition);
+    }
+
     // Binds the frame to the caller's buffers, taking the frame's decision on them afresh
     // whenever they change. The row tables were reserved when the transition was made.
     segue_status bind(const void* from, const void* to, void* work) {
@@ -210,6 +224,8 @@ const char* segue_status_message(segue_status status) {
             return "out of memory";
         case SEGUE_ERROR_FINISHED:
             return "the transition is finished: no in-order frame after the finish";
+        case SEGUE_ERROR_THREADS:
+            return "the threads to draw with could not be started";
         case SEGUE_STATUS_MAX_ENUM:
             break;
     }
@@ -273,6 +289,18 @@ segue_status segue_transition_create(const segue_params* params, const segue_for
 
 void segue_transition_destroy(segue_transition* transition) { delete transition; }
 
+segue_status segue_transition_set_threads(segue_transition* transition, uint32_t threads) {
+    if (transition == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    if (threads > SEGUE_MAX_THREADS) return SEGUE_ERROR_PARAMETER_RANGE;
+    const uint32_t shares = std::max(threads, 1u);
+    if (!transition->threads.start(shares - 1)) {
+        transition->reserveShares(1);
+        return SEGUE_ERROR_THREADS;
+    }
+    transition->reserveShares(shares);
+    return SEGUE_OK;
+}
+
 uint32_t segue_transition_duration_ms(const segue_transition* transition) {
     return transition == nullptr ? 0 : transition->durationMs;
 }
@@ -288,7 +316,9 @@ segue_status segue_transition_draw(segue_transition* transition, uint32_t elapse
     // call of it draws none.
     if (transition->durationMs == 0) return SEGUE_OK;
     std::visit(
-        [&](auto& t) { segue::renderFrameAtDepth(t, transition->surfaces.context(), elapsed_ms); },
+        [&](auto& t) {
+            segue::renderFrameInShares(t, transition->surfaces.context(), elapsed_ms, transition->threads);
+        },
         transition->transition);
     transition->drewAFrame = true;
     transition->lastElapsedMs = elapsed_ms;
@@ -318,8 +348,11 @@ segue_status segue_transition_draw_alone(segue_transition* transition, uint32_t 
         copyPicture(transition->format, to, out);
         return SEGUE_OK;
     }
-    std::visit([&](auto& t) { segue::renderFrameAloneAtDepth(t, transition->surfaces.context(), elapsed_ms); },
-               transition->transition);
+    std::visit(
+        [&](auto& t) {
+            segue::renderFrameAloneInShares(t, transition->surfaces.context(), elapsed_ms, transition->threads);
+        },
+        transition->transition);
     return SEGUE_OK;
 }
 

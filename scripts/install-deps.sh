@@ -4,6 +4,7 @@
 set -euo pipefail
 source "$(dirname "$0")/packages.sh"
 
+# g++ brings the sanitizers' runtimes (libasan8, libubsan1, libtsan2) through libgcc-12-dev.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libcli11-dev
           libpng-dev libjpeg-dev libwebp-dev libsdl2-dev libavformat-dev libavcodec-dev
           libswscale-dev libswresample-dev libavutil-dev libexif-dev libtiff-dev newlib-source clang libclang-rt-14-dev dpkg-dev file

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every test: sets up, builds and runs the suite, then runs it again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes every transition and the frame,
-# runs the suite built for 32-bit x86 Linux and for 64-bit ARM Linux under emulation, the
-# Windows builds under wine64 and wine32, then the WebAssembly build, its npm package and
-# its page in node and a headless browser. Says how long each step took.
+# AddressSanitizer and UndefinedBehaviorSanitizer, draws frames on several threads under
+# ThreadSanitizer, fuzzes every transition and the frame, runs the suite built for 32-bit
+# x86 Linux and for 64-bit ARM Linux under emulation, the Windows builds under wine64 and
+# wine32, then the WebAssembly build, its npm package and its page in node and a headless
+# browser. Says how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,10 +31,19 @@ sanitize() {
   bash scripts/build.sh sanitize -DCMAKE_BUILD_TYPE=Debug -DSEGUE_SANITIZE=ON -DSEGUE_BUILD_BENCH=OFF &&
     ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
 }
+# The frames drawn on several threads under ThreadSanitizer: the library and its threads
+# tests alone, built and run.
+tsan() {
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEGUE_TSAN=ON -DSEGUE_BUILD_BENCH=OFF \
+        -DSEGUE_BUILD_TOOLS=OFF >/dev/null &&
+    cmake --build build/tsan -j "$(nproc)" --target segue_threads_tests &&
+    TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -R '^Threads' -j "$(nproc)"
+}
 
 step install bash scripts/install-deps.sh
 step release release
 step sanitize sanitize
+step tsan tsan
 step fuzz bash scripts/fuzz.sh
 step linux32 bash scripts/test-linux32.sh
 step arm64 bash scripts/test-arm64.sh

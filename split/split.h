@@ -4,6 +4,7 @@
 
 #include "common/conversion.h"
 #include "common/effect_context.h"
+#include "common/frame_share.h"
 #include "common/pixels.h"
 #include "split/split_params.h"
 
@@ -126,8 +127,15 @@ struct SplitTransition {
 
     template <class Pixel>
     void renderFrame(const EffectContext& context, uint32_t elapsedMs) const {
+        renderFrameShare<Pixel>(context, elapsedMs, kWholeFrame);
+    }
+
+    // The started rows of the share's band; each row reads only the pictures.
+    template <class Pixel>
+    void renderFrameShare(const EffectContext& context, uint32_t elapsedMs, FrameShare share) const {
         const FrameTravel travel = travelAt(context, elapsedMs);
-        for (uint32_t i = 0; i < context.height; ++i) {
+        const ShareRange rows = shareRows(context.height, share);
+        for (uint32_t i = rows.first; i < rows.end; ++i) {
             const int32_t offset = rowOffset(travel, i);
             // A row that has not started keeps whatever the work surface held.
             if (offset <= 0) continue;

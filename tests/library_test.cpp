@@ -269,35 +269,41 @@ TEST(LibraryRipple, CoversAWholeFullHdPicture) {
     segue_transition_destroy(ripple);
 }
 
-// What a transition needs is had when it is made; a frame only draws, in order or on its own. Tall enough for
-// row tables beyond the ones kept inline, wide enough for a ripple past column 999.
+// What a transition needs is had when it is made, or when it is given threads; a frame only draws, in order or
+// on its own, on one thread or several. Tall enough for row tables beyond the ones kept inline, wide enough for a
+// ripple past column 999.
 TEST(LibraryFrames, DrawingAFrameAllocatesNothing) {
-    for (const uint32_t bits : {16u, 32u}) {
-        const segue_format format{1200, 1000, bits, 1200 * bits / 8};
-        const std::vector<uint8_t> from(static_cast<size_t>(format.pitch) * format.height, 0x35);
-        const std::vector<uint8_t> to(from.size(), 0xCA);
-        std::vector<uint8_t> work = from;
-        std::vector<uint8_t> alone = from;
-        for (size_t i = 0; i < segue_effect_count(); ++i) {
-            const auto effect = static_cast<segue_effect>(i);
-            SCOPED_TRACE(std::string(segue_effect_describe(effect)->name) + " at " + std::to_string(bits) + " bits");
-            segue_params params;
-            segue_params_default(effect, format.width, format.height, &params);
-            segue_transition* transition = nullptr;
-            ASSERT_EQ(segue_transition_create(&params, &format, &transition), SEGUE_OK);
-            const uint32_t duration = segue_transition_duration_ms(transition);
-            const uint64_t before = allocations.load();
-            EXPECT_GT(before, 0u) << "the counter sees allocations";
-            for (const uint32_t time : {0u, duration / 3, duration / 2, duration}) {
-                ASSERT_EQ(segue_transition_draw(transition, time, from.data(), to.data(), work.data()), SEGUE_OK);
+    for (const uint32_t threads : {1u, 3u}) {
+        for (const uint32_t bits : {16u, 32u}) {
+            const segue_format format{1200, 1000, bits, 1200 * bits / 8};
+            const std::vector<uint8_t> from(static_cast<size_t>(format.pitch) * format.height, 0x35);
+            const std::vector<uint8_t> to(from.size(), 0xCA);
+            std::vector<uint8_t> work = from;
+            std::vector<uint8_t> alone = from;
+            for (size_t i = 0; i < segue_effect_count(); ++i) {
+                const auto effect = static_cast<segue_effect>(i);
+                SCOPED_TRACE(std::string(segue_effect_describe(effect)->name) + " at " + std::to_string(bits) +
+                             " bits on " + std::to_string(threads) + " threads");
+                segue_params params;
+                segue_params_default(effect, format.width, format.height, &params);
+                segue_transition* transition = nullptr;
+                ASSERT_EQ(segue_transition_create(&params, &format, &transition), SEGUE_OK);
+                ASSERT_EQ(segue_transition_set_threads(transition, threads), SEGUE_OK);
+                const uint32_t duration = segue_transition_duration_ms(transition);
+                const uint64_t before = allocations.load();
+                EXPECT_GT(before, 0u) << "the counter sees allocations";
+                for (const uint32_t time : {0u, duration / 3, duration / 2, duration}) {
+                    ASSERT_EQ(segue_transition_draw(transition, time, from.data(), to.data(), work.data()), SEGUE_OK);
+                }
+                std::vector<uint8_t>& out = alone;
+                for (const uint32_t time : {duration - 1, 0u, duration * 4 / 5, duration + 1}) {
+                    ASSERT_EQ(segue_transition_draw_alone(transition, time, from.data(), to.data(), out.data()),
+                              SEGUE_OK);
+                }
+                ASSERT_EQ(segue_transition_finish(transition, to.data(), work.data()), SEGUE_OK);
+                EXPECT_EQ(allocations.load(), before);
+                segue_transition_destroy(transition);
             }
-            std::vector<uint8_t>& out = alone;
-            for (const uint32_t time : {duration - 1, 0u, duration * 4 / 5, duration + 1}) {
-                ASSERT_EQ(segue_transition_draw_alone(transition, time, from.data(), to.data(), out.data()), SEGUE_OK);
-            }
-            ASSERT_EQ(segue_transition_finish(transition, to.data(), work.data()), SEGUE_OK);
-            EXPECT_EQ(allocations.load(), before);
-            segue_transition_destroy(transition);
         }
     }
 }
@@ -423,7 +429,7 @@ TEST(LibraryRefuses, BadInputWithAStatusAndWritesNothing) {
     EXPECT_EQ(memory, finished) << "nothing drawn over the finished picture";
     segue_transition_destroy(transition);
 
-    for (int status = SEGUE_OK; status <= SEGUE_ERROR_FINISHED + 1; ++status) {
+    for (int status = SEGUE_OK; status <= SEGUE_ERROR_THREADS + 1; ++status) {
         EXPECT_GT(std::strlen(segue_status_message(static_cast<segue_status>(status))), 0u);
     }
 }

@@ -213,6 +213,14 @@ TEST_F(SegueCommand, BenchTimesEveryTransitionAndCallsEveryPlugin) {
     }
 }
 
+// The library's frames on two threads: the same cases, timed.
+TEST_F(SegueCommand, BenchDrawsOnTheThreadsAskedFor) {
+    const Outcome outcome = run("bench --size 24x16 --bpp 32 --duration 20 --threads 2");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_NE(outcome.output.find("frames on 2 threads"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("clock"), std::string::npos) << outcome.output;
+}
+
 // A JPEG turned a quarter clockwise by its Exif orientation: --size is its upright size,
 // and the frame shows it upright.
 TEST_F(SegueCommand, RenderTakesAPhotoUpright) {
@@ -374,6 +382,9 @@ INSTANTIATE_TEST_SUITE_P(
                  ".png or .raw"},
         BadUsage{"bench at bit count 24", "bench --size 16x8 --bpp 24", "--bpp"},
         BadUsage{"bench of no duration", "bench --size 16x8 --duration 0", "--duration"},
+        BadUsage{"no threads", "bench --size 16x8 --threads 0", "--threads: must be a whole number from 1 to 256"},
+        BadUsage{"threads not a number", "play clock --from FROM --to TO --threads x", "--threads"},
+        BadUsage{"more threads than the library takes", "slideshow FROM TO --out OUT.mp4 --threads 257", "--threads"},
         BadUsage{"frames out of order", "render clock --from FROM --to TO --size 16x8 --bpp 32 --at 400,300 --out OUT",
                  "300 after 400"},
         BadUsage{"named and packed parameters together",

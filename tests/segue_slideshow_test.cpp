@@ -455,6 +455,17 @@ TEST_F(SegueSlideshow, WebpHoldsSegueRendersFramesExactly) {
     EXPECT_EQ(endMs, 250 + 600 + 250);
 }
 
+// The frames are drawn on --threads threads, the video is the same byte for byte.
+TEST_F(SegueSlideshow, ThreadsChangeNothingInTheVideo) {
+    writePictures(96, 64);
+    const std::string common = "slideshow " + path("out.png") + " " + path("in.png") + " " + path("out.png") +
+                               " --effect cycle --size 96x64 --hold 0.1 --fps 20 --quiet --out ";
+    ASSERT_EQ(run(common + path("out/one.webp") + " --threads 1").exitCode, 0);
+    const Outcome three = run(common + path("out/three.webp") + " --threads 3");
+    ASSERT_EQ(three.exitCode, 0) << three.errors;
+    EXPECT_EQ(readFileBytes(path("out/three.webp")), readFileBytes(path("out/one.webp")));
+}
+
 // One picture is a still of --hold seconds; pictures of any shape cover the frame.
 TEST_F(SegueSlideshow, OnePictureIsAStillAndAnyShapeCoversTheFrame) {
     writeFileAtomically(path("tall.png"), encodePng(builtinOutgoingPicture(30, 90)));

@@ -45,7 +45,8 @@
  *
  * Threads. The library keeps no global state. A transition object is used by one thread
  * at a time; distinct objects may be used from different threads at once. Drawing a frame
- * allocates nothing: what a transition needs is allocated when it is created.
+ * allocates nothing: what a transition needs is allocated when it is created, or when
+ * segue_transition_set_threads gives it threads of its own to draw its frames with.
  *
  * Errors. Every function that can fail returns a segue_status; segue_status_message says
  * what went wrong in one line. Nothing aborts, and nothing reads or writes outside the
@@ -75,7 +76,7 @@ extern "C" {
 #endif
 
 #define SEGUE_VERSION_MAJOR 0
-#define SEGUE_VERSION_MINOR 3
+#define SEGUE_VERSION_MINOR 4
 #define SEGUE_VERSION_PATCH 0
 
 /* The library's version as "MAJOR.MINOR.PATCH". */
@@ -94,6 +95,7 @@ typedef enum segue_status {
     SEGUE_ERROR_TIME_ORDER,          /* a frame earlier than the one drawn before it */
     SEGUE_ERROR_OUT_OF_MEMORY,
     SEGUE_ERROR_FINISHED,            /* an in-order frame after segue_transition_finish */
+    SEGUE_ERROR_THREADS,             /* the threads asked for could not be started */
     SEGUE_STATUS_MAX_ENUM = 0x7FFFFFFF /* no status: keeps the type 32 bits wide */
 } segue_status;
 
@@ -188,6 +190,21 @@ typedef struct segue_transition segue_transition;
 SEGUE_API segue_status segue_transition_create(const segue_params* params, const segue_format* format,
                                                segue_transition** transition);
 SEGUE_API void segue_transition_destroy(segue_transition* transition);
+
+/* The most threads a transition draws with. */
+#define SEGUE_MAX_THREADS 256
+
+/* Draws the transition's frames, in order and on their own, on `threads` threads: the
+ * caller's and threads - 1 workers of the transition's own, started here and joined by
+ * segue_transition_destroy (no state is shared with any other transition). 0 or 1 means the
+ * caller's thread alone. Calling it again replaces the workers. Every frame is the same, bit
+ * for bit, whatever the number of threads; each is split into parts that are drawn at once
+ * and the call returns when all are drawn. The ripple's frames, and the clock's frames on
+ * their own, are still drawn on one thread. More than SEGUE_MAX_THREADS is refused with
+ * SEGUE_ERROR_PARAMETER_RANGE; when the threads cannot be started (always, for more than
+ * one, in the WebAssembly build) SEGUE_ERROR_THREADS, and the transition draws on the
+ * caller's thread alone. */
+SEGUE_API segue_status segue_transition_set_threads(segue_transition* transition, uint32_t threads);
 
 /* How long the transition runs, in milliseconds: the frames of times below this are the
  * transition's own (the ripple always lasts 4000 ms). */

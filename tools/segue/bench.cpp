@@ -69,10 +69,12 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// One run of a case through the library, timed alone, the transition made beforehand.
-double timedRunNs(const FrameCase& frameCase, const segue_params& params, const segue_format& format,
+// One run of a case through the library, timed alone, the transition and its threads
+// made beforehand.
+double timedRunNs(const FrameCase& frameCase, const segue_params& params, const segue_format& format, uint32_t threads,
                   const MemorySurface& from, const MemorySurface& to, MemorySurface& work) {
     Transition transition(params, format);
+    transition.setThreads(threads);
     const double duration = transition.durationMs();
     const auto start = std::chrono::steady_clock::now();
     for (const double phase : frameCase.phases) {
@@ -106,12 +108,12 @@ FrameFigures measureFrames(const FrameCase& frameCase, const BenchOptions& optio
     segue_params_default(frameCase.effect, options.width, options.height, &params);
     if (frameCase.effect != SEGUE_EFFECT_RIPPLE) params.duration_ms = options.durationMs;
     const segue_format format{work.width(), work.height(), work.bitsPerPixel(), work.pitch()};
-    timedRunNs(frameCase, params, format, from, to, work);  // the first run pays for memory's first use
+    timedRunNs(frameCase, params, format, options.threads, from, to, work);  // the first run pays for memory's first use
     std::vector<double> frames;
     std::vector<double> copies;
     const auto start = std::chrono::steady_clock::now();
     while (frames.size() < kLeastRuns || (frames.size() < kMostRuns && nanosecondsSince(start) < kLeastSeconds * 1e9)) {
-        frames.push_back(timedRunNs(frameCase, params, format, from, to, work));
+        frames.push_back(timedRunNs(frameCase, params, format, options.threads, from, to, work));
         const auto copyStart = std::chrono::steady_clock::now();
         std::memcpy(work.pixels(), to.pixels(), work.memory().size());
         copies.push_back(nanosecondsSince(copyStart));
@@ -182,12 +184,12 @@ void runBench(const BenchOptions& options) {
                          ": too big to benchmark (a surface of at most " + std::to_string(kMostSurfaceBytes >> 20) +
                          " MiB)");
     }
-    std::printf("segue bench: %ux%u at %u bits per pixel, one thread. Frames: medians of repeated runs beside a\n"
-                "memcpy of one whole frame; other programs running meanwhile make every figure slower.\n\n",
-                options.width, options.height, options.bitsPerPixel);
+    std::printf("segue bench: %ux%u at %u bits per pixel, frames on %u thread%s. Frames: medians of repeated runs\n"
+                "beside a memcpy of one whole frame; other programs running meanwhile make every figure slower.\n\n",
+                options.width, options.height, options.bitsPerPixel, options.threads, options.threads == 1 ? "" : "s");
     printFrameTable(options);
-    std::printf("\nEach plug-in through CGEffect, as a host calls it: %u ms (the ripple its own 4000 ms),\n"
-                "every present counted.\n",
+    std::printf("\nEach plug-in through CGEffect, as a host calls it, on one thread: %u ms (the ripple its own\n"
+                "4000 ms), every present counted.\n",
                 options.durationMs);
     printCallTable(options);
 }

@@ -9,6 +9,7 @@ struct BenchOptions {
     uint32_t height = 1080;
     uint32_t bitsPerPixel = 32;
     uint32_t durationMs = 1000;  // of each plug-in call; the ripple always runs its 4000 ms
+    uint32_t threads = 1;        // that draw each of the library's frames
 };
 
 // Times one frame of each transition on this machine beside a memcpy of one frame, then

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include "tools/segue/errors.h"
 
@@ -152,6 +153,10 @@ segue_params resolveParams(segue_effect effect, uint32_t width, uint32_t height,
     return params;
 }
 
+uint32_t threadsPerProcessor() {
+    return std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, SEGUE_MAX_THREADS);
+}
+
 Transition::Transition(const segue_params& params, const segue_format& format) {
     segue_transition* made = nullptr;
     const segue_status status = segue_transition_create(&params, &format, &made);
@@ -170,6 +175,13 @@ void Transition::draw(uint32_t elapsedMs, const void* from, const void* to, void
 void Transition::drawAlone(uint32_t elapsedMs, const void* from, const void* to, void* out) {
     const segue_status status = segue_transition_draw_alone(handle_.get(), elapsedMs, from, to, out);
     if (status != SEGUE_OK) throw std::runtime_error(segue_status_message(status));
+}
+
+void Transition::setThreads(uint32_t threads) {
+    const segue_status status = segue_transition_set_threads(handle_.get(), threads);
+    if (status != SEGUE_OK) {
+        throw std::runtime_error("--threads " + std::to_string(threads) + ": " + segue_status_message(status));
+    }
 }
 
 void Transition::finish(const void* to, void* work) {

@@ -42,6 +42,10 @@ segue_params resolveParams(segue_effect effect, uint32_t width, uint32_t height,
 // defaults, packed. The ripple's rectangle packs no further than column and row 999.
 void packedDefaults(segue_effect effect, uint32_t width, uint32_t height, uint32_t& param1, uint32_t& param2);
 
+// Threads that draw a frame unless asked otherwise: one per processor, at most as many as
+// the library takes.
+uint32_t threadsPerProcessor();
+
 // A library transition that throws instead of returning a status.
 class Transition {
 public:
@@ -51,6 +55,8 @@ public:
     void finish(const void* to, void* work);
     // The frame at elapsedMs on its own: what every millisecond's frame up to it leaves.
     void drawAlone(uint32_t elapsedMs, const void* from, const void* to, void* out);
+    // Draws each frame on `threads` threads (1 to SEGUE_MAX_THREADS), the caller's among them.
+    void setThreads(uint32_t threads);
 
 private:
     struct Destroy {

@@ -92,6 +92,14 @@ void addParameterOptions(CLI::App* command, segue::ParameterOptions& options) {
     command->footer("Effects and their parameters (unset ones take the default):\n" + segue::describeEffects());
 }
 
+// The threads that draw each of the library's frames; the frames are the same on any number.
+void addThreadsOption(CLI::App* command, uint32_t& threads, const std::string& byDefault) {
+    command->add_option("--threads", threads,
+                        "Threads that draw each frame, 1 to " + std::to_string(SEGUE_MAX_THREADS) + " (default: " +
+                            byDefault + "); the frames are the same on any number")
+        ->check(wholeNumber(1, SEGUE_MAX_THREADS, "threads"));
+}
+
 void addRenderCommand(CLI::App& app, segue::RenderOptions& options, std::string& size) {
     CLI::App* render = app.add_subcommand("render", "Render frames exactly as a plug-in draws them at the given times");
     render->add_option("effect", options.effect, "Effect: " + effectList())->required();
@@ -183,6 +191,8 @@ void addPlayCommand(CLI::App& app, segue::PlayOptions& options, std::string& siz
         ->check(seconds(3600));
     play->add_option("--plugin", options.pluginPath,
                      "Play this plug-in library through its CGEffect, as a host calls it, instead of the library");
+    options.threads = segue::threadsPerProcessor();
+    addThreadsOption(play, options.threads, "one per processor; a --plugin draws on one");
 }
 
 void addBenchCommand(CLI::App& app, segue::BenchOptions& options, std::string& size) {
@@ -194,6 +204,7 @@ void addBenchCommand(CLI::App& app, segue::BenchOptions& options, std::string& s
     bench->add_option("--duration", options.durationMs, "Milliseconds of each plug-in call (the ripple runs its own 4000)")
         ->capture_default_str()
         ->check(kAnyWholeNumber);
+    addThreadsOption(bench, options.threads, "1; the plug-ins' calls always run on one");
 }
 
 void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::string& size) {
@@ -276,6 +287,8 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
             options.keepExpandingGiven = true;
         },
         "Whether the ripple's waves keep spreading to the end, or stand (default: keep expanding)");
+    options.transition.threads = segue::threadsPerProcessor();
+    addThreadsOption(show, options.transition.threads, "one per processor; the encoder has threads of its own");
     show->add_flag("--quiet", options.quiet, "No plan line and no progress line");
     show->add_flag("--dry-run", options.dryRun, "Check everything and print the plan: length, frames and the effects "
                                                  "random chose; write nothing");

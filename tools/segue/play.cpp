@@ -141,6 +141,7 @@ PlayedFrames playThroughLibrary(const PlayOptions& options, const MemorySurface&
     const segue_params params =
         resolveParams(effectNamed(options.effect), options.width, options.height, options.parameters);
     Transition transition(params, segue_format{work.width(), work.height(), work.bitsPerPixel(), work.pitch()});
+    transition.setThreads(options.threads);
     PlayedFrames played;
     const auto started = std::chrono::steady_clock::now();
     for (;;) {

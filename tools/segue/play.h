@@ -18,6 +18,7 @@ struct PlayOptions {
     ParameterOptions parameters;  // empty: the effect's defaults
     double holdSeconds = 2.0;     // the incoming picture stays on show this long at the end
     std::string pluginPath;       // empty: the library draws; otherwise this plug-in's CGEffect
+    uint32_t threads = 1;         // that draw each of the library's frames
 };
 
 // Shows the effect in a window in real time: the library's frame at the time the clock

@@ -41,7 +41,8 @@ struct SlideshowTransition::State {
 SlideshowTransition::SlideshowTransition(const std::string& effect, uint32_t width, uint32_t height,
                                          uint32_t bitsPerPixel, const TransitionSettings& settings)
     : state_(std::make_unique<State>(paramsFor(effectNamed(effect), width, height, settings), width, height,
-                                     bitsPerPixel)) {}
+                                     bitsPerPixel)),
+      threads_(settings.threads) {}
 
 SlideshowTransition::~SlideshowTransition() = default;
 
@@ -54,6 +55,7 @@ void SlideshowTransition::start(const MemorySurface& from, const MemorySurface& 
     // Where an effect does not draw, the work frame shows the outgoing picture.
     s.work.memory() = from.memory();
     s.transition = Transition(s.params, State::formatOf(s.work));
+    s.transition.setThreads(threads_);
 }
 
 const MemorySurface& SlideshowTransition::drawFrame(uint32_t elapsedMs) {

@@ -16,6 +16,7 @@ struct TransitionSettings {
     std::optional<uint32_t> distancePercent;  // the flips: viewing distance, % of the width
     std::optional<uint32_t> slopePercent;     // the split
     bool keepExpanding = true;                // the ripple: the waves keep spreading to the end
+    uint32_t threads = 1;                     // that draw each frame, the caller's among them
 };
 
 // One transition of a slideshow, drawn frame by frame into a work frame of its own:
@@ -43,6 +44,7 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state_;
+    uint32_t threads_;
 };
 
 }  // namespace segue
