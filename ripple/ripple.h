@@ -9,6 +9,7 @@
 #include "common/conversion.h"
 #include "common/cpu_features.h"
 #include "common/effect_context.h"
+#include "common/frame_share.h"
 #include "common/math.h"
 #include "ripple/ripple_blend.h"
 #include "ripple/ripple_params.h"
@@ -160,16 +161,35 @@ struct RippleTransition {
     }
 
     template <class Pixel>
-    void renderFrame(const EffectContext& context, uint32_t elapsedMs) {
+    void renderFrame(const EffectContext& context, uint32_t elapsedMs) const {
+        renderFrameShare<Pixel>(context, elapsedMs, kWholeFrame);
+    }
+
+    // The share's rows of offsets, each with the share's own scratch rows; pixel by pixel,
+    // the share's band of rows. Without scratch for every share (its memory could not be
+    // had), the first share draws the whole frame and the others nothing.
+    template <class Pixel>
+    void renderFrameShare(const EffectContext& context, uint32_t elapsedMs, FrameShare share) const {
         const DrawArea area = drawArea(context);
         if (area.empty()) return;
         const FrameValues frame = frameValues(elapsedMs);
         if (plan_.built() && plan_.area == area) {
-            drawFromRowPlan<Pixel>(context, area, frame, plan_.scratch[0], 0, 1);
-        } else {
-            drawPixelByPixel<Pixel>(context, area, frame);
+            if (plan_.scratchSets >= share.count) {
+                drawFromRowPlan<Pixel>(context, area, frame, plan_.scratch[share.index], share.index, share.count);
+            } else if (share.index == 0) {
+                drawFromRowPlan<Pixel>(context, area, frame, plan_.scratch[0], 0, 1);
+            }
+            return;
         }
+        const ShareRange rows = shareRange(static_cast<uint32_t>(area.bottom - area.top), share);
+        DrawArea band = area;
+        band.top = area.top + static_cast<int32_t>(rows.first);
+        band.bottom = area.top + static_cast<int32_t>(rows.end);
+        if (!band.empty()) drawPixelByPixel<Pixel>(context, band, frame);
     }
+
+    // Scratch rows for every share of frames drawn in `shares` shares.
+    void reserveShares(uint32_t shares) { plan_.reserveScratch(shares, tableByteLimit); }
 
     // Whether this call's frames come from the row plan (else pixel by pixel), and the
     // bytes the plan holds.
