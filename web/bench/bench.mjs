@@ -2,7 +2,7 @@
 // library's plain forms (native_bench, named by NATIVE_BENCH) beside the WebAssembly module
 // built plain (WASM_PLAIN, a folder with segue.mjs and segue.wasm) and with 128-bit SIMD
 // (WASM_SIMD, segue-simd.mjs and segue-simd.wasm). Each runs the same in-order frames, spread over the transition, in runs that
-// repeat for SECONDS; the fastest run counts.
+// repeat for SECONDS; the fastest run counts. EFFECTS (names apart by commas) picks some.
 import { spawnSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -10,7 +10,7 @@ import { pathToFileURL } from 'node:url';
 
 const FRAMES = 30;
 const SECONDS = Number(process.env.SECONDS_PER_CASE ?? 1.5);
-const effects = ['flip_black', 'flip_white', 'ripple', 'clock', 'split'];
+const effects = (process.env.EFFECTS ?? 'flip_black,flip_white,ripple,clock,split').split(',');
 const sizes = [[1280, 720], [1920, 1080]];
 
 async function loadModule(folder, name) {
