@@ -309,7 +309,7 @@ private:
         // conversions of neighbouring columns run side by side.
         int32_t sourceRowOf[kStripColumns];
         for (int32_t i = first; i < end; ++i) {
-            sourceRowOf[i] = wrappingAdd(static_cast<int32_t>(rowOffset * strip.rowScale[i]), centreRow);
+            sourceRowOf[i] = wrappingAdd(truncInRange(rowOffset * strip.rowScale[i]), centreRow);
         }
         for (int32_t i = first; i < end; ++i) {
             const int32_t srcY = sourceRowOf[i];
