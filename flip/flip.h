@@ -171,7 +171,8 @@ private:
         strip.runCount = 0;
         strip.centreRow = static_cast<int32_t>(cy);
         strip.lastRowOffset = wrappingSub(height - 1, static_cast<int32_t>(cy));
-        strip.fetchAhead = kPrefetchReachesProcessor && uint64_t{context.stride} * context.height > kPrefetchFromBytes;
+        strip.fetchAhead =
+            kPrefetchReachesProcessor && uint64_t{context.stride} * context.height > kPrefetchFromBytes;
         strip.form = vectorFormFits(context) ? form : Form::Plain;
         strip.stride = context.stride;
         strip.width = width;

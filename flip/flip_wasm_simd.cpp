@@ -10,6 +10,8 @@
 namespace segue::flip {
 namespace {
 
+static_assert(sizeof(void*) == 4, "addresses are worked out in 32-bit lanes");
+
 // What a row shares across its columns.
 struct VectorRow {
     v128_t rowOffset;   // y - cy, in both double lanes
@@ -26,10 +28,9 @@ struct VectorRow {
 v128_t sourceAddressesOfFour(const VectorRow& row, const StripPlan& strip, int32_t i, v128_t& onPicture) {
     const v128_t firstProducts = wasm_f64x2_mul(row.rowOffset, wasm_v128_load(&strip.rowScale[i]));
     const v128_t secondProducts = wasm_f64x2_mul(row.rowOffset, wasm_v128_load(&strip.rowScale[i + 2]));
-    const v128_t sourceRow = wasm_i32x4_add(
-        wasm_i32x4_shuffle(wasm_i32x4_trunc_sat_f64x2_zero(firstProducts), wasm_i32x4_trunc_sat_f64x2_zero(secondProducts),
-                           0, 1, 4, 5),
-        row.centreRow);
+    const v128_t truncated = wasm_i32x4_shuffle(wasm_i32x4_trunc_sat_f64x2_zero(firstProducts),
+                                                wasm_i32x4_trunc_sat_f64x2_zero(secondProducts), 0, 1, 4, 5);
+    const v128_t sourceRow = wasm_i32x4_add(truncated, row.centreRow);
     onPicture = wasm_u32x4_lt(sourceRow, row.height);
     const v128_t offset = wasm_i32x4_add(wasm_i32x4_mul(sourceRow, row.stride), wasm_v128_load(&strip.columnByte[i]));
     return wasm_i32x4_add(row.sourceBase, wasm_v128_and(offset, onPicture));
