@@ -53,15 +53,27 @@ function(segue_add_vector_forms target)
   endforeach()
 endfunction()
 
-# segue_add_transition(NAME [AVX2 source...] [AVX512 source...])
+# segue_add_transition(NAME [AVX2 source...] [AVX512 source...] [WASM_SIMD128 source...])
 # The library of one transition: its header for everything else, and its vector forms'
 # sources where the build compiles them (a static library then, an interface library
-# otherwise).
+# otherwise). The SIMD128 sources go into WebAssembly builds with SIMD128 alone, which
+# compile everything with its flag.
 function(segue_add_transition name)
-  cmake_parse_arguments(TRANSITION "" "" "AVX2;AVX512" ${ARGN})
+  cmake_parse_arguments(TRANSITION "" "" "AVX2;AVX512;WASM_SIMD128" ${ARGN})
+  set(x86_forms OFF)
   if(SEGUE_BUILDS_VECTOR_FORMS AND (TRANSITION_AVX2 OR TRANSITION_AVX512))
+    set(x86_forms ON)
+  endif()
+  set(wasm_forms OFF)
+  if(SEGUE_BUILDS_WASM_SIMD_FORMS AND TRANSITION_WASM_SIMD128)
+    set(wasm_forms ON)
+  endif()
+  if(x86_forms OR wasm_forms)
     add_library(${name} STATIC)
     segue_add_vector_forms(${name} AVX2 ${TRANSITION_AVX2} AVX512 ${TRANSITION_AVX512})
+    if(wasm_forms)
+      target_sources(${name} PRIVATE ${TRANSITION_WASM_SIMD128})
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC segue_common)
   else()

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace segue {
 
@@ -16,6 +17,23 @@ inline int32_t truncToInt32(double v) {
     if (v >= kTwoPow63 || v <= -kTwoPow63) return 0;
     const auto wide = static_cast<uint64_t>(static_cast<int64_t>(v));
     return static_cast<int32_t>(static_cast<uint32_t>(wide));
+}
+
+// Truncation toward zero of a value known to lie inside the signed 32-bit range, as the
+// plain conversion gives it. WebAssembly engines follow every conversion to an integer
+// with a check for values outside the range (a rounding, the conversion, a conversion
+// back and a compare); there the truncated value plus 1.5 * 2^52, exact, holds the
+// integer in the low 32 bits of its encoding, with no check.
+inline int32_t truncInRange(double v) {
+#if defined(__wasm__)
+    constexpr double kIntegerInLowBits = 6755399441055744.0;  // 1.5 * 2^52
+    const double shifted = __builtin_trunc(v) + kIntegerInLowBits;
+    uint64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return static_cast<int32_t>(static_cast<uint32_t>(bits));
+#else
+    return static_cast<int32_t>(v);
+#endif
 }
 
 // 32-bit integer sums that wrap, as the transitions' integer arithmetic does.

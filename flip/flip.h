@@ -203,7 +203,8 @@ private:
         strip.runCount = 0;
         strip.centreRow = static_cast<int32_t>(cy);
         strip.lastRowOffset = wrappingSub(height - 1, static_cast<int32_t>(cy));
-        strip.fetchAhead = uint64_t{context.stride} * context.height > kPrefetchFromBytes;
+        strip.fetchAhead =
+            kPrefetchReachesProcessor && uint64_t{context.stride} * context.height > kPrefetchFromBytes;
         strip.form = vectorFormFits(context) ? form : Form::Plain;
         strip.stride = context.stride;
         strip.width = width;
@@ -226,7 +227,7 @@ private:
         };
         int32_t i = 0;
 #if SEGUE_HAS_X86_VECTOR_FORMS
-        if (form != Form::Plain) {
+        if (form >= Form::Avx2) {
             for (; i + flip::kColumnsSideBySide <= columns; i += flip::kColumnsSideBySide) {
                 ColumnSource sources[flip::kColumnsSideBySide];
                 columnSourcesSideBySide(context, pose, firstColumn + i, sources);
@@ -341,7 +342,7 @@ private:
         // conversions of neighbouring columns run side by side.
         int32_t sourceRowOf[kStripColumns];
         for (int32_t i = first; i < end; ++i) {
-            sourceRowOf[i] = wrappingAdd(static_cast<int32_t>(rowOffset * strip.rowScale[i]), centreRow);
+            sourceRowOf[i] = wrappingAdd(truncInRange(rowOffset * strip.rowScale[i]), centreRow);
         }
         for (int32_t i = first; i < end; ++i) {
             const int32_t srcY = sourceRowOf[i];
@@ -358,8 +359,14 @@ private:
     void drawScaledSpan(uint8_t* workRow, int32_t first, int32_t end, const StripPlan& strip,
                         const uint8_t* const* sourceRows, int32_t dy, int32_t height, Pixel fill) const {
 #if SEGUE_HAS_X86_VECTOR_FORMS
-        if (strip.form != Form::Plain) {
+        if (strip.form >= Form::Avx2) {
             first = flip::drawScaledSpanAvx2<Pixel>(workRow, first, end, strip, dy, fill);
+            if (first == end) return;
+        }
+#endif
+#if SEGUE_HAS_WASM_SIMD_FORMS
+        if (strip.form == Form::Simd128) {
+            first = flip::drawScaledSpanSimd128<Pixel>(workRow, first, end, strip, dy, fill);
             if (first == end) return;
         }
 #endif
@@ -383,7 +390,7 @@ private:
         }
     }
 
-    // The AVX2 form finds each pixel at a 32-bit offset from the picture's first byte.
+    // The vector forms find each pixel at a 32-bit offset from the picture's first byte.
     static bool vectorFormFits(const EffectContext& context) {
         constexpr uint64_t kLargestOffset = 0x7FFFFFFF;
         return uint64_t{context.stride} * context.height <= kLargestOffset;

@@ -2,18 +2,19 @@
 
 // The flip's vector forms, as the transition sees them: a few plain functions over the
 // strip plan, each defined in the file of its instruction set (flip/flip_avx2.cpp,
-// flip/flip_avx512.cpp) and built with that file's flags. The transition picks one form
-// per call and calls these only where the processor runs it. Each draws as many of its
-// columns as whole vectors take and says where it stopped; the plain steps draw the rest.
+// flip/flip_avx512.cpp, flip/flip_wasm_simd.cpp) and built with that file's flags. The
+// transition picks one form per call and calls these only where the processor runs it.
+// Each draws as many of its columns as whole vectors take and says where it stopped; the
+// plain steps draw the rest.
 
 #include <cstdint>
 
 #include "common/cpu_features.h"
 #include "flip/flip_plan.h"
 
-#if SEGUE_HAS_X86_VECTOR_FORMS
-
 namespace segue::flip {
+
+#if SEGUE_HAS_X86_VECTOR_FORMS
 
 // What columnSource works from: the call's constants and the frame's pose.
 struct TurnGeometry {
@@ -46,6 +47,17 @@ template <class Pixel, int32_t kRows>
 int32_t drawScaledRunAvx512(uint8_t* const* workRows, const ColumnRun& run, const StripPlan& strip, int32_t dy,
                             Pixel fill);
 
-}  // namespace segue::flip
+#endif
+
+#if SEGUE_HAS_WASM_SIMD_FORMS
+
+// Columns first .. of a Scaled run in row y (dy = y - cy), a register of pixels (four of
+// 32 bits, eight of 16) at a time while a register's worth remain; returns the first
+// column not drawn.
+template <class Pixel>
+int32_t drawScaledSpanSimd128(uint8_t* workRow, int32_t first, int32_t end, const StripPlan& strip, int32_t dy,
+                              Pixel fill);
 
 #endif
+
+}  // namespace segue::flip

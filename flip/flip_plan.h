@@ -2,8 +2,9 @@
 
 // The plan of one strip of the flip's columns: where each column reads and how its rows
 // find their source rows, worked out once per strip and frame, and read by every form
-// that draws the strip (flip/flip.h, and the vector forms in flip/flip_avx2.cpp and
-// flip/flip_avx512.cpp). Data and planning only; no pixel is drawn here.
+// that draws the strip (flip/flip.h, and the vector forms in flip/flip_avx2.cpp,
+// flip/flip_avx512.cpp and flip/flip_wasm_simd.cpp). Data and planning only; no pixel is
+// drawn here.
 
 #include <algorithm>
 #include <cstdint>

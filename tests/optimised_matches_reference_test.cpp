@@ -221,6 +221,7 @@ std::vector<RippleForm> rippleFormsHere() {
     std::vector<RippleForm> forms;
     for (const VectorForm form : testing::formsUnderTest()) {
         switch (form) {
+            case VectorForm::Simd128:  // the ripple has no form in it: its plain one
             case VectorForm::Plain: forms.push_back({"plain", false, false}); break;
             case VectorForm::Avx2: forms.push_back({"vector", true, false}); break;
             case VectorForm::Avx512: forms.push_back({"vector, byte-masked stores", true, true}); break;

@@ -24,7 +24,7 @@ inline std::optional<VectorForm>& forcedVectorForm() {
 inline std::vector<VectorForm> formsUnderTest() {
     if (forcedVectorForm()) return {*forcedVectorForm()};
     std::vector<VectorForm> forms;
-    for (const VectorForm form : {VectorForm::Plain, VectorForm::Avx2, VectorForm::Avx512}) {
+    for (const VectorForm form : {VectorForm::Plain, VectorForm::Simd128, VectorForm::Avx2, VectorForm::Avx512}) {
         if (processorRuns(form)) forms.push_back(form);
     }
     return forms;

@@ -2,7 +2,9 @@
 // library's plain forms (native_bench, named by NATIVE_BENCH) beside the WebAssembly module
 // built plain (WASM_PLAIN, a folder with segue.mjs and segue.wasm) and with 128-bit SIMD
 // (WASM_SIMD, segue-simd.mjs and segue-simd.wasm). Each runs the same in-order frames, spread over the transition, in runs that
-// repeat for SECONDS; the fastest run counts.
+// repeat for SECONDS; the fastest run counts. Runs are timed in the processor time of the
+// process, so that on a busy machine the moments other programs hold the processor do not
+// count. EFFECTS (names apart by commas) picks some.
 import { spawnSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -10,7 +12,7 @@ import { pathToFileURL } from 'node:url';
 
 const FRAMES = 30;
 const SECONDS = Number(process.env.SECONDS_PER_CASE ?? 1.5);
-const effects = ['flip_black', 'flip_white', 'ripple', 'clock', 'split'];
+const effects = (process.env.EFFECTS ?? 'flip_black,flip_white,ripple,clock,split').split(',');
 const sizes = [[1280, 720], [1920, 1080]];
 
 async function loadModule(folder, name) {
@@ -48,11 +50,12 @@ function wasmFps(m, effectName, width, height) {
     const transition = m.HEAPU32[out >>> 2];
     const duration = m._segue_transition_duration_ms(transition);
     m.HEAPU8.copyWithin(work, from, from + size);
-    const begin = performance.now();
+    const begin = process.cpuUsage();
     for (let f = 0; f < FRAMES; ++f) {
       if (m._segue_transition_draw(transition, Math.floor(duration * f / FRAMES), from, to, work) !== 0) throw new Error('draw');
     }
-    best = Math.max(best, FRAMES * 1000 / (performance.now() - begin));
+    const used = process.cpuUsage(begin);
+    best = Math.max(best, FRAMES * 1e6 / (used.user + used.system));
     m._segue_transition_destroy(transition);
   }
   for (const address of [from, to, work, params, format, out, name]) m._free(address);
@@ -67,7 +70,7 @@ function nativeFps(effect, width, height) {
 
 const plain = await loadModule(process.env.WASM_PLAIN, 'segue');
 const simd = await loadModule(process.env.WASM_SIMD, 'segue-simd');
-console.log(`${FRAMES} in-order frames a run over each transition, fastest run of ${SECONDS} s; frames per second (native frame time / wasm frame time)`);
+console.log(`${FRAMES} in-order frames a run over each transition, fastest run of ${SECONDS} s, in processor time; frames per second (native frame time / wasm frame time)`);
 console.log('| effect | size | native plain | wasm | wasm / native | wasm SIMD128 | SIMD128 / native |');
 console.log('|---|---|---:|---:|---:|---:|---:|');
 for (const [width, height] of sizes) {

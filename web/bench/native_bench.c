@@ -1,8 +1,8 @@
 /* Frames per second of the native library, as bench.mjs times the WebAssembly module:
  *     native_bench EFFECT WIDTH HEIGHT FRAMES SECONDS
  * A run draws FRAMES in-order frames of 32 bits a pixel spread evenly over the transition's
- * duration into one work buffer; runs repeat for at least SECONDS (and at least twice), and
- * the fastest run's frames per second is printed.
+ * duration into one work buffer, timed in processor time; runs repeat for at least SECONDS
+ * (and at least twice), and the fastest run's frames per second is printed.
  */
 #include <segue/segue.h>
 
@@ -11,11 +11,17 @@
 #include <string.h>
 #include <time.h>
 
-static double now_seconds(void) {
+static double seconds_on(clockid_t clock) {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
+
+static double now_seconds(void) { return seconds_on(CLOCK_MONOTONIC); }
+
+/* The processor time this process has had: on a machine busy with other work, a run's
+ * time without the moments another program held the processor. */
+static double processor_seconds(void) { return seconds_on(CLOCK_PROCESS_CPUTIME_ID); }
 
 int main(int argc, char** argv) {
     if (argc != 6) return 2;
@@ -44,11 +50,11 @@ int main(int argc, char** argv) {
         if (segue_transition_create(&params, &format, &transition) != SEGUE_OK) return 1;
         const uint32_t duration = segue_transition_duration_ms(transition);
         memcpy(work, from, size);
-        const double begin = now_seconds();
+        const double begin = processor_seconds();
         for (uint32_t f = 0; f < frames; ++f) {
             if (segue_transition_draw(transition, (uint32_t)((uint64_t)duration * f / frames), from, to, work) != SEGUE_OK) return 1;
         }
-        const double fps = frames / (now_seconds() - begin);
+        const double fps = frames / (processor_seconds() - begin);
         if (fps > best) best = fps;
         segue_transition_destroy(transition);
     }

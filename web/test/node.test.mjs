@@ -65,6 +65,18 @@ for (const c of effectCases) {
     }
   }
 }
+// The flip's SIMD128 form draws a register of columns at a time (four 32-bit pixels, eight
+// 16-bit ones) and leaves what remains of a run to the plain steps: narrow pictures and odd
+// widths leave every remainder, odd heights put the centre row off the middle, and a
+// picture wider than a strip of 2048 columns ends in a short one. Times on both halves of
+// the turn and about edge-on; the nearest eye squeezes the far edge hardest.
+const flipTimes = [1, 120, 333, 499, 500, 501, 731, 999];
+for (const [width, height] of [[7, 5], [9, 4], [33, 17], [2051, 9]]) {
+  for (const bits of [32, 16]) {
+    cases.push({ effect: 'flip_black', times: flipTimes, parameters: {}, bits, width, height, mode: 'alone' });
+    cases.push({ effect: 'flip_white', times: flipTimes, parameters: { distance: 1 }, bits, width, height, mode: 'alone' });
+  }
+}
 
 describe('frames equal the native library\'s, byte for byte', () => {
   const expected = nativeHashes(cases);
