@@ -252,7 +252,9 @@ private:
 #else
         (void)inVectors;
 #endif
-        i += ripple::rowMovesSideBySide<2>(firstA + i, b, count - i, wave, moveA + i, moveB + i);
+        if constexpr (ripple::kPlainStepsHaveVectors) {
+            i += ripple::rowMovesSideBySide<2>(firstA + i, b, count - i, wave, moveA + i, moveB + i);
+        }
         for (; i < count; ++i) ripple::offsetMove(firstA + i, b, wave, moveA[i], moveB[i]);
     }
 

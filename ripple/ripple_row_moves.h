@@ -19,6 +19,14 @@
 namespace segue::ripple {
 namespace {
 
+// Whether the plain steps' processor has vectors of two doubles. Without them the side-by-
+// side sine, which takes every step of every lane, costs more than the sine one at a time.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
+constexpr bool kPlainStepsHaveVectors = true;
+#else
+constexpr bool kPlainStepsHaveVectors = false;
+#endif
+
 // Correctly rounded in every form.
 template <class Doubles>
 Doubles squareRoots(Doubles v) {
