@@ -1,7 +1,7 @@
 #pragma once
 
 // The ripple's vector forms, as the transition sees them: a few plain functions over a
-// row of the quarter table's samples, each defined in the file of its instruction set
+// row of the row plan's samples, each defined in the file of its instruction set
 // (ripple/ripple_avx2.cpp, ripple/ripple_avx512.cpp) and built with that file's flags.
 // The transition picks one form per call and calls these only where the processor runs
 // it. Each does the pixels it does in whole vectors and says where it stopped; the plain
