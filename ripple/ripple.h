@@ -343,8 +343,8 @@ private:
         const auto move = static_cast<size_t>((kLeftOfCentre ? pass.cx - x : x - pass.cx) - pass.firstA);
         const double sampleX = (kLeftOfCentre ? -pass.moveA[move] : pass.moveA[move]) + static_cast<double>(x);
         const double sampleY = (kAboveCentre ? -pass.moveB[move] : pass.moveB[move]) + y;
-        const auto sx = clampToSurface(static_cast<int32_t>(sampleX), pass.lastColumn);
-        const auto sy = clampToSurface(static_cast<int32_t>(sampleY), pass.lastRow);
+        const auto sx = clampToSurface(truncInRange(sampleX), pass.lastColumn);
+        const auto sy = clampToSurface(truncInRange(sampleY), pass.lastRow);
         const size_t sample = sampleAt<Pixel>(pass, sx, sy);
         __builtin_prefetch(pass.fromBase + sample);
         __builtin_prefetch(pass.toBase + sample);
