@@ -204,9 +204,11 @@ struct SineLanes {
             value = select(usesCosine, cosineKernel(reduced.head, reduced.tail), sineKernel(reduced.head, reduced.tail));
         }
         Doubles result = select(negated, -value, value);
+        // The portable sine by its own name: an inline wrapper taken here could be kept,
+        // built with a vector form's flags, for every caller.
         if (anyLane(~medium)) {
             for (int k = 0; k < kLanes; ++k) {
-                if (medium[k] == 0) result[k] = segue::sine(x[k]);
+                if (medium[k] == 0) result[k] = segue_fdlibm_sin(x[k]);
             }
         }
         return result;
