@@ -322,15 +322,20 @@ private:
         const int32_t leftEnd = std::min(end, pass.cx);
         int32_t x = first < leftEnd ? ripple::findSamplesAvx2<Pixel, true, kAboveCentre>(pass, y, first, first, leftEnd, samples)
                                     : first;
-        for (; x < leftEnd; ++x) {
-            samples[x - first] = static_cast<uint32_t>(sampleOf<Pixel, true, kAboveCentre>(pass, x, row));
-        }
+        for (; x < leftEnd; ++x) samples[x - first] = vectorSampleOf<Pixel, true, kAboveCentre>(pass, x, row);
         const int32_t rightStart = std::max(first, pass.cx);
         x = rightStart < end ? ripple::findSamplesAvx2<Pixel, false, kAboveCentre>(pass, y, first, rightStart, end, samples)
                              : rightStart;
-        for (; x < end; ++x) {
-            samples[x - first] = static_cast<uint32_t>(sampleOf<Pixel, false, kAboveCentre>(pass, x, row));
-        }
+        for (; x < end; ++x) samples[x - first] = vectorSampleOf<Pixel, false, kAboveCentre>(pass, x, row);
+    }
+
+    // A sample as the vector forms keep it (ripple/ripple_table.h, vectorSampleOffset): a
+    // 16-bit pixel in a row's last column one byte early, read in the word that ends with it.
+    template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+    static uint32_t vectorSampleOf(const RowPass& pass, int32_t x, double y) {
+        int32_t sx = 0;
+        const auto sample = static_cast<uint32_t>(sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(pass, x, y, sx));
+        return sizeof(Pixel) == sizeof(uint16_t) && sx == pass.lastColumn ? sample - 1 : sample;
     }
 #endif
 
@@ -340,10 +345,16 @@ private:
     // pictures is asked for at once.
     template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
     static size_t sampleOf(const RowPass& pass, int32_t x, double y) {
+        int32_t sx = 0;
+        return sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(pass, x, y, sx);
+    }
+
+    template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+    static size_t sampleOf(const RowPass& pass, int32_t x, double y, int32_t& sx) {
         const auto move = static_cast<size_t>((kLeftOfCentre ? pass.cx - x : x - pass.cx) - pass.firstA);
         const double sampleX = (kLeftOfCentre ? -pass.moveA[move] : pass.moveA[move]) + static_cast<double>(x);
         const double sampleY = (kAboveCentre ? -pass.moveB[move] : pass.moveB[move]) + y;
-        const auto sx = clampToSurface(truncInRange(sampleX), pass.lastColumn);
+        sx = clampToSurface(truncInRange(sampleX), pass.lastColumn);
         const auto sy = clampToSurface(truncInRange(sampleY), pass.lastRow);
         const size_t sample = sampleAt<Pixel>(pass, sx, sy);
         __builtin_prefetch(pass.fromBase + sample);
@@ -382,8 +393,10 @@ private:
         RippleBlend<Pixel>::blendWords(blended, fromWords, toWords, count, pass.fadeWeight);
     }
 
+    // The pixel at a sample the vector forms keep.
     template <class Pixel>
-    static Pixel blendedSample(const RowPass& pass, size_t sample) {
+    static Pixel blendedSample(const RowPass& pass, uint32_t vectorSample) {
+        const size_t sample = ripple::vectorSampleOffset(vectorSample);
         return RippleBlend<Pixel>::blend(loadWord<Pixel>(pass.fromBase + sample), loadWord<Pixel>(pass.toBase + sample),
                                          pass.fadeWeight);
     }
@@ -395,6 +408,9 @@ private:
 #if SEGUE_HAS_X86_VECTOR_FORMS
         const uint64_t lastSample = static_cast<uint64_t>(pass.lastRow) * pass.stride +
                                     static_cast<uint64_t>(pass.lastColumn) * sizeof(Pixel);
+        // A 16-bit row's last pixel is read in the word that ends with it: the row must
+        // hold another pixel before it.
+        if (sizeof(Pixel) == sizeof(uint16_t) && pass.lastColumn < 1) return false;
         return lastSample + sizeof(uint32_t) <= static_cast<uint64_t>(INT32_MAX);
 #else
         (void)pass;

@@ -47,7 +47,11 @@ template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
         _mm256_max_epi32(_mm256_set_m128i(_mm256_cvttpd_epi32(yHigh), _mm256_cvttpd_epi32(yLow)), zero),
         constants.lastRow);
     constexpr int kPixelShift = sizeof(Pixel) == sizeof(uint32_t) ? 2 : 1;
-    const __m256i samples = _mm256_add_epi32(_mm256_mullo_epi32(sy, constants.stride), _mm256_slli_epi32(sx, kPixelShift));
+    __m256i samples = _mm256_add_epi32(_mm256_mullo_epi32(sy, constants.stride), _mm256_slli_epi32(sx, kPixelShift));
+    if constexpr (sizeof(Pixel) == sizeof(uint16_t)) {
+        // A row's last pixel one byte early (vectorSampleOffset): the comparison's all-ones is -1.
+        samples = _mm256_add_epi32(samples, _mm256_cmpeq_epi32(sx, constants.lastColumn));
+    }
     if (!kLeftOfCentre) return samples;
     return _mm256_permutevar8x32_epi32(samples, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
 }

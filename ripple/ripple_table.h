@@ -25,6 +25,12 @@ struct DrawArea {
 constexpr double kPhasePerPixel = 0.15;
 constexpr double kAmplitudeScale = 0.001;
 
+// The vector forms read each picture a 32-bit word at a time. A 16-bit pixel is the low
+// half of the word at its byte offset, except in a row's last column, where that word would
+// reach past the row: there the vector forms keep its offset less one, and read the high
+// half of the word that ends with it. The pixel's own offset, from either.
+inline size_t vectorSampleOffset(uint32_t vectorSample) { return size_t{vectorSample} + (vectorSample & 1u); }
+
 // Everything the pixels of a row need, in plain values. The moves are those of the
 // row's table row, this frame: w a / d and w b / d, from a = firstA on.
 struct RowPass {

@@ -79,13 +79,26 @@ template <class Pixel>
 [[gnu::always_inline]] inline auto blendEight(const RowPass& pass, const uint32_t* samples) {
     const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples));
     const __m256i readable = _mm256_cmpgt_epi32(_mm256_set1_epi32(pass.lastSample), eight);
-    const __m256i from = _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastFromWord)),
-                                                     reinterpret_cast<const int*>(pass.fromBase), eight, readable, 1);
-    const __m256i to = _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastToWord)),
-                                                   reinterpret_cast<const int*>(pass.toBase), eight, readable, 1);
     if constexpr (sizeof(Pixel) == sizeof(uint16_t)) {
+        // A row's last pixel is kept one byte early (vectorSampleOffset): the high half of
+        // the word that ends with it.
+        const __m256i odd = _mm256_and_si256(eight, _mm256_set1_epi32(1));
+        const __m256i words = _mm256_sub_epi32(eight, odd);
+        const __m256i halfShift = _mm256_slli_epi32(odd, 4);
+        const __m256i from = _mm256_srlv_epi32(
+            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastFromWord)),
+                                        reinterpret_cast<const int*>(pass.fromBase), words, readable, 1),
+            halfShift);
+        const __m256i to = _mm256_srlv_epi32(
+            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastToWord)),
+                                        reinterpret_cast<const int*>(pass.toBase), words, readable, 1),
+            halfShift);
         return blendEightWords(from, to, pass.fadeWeight);
     } else {
+        const __m256i from = _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastFromWord)),
+                                                         reinterpret_cast<const int*>(pass.fromBase), eight, readable, 1);
+        const __m256i to = _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastToWord)),
+                                                       reinterpret_cast<const int*>(pass.toBase), eight, readable, 1);
         return blendEightBytewise(from, to, pass.fadeWeight);
     }
 }

@@ -534,6 +534,14 @@ TEST(WideFormsStayInside, FlipNeverTouchesPastTheSurfaces) {
 }
 
 TEST(WideFormsStayInside, RippleNeverTouchesPastTheSurfaces) {
+    // Early frames, where every pixel samples itself, on 16-bit rows whose right half fills
+    // whole vectors: the last pixel of every row is read in a vector, never past it.
+    for (const uint32_t width : {2u, 16u, 32u, 48u, 33u}) {
+        const CallCase c{width, 5, 16, 0, 0, width * 1000 + 5, {0, 1}};
+        for (const RippleForm& form : rippleFormsHere()) {
+            ASSERT_TRUE(drawFencedFrames(c, rippleIn(form), width)) << form.name << ", " << width << " columns";
+        }
+    }
     Random random(0xFE7CF);
     for (int i = 0; i < kFencedCalls; ++i) {
         CallCase c{};
