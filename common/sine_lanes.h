@@ -13,12 +13,16 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
+
 #include "common/math.h"
 
 namespace segue {
 namespace {
 
-// The compilers' vector types of two and four doubles, and of as many 64-bit words.
+// The compilers' vector types of two, four and eight doubles, and of as many 64-bit words.
 template <int kLanes>
 struct Lanes;
 template <>
@@ -30,6 +34,11 @@ template <>
 struct Lanes<4> {
     typedef double Doubles __attribute__((vector_size(32)));
     typedef uint64_t Bits __attribute__((vector_size(32)));
+};
+template <>
+struct Lanes<8> {
+    typedef double Doubles __attribute__((vector_size(64)));
+    typedef uint64_t Bits __attribute__((vector_size(64)));
 };
 
 template <int kLanes>
@@ -79,7 +88,15 @@ struct SineLanes {
 
     static constexpr double kPio2 = 1.57079632679489661923e+00;  // pi/2, rounded
 
+    // One test of the whole register where the instruction set has it, rather than a
+    // move of every lane out of it.
     static bool anyLane(Bits mask) {
+#if defined(__AVX512F__)
+        if constexpr (kLanes == 8) return _mm512_test_epi64_mask((__m512i)mask, (__m512i)mask) != 0;
+#endif
+#if defined(__AVX__)
+        if constexpr (kLanes == 4) return _mm256_testz_si256((__m256i)mask, (__m256i)mask) == 0;
+#endif
         uint64_t any = 0;
         for (int k = 0; k < kLanes; ++k) any |= mask[k];
         return any != 0;

@@ -55,12 +55,14 @@ struct RippleTransition {
     // step, with the same result.
     static constexpr size_t kDefaultTableByteLimit = size_t{64} << 20;
     size_t tableByteLimit = kDefaultTableByteLimit;
+    // How much of both pictures one wedge of the disc covers at most (ripple::wedgesFor).
+    uint64_t wedgeBytes = ripple::kWedgeBytes;
 
     // The fast path's vector forms (ripple/ripple_forms.h): the same frames as its plain
-    // form, bit for bit. The byte-masked stores serve 32-bit pixels, and only beside the
-    // vector forms.
+    // form, bit for bit. The AVX-512 steps (moves eight at a time, and byte-masked stores
+    // for 32-bit pixels) serve only beside the AVX2 ones.
     bool useVectorForms = chosenVectorForm() >= VectorForm::Avx2;
-    bool useByteMaskedStores = chosenVectorForm() >= VectorForm::Avx512;
+    bool useAvx512Steps = chosenVectorForm() >= VectorForm::Avx512;
 
     // Per-call constants: the rectangle and its geometry. The centre of a rectangle as
     // large as 32-bit corners allow lies beyond the 32-bit range.
@@ -85,7 +87,7 @@ struct RippleTransition {
         cy = (top + bottom) / 2;
         radius = 0.5 * std::sqrt(sumOfSquares(right - left, bottom - top));
         plan_.build(drawArea(context), cx, cy, radius, context.bitsPerPixel, context.width, context.height,
-                    tableByteLimit);
+                    tableByteLimit, wedgeBytes);
     }
 
     // The values one frame shares across all its pixels.
@@ -201,61 +203,89 @@ private:
     using RowScratch = ripple::RowScratch;
     ripple::RowPlan plan_;
 
-    // Row of offsets by row of offsets, each serving the rows cy - b and cy + b: first how
-    // far its offsets' pixels move this frame, once for the up to four pixels that share
-    // each, then the rows. Pixels outside the disc (the rectangle's corners) keep their
-    // values; those of a row inside it are the columns nearer to cx than the row's
-    // discEnd, one run. This draws the offset rows firstB + share, firstB + share + shares,
-    // and so on: the shares' rows of pixels never meet, and every share gets rows near the
-    // centre and far from it.
+    // Wedge by wedge (ripple::wedgeStart), and in each wedge row of offsets by row of
+    // offsets, each serving the rows cy - b and cy + b: first how far its offsets' pixels
+    // move this frame, once for the up to four pixels that share each, then the rows.
+    // Pixels outside the disc (the rectangle's corners) keep their values; those of a row
+    // inside it are the columns nearer to cx than the row's discEnd. This draws the offset
+    // rows firstB + share, firstB + share + shares, and so on: the shares' rows of pixels
+    // never meet, every share gets rows near the centre and far from it, and the shares
+    // work in the same wedge at about the same time, on the same memory.
     template <class Pixel>
     void drawFromRowPlan(const EffectContext& context, const DrawArea& area, const FrameValues& frame,
                          const RowScratch& scratch, uint32_t share, uint32_t shares) const {
-        RowPass pass{scratch.moveA.get(), scratch.moveB.get(), context.workBase, context.fromBase, context.toBase,
-                     context.stride, static_cast<int32_t>(context.width) - 1, static_cast<int32_t>(context.height) - 1,
-                     frame.fadeWeight, plan_.cx, plan_.firstA, 0, 0, 0};
+        const RowPass pass{scratch.moveA.get(), scratch.moveB.get(), context.workBase, context.fromBase, context.toBase,
+                           context.stride, static_cast<int32_t>(context.width) - 1, static_cast<int32_t>(context.height) - 1,
+                           frame.fadeWeight, plan_.cx, plan_.firstA};
         const bool inVectors = useVectorForms && samplesFitVectorLanes<Pixel>(pass);
-        if (inVectors) {
-            pass.lastSample = static_cast<int32_t>(sampleAt<Pixel>(pass, pass.lastColumn, pass.lastRow));
-            pass.lastFromWord = loadWord<Pixel>(pass.fromBase + pass.lastSample);
-            pass.lastToWord = loadWord<Pixel>(pass.toBase + pass.lastSample);
-        }
         const ripple::FrameWave wave{radius, frame.innerEdge, frame.phase};
-        const int32_t cx = plan_.cx;
-        const int32_t cy = plan_.cy;
-        for (int64_t row = int64_t{plan_.firstB} + share; row <= plan_.lastB; row += shares) {
-            const auto b = static_cast<int32_t>(row);
-            const int32_t discEnd = plan_.discEnd[b - plan_.firstB];
-            const int32_t first = std::max(area.left, cx - discEnd + 1);
-            const int32_t end = std::min(area.right, cx + discEnd);
-            if (first >= end) continue;
-            // The row through the centre is drawn as a row below it.
-            const bool drawsAbove = b > 0 && cy - b >= area.top && cy - b < area.bottom;
-            const bool drawsBelow = cy + b >= area.top && cy + b < area.bottom;
-            if (!drawsAbove && !drawsBelow) continue;
-            // The run's pixels are all inside the disc: their |dx| lie in firstA .. discEnd - 1.
-            computeRowMoves(b, discEnd - plan_.firstA, wave, inVectors, scratch);
-            if (drawsAbove) drawRow<Pixel, true>(pass, scratch, inVectors, cy - b, first, end);
-            if (drawsBelow) drawRow<Pixel, false>(pass, scratch, inVectors, cy + b, first, end);
+        for (int32_t wedge = 0; wedge < plan_.wedges; ++wedge) {
+            for (int64_t row = int64_t{plan_.firstB} + share; row <= plan_.lastB; row += shares) {
+                drawWedgeRows<Pixel>(pass, scratch, inVectors, area, wave, wedge, static_cast<int32_t>(row));
+            }
         }
     }
 
-    // The moves of the first count offsets of offset row b, all inside the disc.
-    void computeRowMoves(int32_t b, int32_t count, const ripple::FrameWave& wave, bool inVectors,
+    // The pixels of one wedge in the rows cy - b and cy + b, up to four runs (left and
+    // right of the centre, above and below it).
+    template <class Pixel>
+    void drawWedgeRows(const RowPass& pass, const RowScratch& scratch, bool inVectors, const DrawArea& area,
+                       const ripple::FrameWave& wave, int32_t wedge, int32_t b) const {
+        const int32_t cx = plan_.cx;
+        const int32_t cy = plan_.cy;
+        // The row through the centre is drawn as a row below it.
+        const bool drawsAbove = b > 0 && cy - b >= area.top && cy - b < area.bottom;
+        const bool drawsBelow = cy + b >= area.top && cy + b < area.bottom;
+        if (!drawsAbove && !drawsBelow) return;
+        // Every offset of the wedge's run is inside the disc: below the row's discEnd.
+        const int32_t firstA = ripple::wedgeStart(wedge, plan_.wedges, b, plan_.firstA);
+        const int32_t endA = std::min(ripple::wedgeStart(wedge + 1, plan_.wedges, b, plan_.firstA),
+                                      plan_.discEnd[b - plan_.firstB]);
+        // Columns cx + a right of the centre (a from 0), cx - a left of it (a from 1).
+        const int32_t rightFirst = std::max(area.left, cx + firstA);
+        const int32_t rightEnd = std::min(area.right, cx + endA);
+        const int32_t leftFirst = std::max(area.left, cx - endA + 1);
+        const int32_t leftEnd = std::min({area.right, cx - firstA + 1, cx});
+        const bool drawsRight = rightFirst < rightEnd;
+        const bool drawsLeft = leftFirst < leftEnd;
+        if (!drawsRight && !drawsLeft) return;
+        computeRowMoves(b, firstA, endA - firstA, wave, inVectors, scratch);
+        for (const bool above : {true, false}) {
+            if (above ? !drawsAbove : !drawsBelow) continue;
+            const int32_t y = above ? cy - b : cy + b;
+            if (drawsLeft) drawRowOnSide<Pixel>(pass, scratch, inVectors, above, y, leftFirst, leftEnd);
+            if (drawsRight) drawRowOnSide<Pixel>(pass, scratch, inVectors, above, y, rightFirst, rightEnd);
+        }
+    }
+
+    template <class Pixel>
+    void drawRowOnSide(const RowPass& pass, const RowScratch& scratch, bool inVectors, bool above, int32_t y,
+                       int32_t first, int32_t end) const {
+        if (above) {
+            drawRow<Pixel, true>(pass, scratch, inVectors, y, first, end);
+        } else {
+            drawRow<Pixel, false>(pass, scratch, inVectors, y, first, end);
+        }
+    }
+
+    // The moves of count offsets of offset row b from |dx| = from on, all inside the disc.
+    void computeRowMoves(int32_t b, int32_t from, int32_t count, const ripple::FrameWave& wave, bool inVectors,
                          const RowScratch& scratch) const {
-        double* moveA = scratch.moveA.get();
-        double* moveB = scratch.moveB.get();
-        const int32_t firstA = plan_.firstA;
+        double* moveA = scratch.moveA.get() + (from - plan_.firstA);
+        double* moveB = scratch.moveB.get() + (from - plan_.firstA);
         int32_t i = 0;
 #if SEGUE_HAS_X86_VECTOR_FORMS
-        if (inVectors) i = ripple::rowMovesAvx2(firstA, b, count, wave, moveA, moveB);
+        if (inVectors) {
+            i = useAvx512Steps ? ripple::rowMovesAvx512(from, b, count, wave, moveA, moveB) : 0;
+            i += ripple::rowMovesAvx2(from + i, b, count - i, wave, moveA + i, moveB + i);
+        }
 #else
         (void)inVectors;
 #endif
         if constexpr (ripple::kPlainStepsHaveVectors) {
-            i += ripple::rowMovesSideBySide<2>(firstA + i, b, count - i, wave, moveA + i, moveB + i);
+            i += ripple::rowMovesSideBySide<2>(from + i, b, count - i, wave, moveA + i, moveB + i);
         }
-        for (; i < count; ++i) ripple::offsetMove(firstA + i, b, wave, moveA[i], moveB[i]);
+        for (; i < count; ++i) ripple::offsetMove(from + i, b, wave, moveA[i], moveB[i]);
     }
 
     // Pixels first .. end - 1 of row y: first where every pixel samples, then the blends,
@@ -274,7 +304,7 @@ private:
             findVectorRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
             int32_t i = 0;
             if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
-                if (useByteMaskedStores) {
+                if (useAvx512Steps) {
                     i = ripple::blendSamplesIntoWorkAvx512(pass, samples, count, work);
                     for (; i < count; ++i) {
                         RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),

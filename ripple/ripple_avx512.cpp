@@ -1,4 +1,4 @@
-// The ripple's AVX-512 step, built with this file's own instruction-set flags. Everything
+// The ripple's AVX-512 steps, built with this file's own instruction-set flags. Everything
 // here besides the functions of ripple/ripple_forms.h stays inside this file.
 
 #include <immintrin.h>
@@ -6,9 +6,15 @@
 #include <cstdint>
 
 #include "ripple/ripple_forms.h"
+#include "ripple/ripple_row_moves.h"
 #include "ripple/ripple_vector_steps.h"
 
 namespace segue::ripple {
+
+int32_t rowMovesAvx512(int32_t firstA, int32_t b, int32_t count, const FrameWave& wave, double* moveA,
+                       double* moveB) {
+    return rowMovesSideBySide<8>(firstA, b, count, wave, moveA, moveB);
+}
 
 // A byte-masked store leaves the bytes its mask leaves out unwritten, so byte 3 of every
 // pixel is never touched.

@@ -20,6 +20,10 @@ namespace segue::ripple {
 // time while four remain (ripple/ripple_row_moves.h); returns how many it did.
 int32_t rowMovesAvx2(int32_t firstA, int32_t b, int32_t count, const FrameWave& wave, double* moveA, double* moveB);
 
+// The same, eight at a time while eight remain.
+int32_t rowMovesAvx512(int32_t firstA, int32_t b, int32_t count, const FrameWave& wave, double* moveA,
+                       double* moveB);
+
 // Where pixels x .. of row y sample, as byte offsets into the pictures, eight at a time
 // from x while eight remain before end, all on one side of the centre; samples[0] is
 // pixel `first`'s. Returns the first pixel not done. Samples lie below 2^31.

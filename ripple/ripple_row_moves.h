@@ -2,8 +2,8 @@
 
 // How far the pixels of one row of offsets move in one frame, worked out afresh for each
 // row: its distances, its waves and its directions, several offsets side by side. The
-// plain steps take two at a time, the vector forms four; each file that includes this
-// gets its own copy, built with its own flags.
+// plain steps take two at a time, the AVX2 form four and the AVX-512 form eight; each
+// file that includes this gets its own copy, built with its own flags.
 
 #include <cmath>
 #include <cstdint>
@@ -30,6 +30,10 @@ constexpr bool kPlainStepsHaveVectors = false;
 // Correctly rounded in every form.
 template <class Doubles>
 Doubles squareRoots(Doubles v) {
+#if defined(__AVX512F__)
+    // The zero-masked form: GCC 12 warns about the undefined source of the plain one.
+    if constexpr (sizeof(Doubles) == sizeof(__m512d)) return (Doubles)_mm512_maskz_sqrt_pd(0xFF, (__m512d)v);
+#endif
 #if defined(__AVX__)
     if constexpr (sizeof(Doubles) == sizeof(__m256d)) return (Doubles)_mm256_sqrt_pd((__m256d)v);
 #endif

@@ -45,11 +45,6 @@ struct RowPass {
     int32_t fadeWeight;
     int32_t cx;
     int32_t firstA;
-    // The vector forms': the byte offset of the surface's last pixel, and that pixel's
-    // word in either picture, zero-extended.
-    int32_t lastSample;
-    uint32_t lastFromWord;
-    uint32_t lastToWord;
 };
 
 // What the waves of one frame are, for the moves of its rows.
@@ -120,6 +115,7 @@ struct RowPlan {
     std::unique_ptr<RowScratch[]> scratch;
     uint32_t scratchSets = 0;
     uint32_t bitsPerPixel = 32;
+    int32_t wedges = 1;  // of each quarter of the disc (wedgeStart)
 
     bool built() const { return discEnd != nullptr; }
 
@@ -128,7 +124,7 @@ struct RowPlan {
     // plain conversion truncates as the general one does. Left unbuilt, the pixel-by-pixel
     // path draws the call.
     void build(const DrawArea& drawn, int64_t centreX, int64_t centreY, double radius, uint32_t bitsPerPixel,
-               uint32_t surfaceWidth, uint32_t surfaceHeight, size_t byteLimit);
+               uint32_t surfaceWidth, uint32_t surfaceHeight, size_t byteLimit, uint64_t wedgeBytes);
 
     // Scratch for `sets` shares drawn at once; false, keeping what it had, when the memory
     // cannot be had.
@@ -141,6 +137,36 @@ struct RowPlan {
                scratchSets * RowScratch::bytesFor(columns, bitsPerPixel);
     }
 };
+
+// The waves push every sample along the line through the centre, so the pixels of a
+// narrow wedge of the disc read both pictures inside the same wedge. Drawn wedge by
+// wedge, a large picture's samples come from memory the caches still hold; drawn row by
+// row, each would be a fresh read from main memory once the waves push samples further
+// than the caches reach. By default each wedge (with its mirror images) covers at most
+// about this many bytes of both pictures.
+constexpr uint64_t kWedgeBytes = uint64_t{8} << 20;
+constexpr int32_t kMostWedges = 256;
+
+// Wedges per quarter for an area of this many pixels.
+inline int32_t wedgesFor(uint64_t areaPixels, uint32_t bitsPerPixel, uint64_t wedgeBytes) {
+    const uint64_t pictureBytes = 2 * areaPixels * (bitsPerPixel == 16 ? 2 : 4);
+    if (wedgeBytes == 0) return kMostWedges;
+    const uint64_t wedges = pictureBytes / wedgeBytes + (pictureBytes % wedgeBytes != 0);
+    return static_cast<int32_t>(std::clamp<uint64_t>(wedges, 1, kMostWedges));
+}
+
+// The first |dx| of wedge j of `wedges` in row of offsets b: wedge j holds the offsets
+// (a, b) with j / wedges <= a / (a + b) < (j + 1) / wedges, its start moved back to a
+// whole group of eight offsets from firstA, so that the vector forms' groups stay whole.
+// Wedge `wedges` starts past every row.
+inline int32_t wedgeStart(int32_t j, int32_t wedges, int32_t b, int32_t firstA) {
+    if (j <= 0) return firstA;
+    if (j >= wedges) return INT32_MAX;
+    // a / (a + b) >= j / wedges  <=>  a (wedges - j) >= j b
+    const int64_t least = (int64_t{j} * b + (wedges - j) - 1) / (wedges - j);
+    if (least <= firstA) return firstA;
+    return static_cast<int32_t>(firstA + (least - firstA) / 8 * 8);
+}
 
 // The smallest and largest |d| over first .. last.
 inline std::pair<int64_t, int64_t> absoluteRange(int64_t first, int64_t last) {
@@ -180,7 +206,8 @@ inline int32_t discEndOfRow(int32_t b, int32_t firstA, int32_t lastA, double rad
 }
 
 inline void RowPlan::build(const DrawArea& drawn, int64_t centreX, int64_t centreY, double radius,
-                           uint32_t bitsPerPixel, uint32_t surfaceWidth, uint32_t surfaceHeight, size_t byteLimit) {
+                           uint32_t bitsPerPixel, uint32_t surfaceWidth, uint32_t surfaceHeight, size_t byteLimit,
+                           uint64_t wedgeBytes) {
     *this = RowPlan{};
     if (drawn.empty() || !displacementsConvertPlainly(radius, surfaceWidth, surfaceHeight)) return;
     const auto [firstA64, lastA64] = absoluteRange(drawn.left - centreX, drawn.right - 1 - centreX);
@@ -203,6 +230,7 @@ inline void RowPlan::build(const DrawArea& drawn, int64_t centreX, int64_t centr
     if (!plan.discEnd || !plan.scratch || !plan.scratch[0].allocate(areaColumns, bitsPerPixel)) return;
     plan.scratchSets = 1;
     plan.bitsPerPixel = bitsPerPixel;
+    plan.wedges = wedgesFor(areaColumns * static_cast<uint64_t>(drawn.bottom - drawn.top), bitsPerPixel, wedgeBytes);
     for (int32_t b = firstB; b <= lastB; ++b) plan.discEnd[b - firstB] = discEndOfRow(b, firstA, lastA, radius);
     plan.area = drawn;
     // The area lies on the surface and its offsets from the centre are small, so the

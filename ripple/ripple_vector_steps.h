@@ -73,32 +73,25 @@ __m256i blendEightBytewise(__m256i f, __m256i g, int32_t c) {
 }
 
 // The eight pixels at these samples, blended. Each picture is read a 32-bit word at a
-// time; a 16-bit surface's last pixel has no word of its own within the surface, so it
-// is not read there but taken from the words read once per frame.
+// time, and every word read lies inside the surface: a 32-bit pixel's own, a 16-bit
+// pixel's with the next pixel of its row, or the one that ends with a row's last pixel.
 template <class Pixel>
 [[gnu::always_inline]] inline auto blendEight(const RowPass& pass, const uint32_t* samples) {
     const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples));
-    const __m256i readable = _mm256_cmpgt_epi32(_mm256_set1_epi32(pass.lastSample), eight);
+    const auto* fromWords = reinterpret_cast<const int*>(pass.fromBase);
+    const auto* toWords = reinterpret_cast<const int*>(pass.toBase);
     if constexpr (sizeof(Pixel) == sizeof(uint16_t)) {
         // A row's last pixel is kept one byte early (vectorSampleOffset): the high half of
         // the word that ends with it.
         const __m256i odd = _mm256_and_si256(eight, _mm256_set1_epi32(1));
         const __m256i words = _mm256_sub_epi32(eight, odd);
         const __m256i halfShift = _mm256_slli_epi32(odd, 4);
-        const __m256i from = _mm256_srlv_epi32(
-            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastFromWord)),
-                                        reinterpret_cast<const int*>(pass.fromBase), words, readable, 1),
-            halfShift);
-        const __m256i to = _mm256_srlv_epi32(
-            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastToWord)),
-                                        reinterpret_cast<const int*>(pass.toBase), words, readable, 1),
-            halfShift);
+        const __m256i from = _mm256_srlv_epi32(_mm256_i32gather_epi32(fromWords, words, 1), halfShift);
+        const __m256i to = _mm256_srlv_epi32(_mm256_i32gather_epi32(toWords, words, 1), halfShift);
         return blendEightWords(from, to, pass.fadeWeight);
     } else {
-        const __m256i from = _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastFromWord)),
-                                                         reinterpret_cast<const int*>(pass.fromBase), eight, readable, 1);
-        const __m256i to = _mm256_mask_i32gather_epi32(_mm256_set1_epi32(static_cast<int32_t>(pass.lastToWord)),
-                                                       reinterpret_cast<const int*>(pass.toBase), eight, readable, 1);
+        const __m256i from = _mm256_i32gather_epi32(fromWords, eight, 1);
+        const __m256i to = _mm256_i32gather_epi32(toWords, eight, 1);
         return blendEightBytewise(from, to, pass.fadeWeight);
     }
 }

@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "common/math.h"
+// The side-by-side sine's wider vectors are passed and returned within this file only, so
+// GCC's note that their calling convention depends on the instruction set does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 #include "common/sine_lanes.h"
 #include "support/random.h"
 
@@ -45,12 +50,32 @@ TEST(Math, AgreesWithTheTextbookValues) {
     }
 }
 
-// The side-by-side sine against the sine, bit for bit, two arguments at a time: the
-// wave phases of every picture size, both sides of every multiple of pi/2 up to 2^19 (where
-// the reduction needs its second and third steps), and arguments outside the side-by-side
-// range (small, huge, infinite, not a number), which the sine itself takes.
+// The side-by-side sine of kLanes lanes against the sine, bit for bit.
+template <int kLanes>
+::testing::AssertionResult sideBySideSineMatches(const std::vector<double>& arguments) {
+    using Lanes = SineLanes<kLanes>;
+    for (size_t i = 0; i + kLanes <= arguments.size(); i += kLanes) {
+        typename Lanes::Doubles lanes{};
+        for (int k = 0; k < kLanes; ++k) lanes[k] = arguments[i + k];
+        const typename Lanes::Doubles result = Lanes::sine(lanes);
+        for (int k = 0; k < kLanes; ++k) {
+            const double expected = sine(lanes[k]);
+            uint64_t got, want;
+            std::memcpy(&got, &result[k], sizeof got);
+            std::memcpy(&want, &expected, sizeof want);
+            if (got != want) {
+                return ::testing::AssertionFailure() << "sine of " << lanes[k] << " in " << kLanes << " lanes";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The side-by-side sine against the sine, bit for bit, two, four and eight arguments at a
+// time: the wave phases of every picture size, both sides of every multiple of pi/2 up to
+// 2^19 (where the reduction needs its second and third steps), and arguments outside the
+// side-by-side range (small, huge, infinite, not a number), which the sine itself takes.
 TEST(Math, SineSideBySideIsTheSineBitForBit) {
-    using Lanes = SineLanes<2>;
     std::vector<double> arguments;
     testing::Random random(0x5EED);
     for (int i = 0; i < 200000; ++i) {
@@ -72,18 +97,10 @@ TEST(Math, SineSideBySideIsTheSineBitForBit) {
                            double{INFINITY}, double{-INFINITY}, double{NAN}}) {
         arguments.push_back(x);
     }
-    if (arguments.size() % 2 != 0) arguments.push_back(1.0);
-    for (size_t i = 0; i < arguments.size(); i += 2) {
-        const Lanes::Doubles pair{arguments[i], arguments[i + 1]};
-        const Lanes::Doubles result = Lanes::sine(pair);
-        for (int k = 0; k < 2; ++k) {
-            const double expected = sine(pair[k]);
-            uint64_t got, want;
-            std::memcpy(&got, &result[k], sizeof got);
-            std::memcpy(&want, &expected, sizeof want);
-            ASSERT_EQ(got, want) << "sine of " << pair[k];
-        }
-    }
+    while (arguments.size() % 8 != 0) arguments.push_back(1.0);
+    EXPECT_TRUE(sideBySideSineMatches<2>(arguments));
+    EXPECT_TRUE(sideBySideSineMatches<4>(arguments));
+    EXPECT_TRUE(sideBySideSineMatches<8>(arguments));
 }
 
 }  // namespace

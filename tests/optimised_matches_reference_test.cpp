@@ -214,7 +214,7 @@ TEST(OptimisedMatchesReference, FlipOnRandomMediumCalls) {
 struct RippleForm {
     const char* name;
     bool vector;
-    bool byteMaskedStores;
+    bool avx512Steps;
 };
 
 std::vector<RippleForm> rippleFormsHere() {
@@ -224,7 +224,7 @@ std::vector<RippleForm> rippleFormsHere() {
             case VectorForm::Simd128:  // the ripple has no form in it: its plain one
             case VectorForm::Plain: forms.push_back({"plain", false, false}); break;
             case VectorForm::Avx2: forms.push_back({"vector", true, false}); break;
-            case VectorForm::Avx512: forms.push_back({"vector, byte-masked stores", true, true}); break;
+            case VectorForm::Avx512: forms.push_back({"vector, AVX-512 steps", true, true}); break;
         }
     }
     return forms;
@@ -233,7 +233,7 @@ std::vector<RippleForm> rippleFormsHere() {
 RippleTransition rippleIn(const RippleForm& form) {
     RippleTransition ripple;
     ripple.useVectorForms = form.vector;
-    ripple.useByteMaskedStores = form.byteMaskedStores;
+    ripple.useAvx512Steps = form.avx512Steps;
     return ripple;
 }
 

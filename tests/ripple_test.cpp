@@ -191,6 +191,61 @@ TEST(Ripple, UnpackedRectangleRipplesAWholeFullHdPicture) {
     }
 }
 
+// The disc drawn wedge by wedge, in as many wedges as it is cut into at most and in a
+// few, each frame in shares drawn one after another: the frames drawn pixel by pixel.
+// Rectangles whole, off the centre of the surface, reaching past it, on odd and padded
+// surfaces, tall and wide.
+struct WedgeCase {
+    uint32_t width, height, bitsPerPixel, paddingBytes;
+    RippleParams rectangle;
+};
+
+TEST(Ripple, WedgesAndSharesDrawThePixelByPixelFrames) {
+    const WedgeCase cases[] = {
+        {7, 5, 16, 4, {0, 0, 7, 5, false}},
+        {301, 203, 32, 12, {0, 0, 301, 203, false}},
+        {301, 203, 16, 0, {40, 10, 290, 150, true}},
+        {240, 160, 32, 0, {100, 50, 500, 400, false}},
+        {240, 160, 16, 8, {0, 90, 60, 300, true}},
+        {64, 301, 16, 4, {0, 0, 64, 301, false}},
+        {2100, 9, 32, 0, {0, 0, 2100, 9, true}},
+    };
+    for (const WedgeCase& c : cases) {
+        const uint32_t pitch = (c.width * c.bitsPerPixel / 8 + 3) / 4 * 4 + c.paddingBytes;
+        SurfaceSet plain(c.width, c.height, c.bitsPerPixel, pitch);
+        testing::paintPositionPictures(plain);
+        PreparedSurfaces plainSurfaces(plain, 0, 0, RippleTransition::kUsesRowTables);
+        RippleTransition pixelByPixel;
+        pixelByPixel.tableByteLimit = 0;
+        pixelByPixel.prepare(plainSurfaces.context(), c.rectangle);
+        ASSERT_FALSE(pixelByPixel.drawsFromTable());
+        // Most wedges, then wedges of a few kilobytes of the pictures each.
+        for (const uint64_t wedgeBytes : {uint64_t{0}, uint64_t{4096}}) {
+            for (const uint32_t shares : {1u, 3u}) {
+                SurfaceSet fast(c.width, c.height, c.bitsPerPixel, pitch);
+                testing::paintPositionPictures(fast);
+                testing::paint(plain.work, [](uint32_t, uint32_t) { return 0u; });
+                testing::paint(fast.work, [](uint32_t, uint32_t) { return 0u; });
+                PreparedSurfaces fastSurfaces(fast, 0, 0, RippleTransition::kUsesRowTables);
+                RippleTransition ripple;
+                ripple.wedgeBytes = wedgeBytes;
+                ripple.prepare(fastSurfaces.context(), c.rectangle);
+                ripple.reserveShares(shares);
+                ASSERT_TRUE(ripple.drawsFromTable());
+                for (const uint32_t ms : {700u, 2500u, 3990u}) {
+                    for (uint32_t share = 0; share < shares; ++share) {
+                        renderFrameShareAtDepth(ripple, fastSurfaces.context(), ms, FrameShare{share, shares});
+                    }
+                    renderFrameAtDepth(pixelByPixel, plainSurfaces.context(), ms);
+                    ASSERT_TRUE(testing::samePixels(fast.work, plain.work))
+                        << c.width << "x" << c.height << "@" << c.bitsPerPixel << ", " << wedgeBytes
+                        << " bytes a wedge, " << shares << " shares, " << ms << " ms";
+                }
+            }
+        }
+    }
+}
+
 struct Geometry {
     RippleParams rectangle;
     int64_t cx, cy;
