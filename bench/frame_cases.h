@@ -51,6 +51,9 @@ struct FrameCase {
     // The ripple's rectangle handed over unpacked, corners beyond what param1 and param2
     // can pack; when absent, the ripple unpacks param1 and param2.
     std::optional<RippleParams> rippleRectangle{};
+    // The ripple drawn row by row over the whole disc instead of wedge by wedge: how
+    // much the wedges save, measured beside them.
+    bool rippleInRows = false;
 };
 
 constexpr uint32_t kDurationMs = 1000;
@@ -135,6 +138,7 @@ public:
         std::visit(
             [this](auto& t) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(t)>, RippleTransition>) {
+                    if (case_.rippleInRows) t.wedgeBytes = UINT64_MAX;
                     if (case_.rippleRectangle) {
                         t.prepare(surfaces_.context(), *case_.rippleRectangle);
                         return;
@@ -243,6 +247,7 @@ inline double timedFrameNanoseconds(FrameScene& scene) {
 inline std::string sizeLabel(const FrameCase& c) {
     std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.bitsPerPixel);
     if (c.pitch != 0) label += "/pitch" + std::to_string(c.pitch);
+    if (c.rippleInRows) label += "/in-rows";
     return label;
 }
 
