@@ -110,6 +110,20 @@ struct SineLanes {
         Bits multiple;
     };
 
+    // One more step of the reduction: the multiple fn of the next, smaller part of pi/2
+    // (and its tail) taken from what the last step left, r.
+    struct Refined {
+        Doubles r;
+        Doubles w;
+        Doubles head;
+    };
+    static Refined refine(Doubles t, Doubles fn, double pio2Part, double pio2PartTail) {
+        Doubles w = fn * pio2Part;
+        const Doubles r = t - w;
+        w = fn * pio2PartTail - ((t - r) - w);
+        return Refined{r, w, r - w};
+    }
+
     // The medium-size reduction, for |x| from 3/4 pi up to 2^19 pi/2.
     static Reduced reduce(Doubles x) {
         const Doubles t = magnitude(x);
@@ -132,24 +146,16 @@ struct SineLanes {
         const Doubles exponent = exponentOf(t);
         const Bits second = ~quick & maskOf(exponent - exponentOf(head) > 16.0);
         if (anyLane(second)) {
-            const Doubles t2 = r;
-            Doubles w2 = fn * kPio2_2;
-            const Doubles r2 = t2 - w2;
-            w2 = fn * kPio2_2t - ((t2 - r2) - w2);
-            const Doubles head2 = r2 - w2;
-            const Bits third = second & maskOf(exponent - exponentOf(head2) > 49.0);
-            r = select(second, r2, r);
-            w = select(second, w2, w);
-            head = select(second, head2, head);
+            const Refined step2 = refine(r, fn, kPio2_2, kPio2_2t);
+            const Bits third = second & maskOf(exponent - exponentOf(step2.head) > 49.0);
+            r = select(second, step2.r, r);
+            w = select(second, step2.w, w);
+            head = select(second, step2.head, head);
             if (anyLane(third)) {
-                const Doubles t3 = r2;
-                Doubles w3 = fn * kPio2_3;
-                const Doubles r3 = t3 - w3;
-                w3 = fn * kPio2_3t - ((t3 - r3) - w3);
-                const Doubles head3 = r3 - w3;
-                r = select(third, r3, r);
-                w = select(third, w3, w);
-                head = select(third, head3, head);
+                const Refined step3 = refine(step2.r, fn, kPio2_3, kPio2_3t);
+                r = select(third, step3.r, r);
+                w = select(third, step3.w, w);
+                head = select(third, step3.head, head);
             }
         }
         const Doubles tail = (r - head) - w;

@@ -53,8 +53,8 @@ struct RippleTransition {
     // Memory the per-call plan of the fast path may take (it grows with the area's side).
     // Past it, or when the memory cannot be had, every pixel is worked out afresh, step by
     // step, with the same result.
-    static constexpr size_t kDefaultTableByteLimit = size_t{64} << 20;
-    size_t tableByteLimit = kDefaultTableByteLimit;
+    static constexpr size_t kDefaultPlanByteLimit = size_t{64} << 20;
+    size_t planByteLimit = kDefaultPlanByteLimit;
     // How much of both pictures one wedge of the disc covers at most (ripple::wedgesFor).
     uint64_t wedgeBytes = ripple::kWedgeBytes;
 
@@ -87,7 +87,7 @@ struct RippleTransition {
         cy = (top + bottom) / 2;
         radius = 0.5 * std::sqrt(sumOfSquares(right - left, bottom - top));
         plan_.build(drawArea(context), cx, cy, radius, context.bitsPerPixel, context.width, context.height,
-                    tableByteLimit, wedgeBytes);
+                    planByteLimit, wedgeBytes);
     }
 
     // The values one frame shares across all its pixels.
@@ -191,12 +191,12 @@ struct RippleTransition {
     }
 
     // Scratch rows for every share of frames drawn in `shares` shares.
-    void reserveShares(uint32_t shares) { plan_.reserveScratch(shares, tableByteLimit); }
+    void reserveShares(uint32_t shares) { plan_.reserveScratch(shares, planByteLimit); }
 
     // Whether this call's frames come from the row plan (else pixel by pixel), and the
     // bytes the plan holds.
-    bool drawsFromTable() const { return plan_.built(); }
-    uint64_t tableBytes() const { return plan_.bytes(); }
+    bool drawsFromPlan() const { return plan_.built(); }
+    uint64_t planBytes() const { return plan_.bytes(); }
 
 private:
     using RowPass = ripple::RowPass;
@@ -369,7 +369,7 @@ private:
     }
 #endif
 
-    // The table is built only where every sample's coordinates convert with a plain
+    // The plan is built only where every sample's coordinates convert with a plain
     // conversion as the general one would (ripple::displacementsConvertPlainly): each
     // converts without the general conversion's tests. The sample's memory in both
     // pictures is asked for at once.
@@ -448,7 +448,7 @@ private:
 #endif
     }
 
-    // The plain steps, pixel by pixel: when the tables could not be had. The offsets from
+    // The plain steps, pixel by pixel: when the row plan could not be had. The offsets from
     // the centre and their squares are 64-bit: the centre may lie far off the surface.
     template <class Pixel>
     void drawPixelByPixel(const EffectContext& context, const DrawArea& area, const FrameValues& frame) const {

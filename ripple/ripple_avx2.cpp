@@ -23,7 +23,7 @@ struct VectorRowConstants {
 // The samples of the eight pixels whose moves start at moveA and moveB, the first of them
 // column `column`'s and the next ones those of the columns to its left or right, in the
 // order of the columns. Subtracting a move is adding its negation, bit for bit, and
-// cvttpd2dq truncates as the plain conversion does for the small values the table
+// cvttpd2dq truncates as the plain conversion does for the small values the row plan
 // vouches for (displacementsConvertPlainly).
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
 [[gnu::always_inline]] inline __m256i eightSamples(const VectorRowConstants& constants, const double* moveA,

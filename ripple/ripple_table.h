@@ -32,7 +32,7 @@ constexpr double kAmplitudeScale = 0.001;
 inline size_t vectorSampleOffset(uint32_t vectorSample) { return size_t{vectorSample} + (vectorSample & 1u); }
 
 // Everything the pixels of a row need, in plain values. The moves are those of the
-// row's table row, this frame: w a / d and w b / d, from a = firstA on.
+// row of offsets, this frame: w a / d and w b / d, from a = firstA on.
 struct RowPass {
     const double* moveA;
     const double* moveB;

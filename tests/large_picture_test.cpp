@@ -83,11 +83,11 @@ TEST(LargeRipple, WholePicturesMatchThePixelByPixelFramesInEveryFormAndPixelSize
             const RippleParams whole{0, 0, c.width, c.height, false};
             RippleTransition ripple;
             ripple.prepare(fastSurfaces.context(), whole);
-            ASSERT_TRUE(ripple.drawsFromTable()) << c.width << "x" << c.height;
+            ASSERT_TRUE(ripple.drawsFromPlan()) << c.width << "x" << c.height;
             RippleTransition pixelByPixel;
-            pixelByPixel.tableByteLimit = 0;
+            pixelByPixel.planByteLimit = 0;
             pixelByPixel.prepare(plainSurfaces.context(), whole);
-            ASSERT_FALSE(pixelByPixel.drawsFromTable());
+            ASSERT_FALSE(pixelByPixel.drawsFromPlan());
             // Waves still running in, the whole disc moving, and the fade nearly done.
             for (const uint32_t ms : {700u, 2500u, 3990u}) {
                 renderFrameAtDepth(ripple, fastSurfaces.context(), ms);
@@ -123,7 +123,7 @@ TEST(LargeRipple, PreparingAWholeEightKPictureAllocatesLessThanAMegabyte) {
         const uint64_t before = allocatedBytes;
         ripple.prepare(context, RippleParams{0, 0, c.width, c.height, true});
         const uint64_t allocated = allocatedBytes - before;
-        EXPECT_TRUE(ripple.drawsFromTable()) << c.width << "x" << c.height;
+        EXPECT_TRUE(ripple.drawsFromPlan()) << c.width << "x" << c.height;
         EXPECT_LE(allocated, c.allowedBytes) << c.width << "x" << c.height;
     }
 }
@@ -135,7 +135,7 @@ TEST(LargeRipple, AnEightKFrameAllocatesNothing) {
     PreparedSurfaces surfaces(set, 0, 0, RippleTransition::kUsesRowTables);
     RippleTransition ripple;
     ripple.prepare(surfaces.context(), RippleParams{0, 0, 7680, 4320, false});
-    ASSERT_TRUE(ripple.drawsFromTable());
+    ASSERT_TRUE(ripple.drawsFromPlan());
     const uint64_t before = allocations;
     renderFrameAtDepth(ripple, surfaces.context(), 2500);
     EXPECT_EQ(allocations - before, 0u);

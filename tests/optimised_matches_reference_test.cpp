@@ -267,13 +267,13 @@ TEST(OptimisedMatchesReference, RippleOnRandomCalls) {
         c.param2 = right * 1000 + bottom + (random.oneIn(2) ? 1000000 * random.between(1, 3) : 0);
         c.times = pickTimes(random, 4000, random.between(1, 5));
         if (random.oneIn(5)) c.times.push_back(random.pick<uint32_t>({1609, 1610, 2000, 2500, 3999, 4000, 4010, 0xFFFFFFFF}));
-        // Now and then without the per-call tables, as when their memory cannot be had.
+        // Now and then without the per-call row plan, as when their memory cannot be had.
         const bool withoutTables = random.oneIn(4);
         const uint64_t seed = random.next();
         // Every form on the same surfaces.
         for (const RippleForm& form : forms) {
             RippleTransition ripple = rippleIn(form);
-            if (withoutTables) ripple.tableByteLimit = 0;
+            if (withoutTables) ripple.planByteLimit = 0;
             ASSERT_TRUE(drawSameFrames(c, std::move(ripple), reference::RippleReference{}, seed)) << form.name;
         }
     }

@@ -161,7 +161,7 @@ TEST(Ripple, EndKeptExpandingShowsTheIncomingPictureUnmoved) {
 }
 
 // A rectangle handed over unpacked is not limited to the 999 columns and rows that packed
-// corners reach: a whole 1920x1080 picture ripples, served by the quarter table, every
+// corners reach: a whole 1920x1080 picture ripples, served by the row plan, every
 // pixel but the top-left one (which lies exactly at the radius) written. A pixel is
 // written when the frame leaves it alike over two work surfaces that differ everywhere.
 TEST(Ripple, UnpackedRectangleRipplesAWholeFullHdPicture) {
@@ -176,7 +176,7 @@ TEST(Ripple, UnpackedRectangleRipplesAWholeFullHdPicture) {
             PreparedSurfaces prepared(set, 0, 0, RippleTransition::kUsesRowTables);
             RippleTransition ripple;
             ripple.prepare(prepared.context(), RippleParams{0, 0, kWidth, kHeight, true});
-            EXPECT_TRUE(ripple.drawsFromTable()) << bits;
+            EXPECT_TRUE(ripple.drawsFromPlan()) << bits;
             renderFrameAtDepth(ripple, prepared.context(), 2500);
         }
         const auto writtenAt = [&sets](uint32_t x, uint32_t y) {
@@ -216,9 +216,9 @@ TEST(Ripple, WedgesAndSharesDrawThePixelByPixelFrames) {
         testing::paintPositionPictures(plain);
         PreparedSurfaces plainSurfaces(plain, 0, 0, RippleTransition::kUsesRowTables);
         RippleTransition pixelByPixel;
-        pixelByPixel.tableByteLimit = 0;
+        pixelByPixel.planByteLimit = 0;
         pixelByPixel.prepare(plainSurfaces.context(), c.rectangle);
-        ASSERT_FALSE(pixelByPixel.drawsFromTable());
+        ASSERT_FALSE(pixelByPixel.drawsFromPlan());
         // Most wedges, then wedges of a few kilobytes of the pictures each.
         for (const uint64_t wedgeBytes : {uint64_t{0}, uint64_t{4096}}) {
             for (const uint32_t shares : {1u, 3u}) {
@@ -231,7 +231,7 @@ TEST(Ripple, WedgesAndSharesDrawThePixelByPixelFrames) {
                 ripple.wedgeBytes = wedgeBytes;
                 ripple.prepare(fastSurfaces.context(), c.rectangle);
                 ripple.reserveShares(shares);
-                ASSERT_TRUE(ripple.drawsFromTable());
+                ASSERT_TRUE(ripple.drawsFromPlan());
                 for (const uint32_t ms : {700u, 2500u, 3990u}) {
                     for (uint32_t share = 0; share < shares; ++share) {
                         renderFrameShareAtDepth(ripple, fastSurfaces.context(), ms, FrameShare{share, shares});
