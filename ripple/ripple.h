@@ -250,23 +250,34 @@ private:
         const bool drawsLeft = leftFirst < leftEnd;
         if (!drawsRight && !drawsLeft) return;
         computeRowMoves(b, firstA, endA - firstA, wave, inVectors, scratch);
+        RowRun runs[4];
+        int runCount = 0;
         for (const bool above : {true, false}) {
             if (above ? !drawsAbove : !drawsBelow) continue;
             const int32_t y = above ? cy - b : cy + b;
-            if (drawsLeft) drawRowOnSide<Pixel>(pass, scratch, inVectors, above, y, leftFirst, leftEnd);
-            if (drawsRight) drawRowOnSide<Pixel>(pass, scratch, inVectors, above, y, rightFirst, rightEnd);
+            if (drawsLeft) runs[runCount++] = RowRun{y, leftFirst, leftEnd, above};
+            if (drawsRight) runs[runCount++] = RowRun{y, rightFirst, rightEnd, above};
+        }
+#if SEGUE_HAS_X86_VECTOR_FORMS
+        if (inVectors) {
+            drawRunsInVectors<Pixel>(pass, scratch, runs, runCount);
+            return;
+        }
+#endif
+        for (int k = 0; k < runCount; ++k) {
+            if (runs[k].above) {
+                drawRow<Pixel, true>(pass, scratch, runs[k].y, runs[k].first, runs[k].end);
+            } else {
+                drawRow<Pixel, false>(pass, scratch, runs[k].y, runs[k].first, runs[k].end);
+            }
         }
     }
 
-    template <class Pixel>
-    void drawRowOnSide(const RowPass& pass, const RowScratch& scratch, bool inVectors, bool above, int32_t y,
-                       int32_t first, int32_t end) const {
-        if (above) {
-            drawRow<Pixel, true>(pass, scratch, inVectors, y, first, end);
-        } else {
-            drawRow<Pixel, false>(pass, scratch, inVectors, y, first, end);
-        }
-    }
+    // Pixels first .. end - 1 of row y, all inside the disc.
+    struct RowRun {
+        int32_t y, first, end;
+        bool above;  // of the centre
+    };
 
     // The moves of count offsets of offset row b from |dx| = from on, all inside the disc.
     void computeRowMoves(int32_t b, int32_t from, int32_t count, const ripple::FrameWave& wave, bool inVectors,
@@ -288,44 +299,67 @@ private:
         for (; i < count; ++i) ripple::offsetMove(from + i, b, wave, moveA[i], moveB[i]);
     }
 
-    // Pixels first .. end - 1 of row y: first where every pixel samples, then the blends,
-    // asking for the samples' memory well before they are read, then the stores. The
-    // samples scatter over a band of rows as tall as twice the largest displacement, and
+    // Pixels first .. end - 1 of row y: first where every pixel samples, asking for the
+    // samples' memory as each is found, then the blends, then the stores. The samples
+    // scatter along the lines through the centre as far as the largest displacement, and
     // neighbours' samples lie up to 0.15 times the amplitude apart.
     template <class Pixel, bool kAboveCentre>
-    void drawRow(const RowPass& pass, const RowScratch& scratch, bool inVectors, int32_t y, int32_t first,
-                 int32_t end) const {
+    void drawRow(const RowPass& pass, const RowScratch& scratch, int32_t y, int32_t first, int32_t end) const {
         uint8_t* work = rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
         Pixel* blended = scratch.words<Pixel>(2);
         const int32_t count = end - first;
-#if SEGUE_HAS_X86_VECTOR_FORMS
-        if (inVectors) {
-            uint32_t* samples = scratch.vectorSamples.get();
-            findVectorRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
-            int32_t i = 0;
-            if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
-                if (useAvx512Steps) {
-                    i = ripple::blendSamplesIntoWorkAvx512(pass, samples, count, work);
-                    for (; i < count; ++i) {
-                        RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),
-                                                            blendedSample<uint32_t>(pass, samples[i]));
-                    }
-                    return;
-                }
-            }
-            i = ripple::blendSamplesAvx2<Pixel>(pass, samples, count, blended);
-            for (; i < count; ++i) blended[i] = blendedSample<Pixel>(pass, samples[i]);
-            RippleBlend<Pixel>::storeRow(work, blended, count);
-            return;
-        }
-#else
-        (void)inVectors;
-#endif
         size_t* samples = scratch.samples.get();
         findRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
         blendRow<Pixel>(pass, scratch, count, samples, blended);
         RippleBlend<Pixel>::storeRow(work, blended, count);
     }
+
+#if SEGUE_HAS_X86_VECTOR_FORMS
+    // The runs of a wedge's rows in the vector forms: first where all their pixels sample,
+    // one run after another in one list, then the blends run by run, each asking for the
+    // memory of samples well ahead of it, on into the next runs.
+    template <class Pixel>
+    void drawRunsInVectors(const RowPass& pass, const RowScratch& scratch, const RowRun* runs, int runCount) const {
+        uint32_t* samples = scratch.vectorSamples.get();
+        int32_t starts[4];
+        int32_t known = 0;
+        for (int k = 0; k < runCount; ++k) {
+            starts[k] = known;
+            if (runs[k].above) {
+                findVectorRowSamples<Pixel, true>(pass, runs[k].y, runs[k].first, runs[k].end, samples + known);
+            } else {
+                findVectorRowSamples<Pixel, false>(pass, runs[k].y, runs[k].first, runs[k].end, samples + known);
+            }
+            known += runs[k].end - runs[k].first;
+        }
+        ripple::prefetchFirstSamplesAvx2(pass, samples, known);
+        for (int k = 0; k < runCount; ++k) {
+            uint8_t* work =
+                rowAt(pass.workBase, pass.stride, runs[k].y) + static_cast<size_t>(runs[k].first) * sizeof(Pixel);
+            blendRunInVectors<Pixel>(pass, scratch, samples + starts[k], runs[k].end - runs[k].first,
+                                     known - starts[k], work);
+        }
+    }
+
+    template <class Pixel>
+    void blendRunInVectors(const RowPass& pass, const RowScratch& scratch, const uint32_t* samples, int32_t count,
+                           int32_t ahead, uint8_t* work) const {
+        if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
+            if (useAvx512Steps) {
+                int32_t i = ripple::blendSamplesIntoWorkAvx512(pass, samples, count, ahead, work);
+                for (; i < count; ++i) {
+                    RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),
+                                                        blendedSample<uint32_t>(pass, samples[i]));
+                }
+                return;
+            }
+        }
+        Pixel* blended = scratch.words<Pixel>(2);
+        int32_t i = ripple::blendSamplesAvx2<Pixel>(pass, samples, count, ahead, blended);
+        for (; i < count; ++i) blended[i] = blendedSample<Pixel>(pass, samples[i]);
+        RippleBlend<Pixel>::storeRow(work, blended, count);
+    }
+#endif
 
     // Where pixels first .. end - 1 of row y sample, as byte offsets into the pictures.
     // The columns left of the centre read the moves backwards and negate the move along

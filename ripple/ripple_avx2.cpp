@@ -90,13 +90,17 @@ int32_t findSamplesAvx2(const RowPass& pass, int32_t y, int32_t first, int32_t x
     return x;
 }
 
+void prefetchFirstSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count) {
+    prefetchSamples(pass, samples, 0, count < kPrefetchDistance ? count : kPrefetchDistance);
+}
+
 // The samples' memory is asked for kPrefetchDistance pixels ahead of the blends.
 template <class Pixel>
-int32_t blendSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count, Pixel* blended) {
-    prefetchSamples(pass, samples, 0, count < kPrefetchDistance ? count : kPrefetchDistance);
+int32_t blendSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count, int32_t ahead,
+                         Pixel* blended) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        prefetchEightAhead(pass, samples, i, count);
+        prefetchEightAhead(pass, samples, i, ahead);
         storeEight(blended + i, blendEight<Pixel>(pass, samples + i));
     }
     return i;
@@ -110,7 +114,7 @@ template int32_t findSamplesAvx2<uint32_t, false, false>(const RowPass&, int32_t
 template int32_t findSamplesAvx2<uint32_t, false, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
 template int32_t findSamplesAvx2<uint32_t, true, false>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
 template int32_t findSamplesAvx2<uint32_t, true, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t blendSamplesAvx2<uint16_t>(const RowPass&, const uint32_t*, int32_t, uint16_t*);
-template int32_t blendSamplesAvx2<uint32_t>(const RowPass&, const uint32_t*, int32_t, uint32_t*);
+template int32_t blendSamplesAvx2<uint16_t>(const RowPass&, const uint32_t*, int32_t, int32_t, uint16_t*);
+template int32_t blendSamplesAvx2<uint32_t>(const RowPass&, const uint32_t*, int32_t, int32_t, uint32_t*);
 
 }  // namespace segue::ripple

@@ -18,11 +18,11 @@ int32_t rowMovesAvx512(int32_t firstA, int32_t b, int32_t count, const FrameWave
 
 // A byte-masked store leaves the bytes its mask leaves out unwritten, so byte 3 of every
 // pixel is never touched.
-int32_t blendSamplesIntoWorkAvx512(const RowPass& pass, const uint32_t* samples, int32_t count, uint8_t* work) {
-    prefetchSamples(pass, samples, 0, count < kPrefetchDistance ? count : kPrefetchDistance);
+int32_t blendSamplesIntoWorkAvx512(const RowPass& pass, const uint32_t* samples, int32_t count, int32_t ahead,
+                                   uint8_t* work) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        prefetchEightAhead(pass, samples, i, count);
+        prefetchEightAhead(pass, samples, i, ahead);
         _mm256_mask_storeu_epi8(work + static_cast<size_t>(i) * sizeof(uint32_t), 0x77777777u,
                                 blendEight<uint32_t>(pass, samples + i));
     }

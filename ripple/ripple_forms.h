@@ -30,14 +30,22 @@ int32_t rowMovesAvx512(int32_t firstA, int32_t b, int32_t count, const FrameWave
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
 int32_t findSamplesAvx2(const RowPass& pass, int32_t y, int32_t first, int32_t x, int32_t end, uint32_t* samples);
 
+// Asks for the memory of the first samples, those the blends below read before their
+// own requests arrive.
+void prefetchFirstSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count);
+
 // Pixels 0 .. count - 1 from their samples, blended, eight at a time while eight remain;
-// returns how many it did.
+// returns how many it did. The samples of the pixels drawn next follow theirs, `ahead` in
+// all from samples[0] on: each blend asks for the memory of a sample some way ahead,
+// across the end of this run.
 template <class Pixel>
-int32_t blendSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count, Pixel* blended);
+int32_t blendSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count, int32_t ahead,
+                         Pixel* blended);
 
 // The same for 32-bit pixels, each eight stored straight into the work row with
 // byte-masked stores that leave byte 3 of every pixel unwritten.
-int32_t blendSamplesIntoWorkAvx512(const RowPass& pass, const uint32_t* samples, int32_t count, uint8_t* work);
+int32_t blendSamplesIntoWorkAvx512(const RowPass& pass, const uint32_t* samples, int32_t count, int32_t ahead,
+                                   uint8_t* work);
 
 }  // namespace segue::ripple
 

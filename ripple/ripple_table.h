@@ -76,14 +76,16 @@ struct RowScratch {
 
     static uint64_t bytesFor(uint64_t columns, uint32_t bitsPerPixel) {
         const uint64_t wordBytes = bitsPerPixel == 16 ? sizeof(uint16_t) : sizeof(uint32_t);
-        return columns * (2 * sizeof(double) + sizeof(size_t) + sizeof(uint32_t) + 3 * wordBytes);
+        return columns * (2 * sizeof(double) + sizeof(size_t) + 2 * sizeof(uint32_t) + 3 * wordBytes);
     }
 
     bool allocate(size_t columns, uint32_t bitsPerPixel) {
         moveA.reset(new (std::nothrow) double[columns]);
         moveB.reset(new (std::nothrow) double[columns]);
         samples.reset(new (std::nothrow) size_t[columns]);
-        vectorSamples.reset(new (std::nothrow) uint32_t[columns]);
+        // The vector forms find the samples of a row of offsets' up to four runs at once:
+        // two rows of pixels.
+        vectorSamples.reset(new (std::nothrow) uint32_t[2 * columns]);
         bool wordsHad = true;
         for (int k = 0; k < 3; ++k) {
             if (bitsPerPixel == 16) {

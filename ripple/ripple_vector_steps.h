@@ -26,10 +26,10 @@ void prefetchSamples(const RowPass& pass, const uint32_t* samples, int32_t first
     }
 }
 
-// The samples of the eight pixels kPrefetchDistance after pixel i, those that exist.
-void prefetchEightAhead(const RowPass& pass, const uint32_t* samples, int32_t i, int32_t count) {
+// The samples of the eight pixels kPrefetchDistance after pixel i, those of the `known`.
+void prefetchEightAhead(const RowPass& pass, const uint32_t* samples, int32_t i, int32_t known) {
     const int32_t ahead = i + kPrefetchDistance;
-    prefetchSamples(pass, samples, ahead, ahead + 8 <= count ? ahead + 8 : count);
+    prefetchSamples(pass, samples, ahead, ahead + 8 <= known ? ahead + 8 : known);
 }
 
 // The low halves of eight 32-bit lanes, as eight words.
