@@ -13,6 +13,10 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "common/math.h"
 
 namespace segue {
@@ -80,6 +84,10 @@ struct SineLanes {
     static constexpr double kPio2 = 1.57079632679489661923e+00;  // pi/2, rounded
 
     static bool anyLane(Bits mask) {
+#if defined(__wasm_simd128__)
+        // Lanes taken out one by one cost an engine a move each.
+        if constexpr (sizeof(Bits) == sizeof(v128_t)) return wasm_v128_any_true((v128_t)mask);
+#endif
         uint64_t any = 0;
         for (int k = 0; k < kLanes; ++k) any |= mask[k];
         return any != 0;

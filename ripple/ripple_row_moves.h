@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "common/sine_lanes.h"
 #include "ripple/ripple_table.h"
@@ -35,6 +38,9 @@ Doubles squareRoots(Doubles v) {
 #endif
 #if defined(__SSE2__)
     if constexpr (sizeof(Doubles) == sizeof(__m128d)) return (Doubles)_mm_sqrt_pd((__m128d)v);
+#endif
+#if defined(__wasm_simd128__)
+    if constexpr (sizeof(Doubles) == sizeof(v128_t)) return (Doubles)wasm_f64x2_sqrt((v128_t)v);
 #endif
     for (size_t k = 0; k < sizeof(Doubles) / sizeof(double); ++k) v[k] = std::sqrt(v[k]);
     return v;
