@@ -61,6 +61,8 @@ struct RippleTransition {
     // vector forms.
     bool useVectorForms = chosenVectorForm() >= VectorForm::Avx2;
     bool useByteMaskedStores = chosenVectorForm() >= VectorForm::Avx512;
+    // The module built with WebAssembly's SIMD128 draws its rows' pixels in that form.
+    bool useSimd128Form = chosenVectorForm() == VectorForm::Simd128;
 
     // Per-call constants: the rectangle and its geometry. The centre of a rectangle as
     // large as 32-bit corners allow lies beyond the 32-bit range.
@@ -268,6 +270,12 @@ private:
         uint8_t* work = rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
         Pixel* blended = scratch.words<Pixel>(2);
         const int32_t count = end - first;
+#if SEGUE_HAS_WASM_SIMD_FORMS
+        if (useSimd128Form) {
+            drawRowSimd128<Pixel, kAboveCentre>(pass, y, first, end);
+            return;
+        }
+#endif
 #if SEGUE_HAS_X86_VECTOR_FORMS
         if (inVectors) {
             uint32_t* samples = scratch.vectorSamples.get();
@@ -336,6 +344,29 @@ private:
         int32_t sx = 0;
         const auto sample = static_cast<uint32_t>(sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(pass, x, y, sx));
         return sizeof(Pixel) == sizeof(uint16_t) && sx == pass.lastColumn ? sample - 1 : sample;
+    }
+#endif
+
+#if SEGUE_HAS_WASM_SIMD_FORMS
+    // Pixels first .. end - 1 of row y in the SIMD128 form, a register at a time on each
+    // side of the centre; the few a side leaves, one by one.
+    template <class Pixel, bool kAboveCentre>
+    static void drawRowSimd128(const RowPass& pass, int32_t y, int32_t first, int32_t end) {
+        const auto row = static_cast<double>(y);
+        uint8_t* workRow = rowAt(pass.workBase, pass.stride, y);
+        const int32_t leftEnd = std::min(end, pass.cx);
+        int32_t x = first < leftEnd ? ripple::drawPixelsSimd128<Pixel, true, kAboveCentre>(pass, y, first, leftEnd) : first;
+        for (; x < leftEnd; ++x) drawPixelFromPlan<Pixel, true, kAboveCentre>(pass, workRow, x, row);
+        const int32_t rightStart = std::max(first, pass.cx);
+        x = rightStart < end ? ripple::drawPixelsSimd128<Pixel, false, kAboveCentre>(pass, y, rightStart, end) : rightStart;
+        for (; x < end; ++x) drawPixelFromPlan<Pixel, false, kAboveCentre>(pass, workRow, x, row);
+    }
+
+    template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+    static void drawPixelFromPlan(const RowPass& pass, uint8_t* workRow, int32_t x, double y) {
+        const size_t sample = sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(pass, x, y);
+        RippleBlend<Pixel>::blendInto(pixelAt<Pixel>(workRow, x), pass.fromBase + sample, pass.toBase + sample,
+                                      pass.fadeWeight);
     }
 #endif
 
