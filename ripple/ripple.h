@@ -411,7 +411,10 @@ private:
         return word;
     }
 
-    // The row's pixels, from their samples: gathered, then blended all at once.
+    // The row's pixels, from their samples: gathered, then blended all at once, byte by
+    // byte side by side where the processor has vectors, else word by word (the same
+    // bytes). The gathering loop holds little besides its reads, so that many are under
+    // way at once.
     template <class Pixel>
     static void blendRow(const RowPass& pass, const RowScratch& scratch, int32_t count, const size_t* samples,
                          Pixel* blended) {
@@ -420,6 +423,11 @@ private:
         for (int32_t i = 0; i < count; ++i) {
             fromWords[i] = loadWord<Pixel>(pass.fromBase + samples[i]);
             toWords[i] = loadWord<Pixel>(pass.toBase + samples[i]);
+        }
+        if constexpr (!ripple::kPlainStepsHaveVectors) {
+            const int32_t c = pass.fadeWeight;
+            for (int32_t i = 0; i < count; ++i) blended[i] = RippleBlend<Pixel>::blend(fromWords[i], toWords[i], c);
+            return;
         }
         RippleBlend<Pixel>::blendWords(blended, fromWords, toWords, count, pass.fadeWeight);
     }

@@ -22,8 +22,9 @@
 namespace segue::ripple {
 namespace {
 
-// Whether the plain steps' processor has vectors of two doubles. Without them the side-by-
-// side sine, which takes every step of every lane, costs more than the sine one at a time.
+// Whether the plain steps' processor has vectors of two doubles (and of many bytes). Without
+// them the side-by-side sine, which takes every step of every lane, costs more than the sine
+// one at a time, and a row's blend byte by byte more than word by word.
 #if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
 constexpr bool kPlainStepsHaveVectors = true;
 #else
