@@ -47,8 +47,7 @@ namespace segue::ripple {
 // Pixels x .. of row y sampled, blended and stored into the work row, all on one side of
 // the centre, a register of them (four of 32 bits, eight of 16) at a time while a
 // register's worth remain before end. Returns the first pixel not drawn. WebAssembly
-// has no gathers and nothing to prefetch with, so each register's samples are read as
-// soon as they are known.
+// has no gathers: each sample is read by itself, a 16-bit one in its own two bytes.
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
 int32_t drawPixelsSimd128(const RowPass& pass, int32_t y, int32_t x, int32_t end);
 

@@ -4,6 +4,7 @@
 
 #include <wasm_simd128.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "ripple/ripple_forms.h"
@@ -134,41 +135,51 @@ v128_t blendEightWords(const VectorRow& row, v128_t from, v128_t to) {
                           wasm_u16x8_shr(blue, 8));
 }
 
-// Four 32-bit pixels from x: their three blended bytes, and the host's fourth as the work
-// row holds it. The module has one thread and its memory is its own, so the word read
-// back unchanged is the host's byte as it was.
-template <bool kLeftOfCentre, bool kAboveCentre>
-void drawFour(const VectorRow& row, const RowPass& pass, uint8_t* workRow, int32_t x) {
-    const v128_t samples = samplesOfFour<uint32_t, kLeftOfCentre, kAboveCentre>(row, pass, x);
+// Four 32-bit pixels from x, from their samples: their three blended bytes, and the
+// host's fourth as the work row holds it. The module has one thread and its memory is its
+// own, so the word read back unchanged is the host's byte as it was.
+void drawFour(const VectorRow& row, v128_t samples, uint8_t* out) {
     const v128_t blended = blendFourBytewise(row, wordsAtFour(row.fromBase, samples), wordsAtFour(row.toBase, samples));
-    uint8_t* const out = workRow + static_cast<size_t>(x) * sizeof(uint32_t);
     const v128_t blendedBytes = wasm_i32x4_splat(0x00FFFFFF);
     wasm_v128_store(out, wasm_v128_bitselect(blended, wasm_v128_load(out), blendedBytes));
 }
 
-// Eight 16-bit pixels from x, every byte of them blended.
-template <bool kLeftOfCentre, bool kAboveCentre>
-void drawEight(const VectorRow& row, const RowPass& pass, uint8_t* workRow, int32_t x) {
-    const v128_t first = samplesOfFour<uint16_t, kLeftOfCentre, kAboveCentre>(row, pass, x);
-    const v128_t second = samplesOfFour<uint16_t, kLeftOfCentre, kAboveCentre>(row, pass, x + 4);
+// Eight 16-bit pixels, every byte of them blended.
+void drawEight(const VectorRow& row, v128_t first, v128_t second, uint8_t* out) {
     const v128_t blended =
         blendEightWords(row, pixelsAtEight(row.fromBase, first, second), pixelsAtEight(row.toBase, first, second));
-    wasm_v128_store(workRow + static_cast<size_t>(x) * sizeof(uint16_t), blended);
+    wasm_v128_store(out, blended);
 }
+
+// The pixels whose samples are found before any of them is read.
+constexpr int32_t kChunkPixels = 128;
 
 }  // namespace
 
+// A chunk at a time: first every sample of the chunk, then the reads, blends and stores.
+// WebAssembly has nothing to ask for memory ahead with; a loop of reads that holds little
+// else keeps many of them under way at once, where reads among the sums and conversions
+// wait on each other.
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
 int32_t drawPixelsSimd128(const RowPass& pass, int32_t y, int32_t x, int32_t end) {
     const VectorRow row = vectorRow(pass, y);
     uint8_t* const workRow = pass.workBase + static_cast<size_t>(y) * pass.stride;
     constexpr int32_t kPixels = static_cast<int32_t>(sizeof(v128_t) / sizeof(Pixel));
-    for (; x + kPixels <= end; x += kPixels) {
-        if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
-            drawFour<kLeftOfCentre, kAboveCentre>(row, pass, workRow, x);
-        } else {
-            drawEight<kLeftOfCentre, kAboveCentre>(row, pass, workRow, x);
+    uint32_t samples[kChunkPixels];
+    while (x + kPixels <= end) {
+        const int32_t chunk = std::min(kChunkPixels, (end - x) / kPixels * kPixels);
+        for (int32_t i = 0; i < chunk; i += 4) {
+            wasm_v128_store(samples + i, samplesOfFour<Pixel, kLeftOfCentre, kAboveCentre>(row, pass, x + i));
         }
+        uint8_t* out = workRow + static_cast<size_t>(x) * sizeof(Pixel);
+        for (int32_t i = 0; i < chunk; i += kPixels, out += sizeof(v128_t)) {
+            if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
+                drawFour(row, wasm_v128_load(samples + i), out);
+            } else {
+                drawEight(row, wasm_v128_load(samples + i), wasm_v128_load(samples + i + 4), out);
+            }
+        }
+        x += chunk;
     }
     return x;
 }
