@@ -3,8 +3,8 @@
 // Which wider instruction sets this processor runs, asked once per process, and which
 // form of the hot loops a call takes. The hot loops of the flip, the ripple and the long
 // row copies have forms built for AVX2 and AVX-512 beside their plain forms, each in a
-// file of its own compiled for its instruction set; the flip's also has one for
-// WebAssembly's 128-bit SIMD, in the module built with it. Every form gives the same
+// file of its own compiled for its instruction set; the flip's and the ripple's also have
+// one for WebAssembly's 128-bit SIMD, in the module built with it. Every form gives the same
 // frames, bit for bit, and the plain form runs everywhere else. A build with
 // SEGUE_VECTOR_FORMS off compiles the plain forms alone.
 
