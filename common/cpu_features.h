@@ -105,6 +105,16 @@ inline VectorForm widestFormHere() {
     return widest;
 }
 
+// Whether the plain forms' processor has vectors for the compiler to use (x86-64's SSE2,
+// ARM's NEON, WebAssembly's SIMD128), two doubles or many bytes at once. Without them,
+// steps laid out for the compiler to take side by side can cost more than plain ones:
+// the transitions pick their plain steps by it.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
+constexpr bool kPlainStepsHaveVectors = true;
+#else
+constexpr bool kPlainStepsHaveVectors = false;
+#endif
+
 // Whether __builtin_prefetch asks the processor for anything. WebAssembly has no such
 // instruction: there the builtin compiles to nothing, while the addresses it would have
 // been given are still worked out.

@@ -254,7 +254,9 @@ private:
 #else
         (void)inVectors;
 #endif
-        if constexpr (ripple::kPlainStepsHaveVectors) {
+        // Without vectors the side-by-side sine, which takes every step of every lane,
+        // costs more than the sine one at a time.
+        if constexpr (kPlainStepsHaveVectors) {
             i += ripple::rowMovesSideBySide<2>(firstA + i, b, count - i, wave, moveA + i, moveB + i);
         }
         for (; i < count; ++i) ripple::offsetMove(firstA + i, b, wave, moveA[i], moveB[i]);
@@ -424,7 +426,7 @@ private:
             fromWords[i] = loadWord<Pixel>(pass.fromBase + samples[i]);
             toWords[i] = loadWord<Pixel>(pass.toBase + samples[i]);
         }
-        if constexpr (!ripple::kPlainStepsHaveVectors) {
+        if constexpr (!kPlainStepsHaveVectors) {
             const int32_t c = pass.fadeWeight;
             for (int32_t i = 0; i < count; ++i) blended[i] = RippleBlend<Pixel>::blend(fromWords[i], toWords[i], c);
             return;

@@ -16,20 +16,12 @@
 #include <wasm_simd128.h>
 #endif
 
+#include "common/cpu_features.h"
 #include "common/sine_lanes.h"
 #include "ripple/ripple_table.h"
 
 namespace segue::ripple {
 namespace {
-
-// Whether the plain steps' processor has vectors of two doubles (and of many bytes). Without
-// them the side-by-side sine, which takes every step of every lane, costs more than the sine
-// one at a time, and a row's blend byte by byte more than word by word.
-#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
-constexpr bool kPlainStepsHaveVectors = true;
-#else
-constexpr bool kPlainStepsHaveVectors = false;
-#endif
 
 // Correctly rounded in every form.
 template <class Doubles>
