@@ -3,8 +3,8 @@
 // Which wider instruction sets this processor runs, asked once per process, and which
 // form of the hot loops a call takes. The hot loops of the flip, the ripple and the long
 // row copies have forms built for AVX2 and AVX-512 beside their plain forms, each in a
-// file of its own compiled for its instruction set; the flip's also has one for
-// WebAssembly's 128-bit SIMD, in the module built with it. Every form gives the same
+// file of its own compiled for its instruction set; the flip's and the ripple's also have
+// one for WebAssembly's 128-bit SIMD, in the module built with it. Every form gives the same
 // frames, bit for bit, and the plain form runs everywhere else. A build with
 // SEGUE_VECTOR_FORMS off compiles the plain forms alone.
 
@@ -104,6 +104,16 @@ inline VectorForm widestFormHere() {
                                                                           : VectorForm::Plain;
     return widest;
 }
+
+// Whether the plain forms' processor has vectors for the compiler to use (x86-64's SSE2,
+// ARM's NEON, WebAssembly's SIMD128), two doubles or many bytes at once. Without them,
+// steps laid out for the compiler to take side by side can cost more than plain ones:
+// the transitions pick their plain steps by it.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
+constexpr bool kPlainStepsHaveVectors = true;
+#else
+constexpr bool kPlainStepsHaveVectors = false;
+#endif
 
 // Whether __builtin_prefetch asks the processor for anything. WebAssembly has no such
 // instruction: there the builtin compiles to nothing, while the addresses it would have

@@ -16,6 +16,9 @@
 #if defined(__AVX__)
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "common/math.h"
 
@@ -96,6 +99,9 @@ struct SineLanes {
 #endif
 #if defined(__AVX__)
         if constexpr (kLanes == 4) return _mm256_testz_si256((__m256i)mask, (__m256i)mask) == 0;
+#endif
+#if defined(__wasm_simd128__)
+        if constexpr (sizeof(Bits) == sizeof(v128_t)) return wasm_v128_any_true((v128_t)mask);
 #endif
         uint64_t any = 0;
         for (int k = 0; k < kLanes; ++k) any |= mask[k];

@@ -338,6 +338,17 @@ private:
                            const uint8_t* const* sourceRows, int32_t dy, int32_t height, Pixel fill) const {
         const auto centreRow = static_cast<int32_t>(cy);
         const double rowOffset = static_cast<double>(dy);
+        if constexpr (!kPlainStepsHaveVectors) {
+            // Nothing runs side by side here: one loop spares each column a store and a load.
+            for (int32_t i = first; i < end; ++i) {
+                const int32_t srcY = wrappingAdd(truncInRange(rowOffset * strip.rowScale[i]), centreRow);
+                const Pixel value = static_cast<uint32_t>(srcY) < static_cast<uint32_t>(height)
+                                        ? loadPixel<Pixel>(sourceRows[srcY], strip.sourceColumn[i])
+                                        : fill;
+                storePixel<Pixel>(workRow, i, value);
+            }
+            return;
+        }
         // The source rows first, apart from the gather, so that the products and
         // conversions of neighbouring columns run side by side.
         int32_t sourceRowOf[kStripColumns];

@@ -63,6 +63,8 @@ struct RippleTransition {
     // for 32-bit pixels) serve only beside the AVX2 ones.
     bool useVectorForms = chosenVectorForm() >= VectorForm::Avx2;
     bool useAvx512Steps = chosenVectorForm() >= VectorForm::Avx512;
+    // The module built with WebAssembly's SIMD128 draws its rows' pixels in that form.
+    bool useSimd128Form = chosenVectorForm() == VectorForm::Simd128;
 
     // Per-call constants: the rectangle and its geometry. The centre of a rectangle as
     // large as 32-bit corners allow lies beyond the 32-bit range.
@@ -293,7 +295,9 @@ private:
 #else
         (void)inVectors;
 #endif
-        if constexpr (ripple::kPlainStepsHaveVectors) {
+        // Without vectors the side-by-side sine, which takes every step of every lane,
+        // costs more than the sine one at a time.
+        if constexpr (kPlainStepsHaveVectors) {
             i += ripple::rowMovesSideBySide<2>(from + i, b, count - i, wave, moveA + i, moveB + i);
         }
         for (; i < count; ++i) ripple::offsetMove(from + i, b, wave, moveA[i], moveB[i]);
@@ -308,6 +312,12 @@ private:
         uint8_t* work = rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
         Pixel* blended = scratch.words<Pixel>(2);
         const int32_t count = end - first;
+#if SEGUE_HAS_WASM_SIMD_FORMS
+        if (useSimd128Form) {
+            drawRowSimd128<Pixel, kAboveCentre>(pass, y, first, end);
+            return;
+        }
+#endif
         size_t* samples = scratch.samples.get();
         findRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
         blendRow<Pixel>(pass, scratch, count, samples, blended);
@@ -403,6 +413,29 @@ private:
     }
 #endif
 
+#if SEGUE_HAS_WASM_SIMD_FORMS
+    // Pixels first .. end - 1 of row y in the SIMD128 form, a register at a time on each
+    // side of the centre; the few a side leaves, one by one.
+    template <class Pixel, bool kAboveCentre>
+    static void drawRowSimd128(const RowPass& pass, int32_t y, int32_t first, int32_t end) {
+        const auto row = static_cast<double>(y);
+        uint8_t* workRow = rowAt(pass.workBase, pass.stride, y);
+        const int32_t leftEnd = std::min(end, pass.cx);
+        int32_t x = first < leftEnd ? ripple::drawPixelsSimd128<Pixel, true, kAboveCentre>(pass, y, first, leftEnd) : first;
+        for (; x < leftEnd; ++x) drawPixelFromPlan<Pixel, true, kAboveCentre>(pass, workRow, x, row);
+        const int32_t rightStart = std::max(first, pass.cx);
+        x = rightStart < end ? ripple::drawPixelsSimd128<Pixel, false, kAboveCentre>(pass, y, rightStart, end) : rightStart;
+        for (; x < end; ++x) drawPixelFromPlan<Pixel, false, kAboveCentre>(pass, workRow, x, row);
+    }
+
+    template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+    static void drawPixelFromPlan(const RowPass& pass, uint8_t* workRow, int32_t x, double y) {
+        const size_t sample = sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(pass, x, y);
+        RippleBlend<Pixel>::blendInto(pixelAt<Pixel>(workRow, x), pass.fromBase + sample, pass.toBase + sample,
+                                      pass.fadeWeight);
+    }
+#endif
+
     // The plan is built only where every sample's coordinates convert with a plain
     // conversion as the general one would (ripple::displacementsConvertPlainly): each
     // converts without the general conversion's tests. The sample's memory in both
@@ -444,7 +477,10 @@ private:
         return word;
     }
 
-    // The row's pixels, from their samples: gathered, then blended all at once.
+    // The row's pixels, from their samples: gathered, then blended all at once, byte by
+    // byte side by side where the processor has vectors, else word by word (the same
+    // bytes). The gathering loop holds little besides its reads, so that many are under
+    // way at once.
     template <class Pixel>
     static void blendRow(const RowPass& pass, const RowScratch& scratch, int32_t count, const size_t* samples,
                          Pixel* blended) {
@@ -453,6 +489,11 @@ private:
         for (int32_t i = 0; i < count; ++i) {
             fromWords[i] = loadWord<Pixel>(pass.fromBase + samples[i]);
             toWords[i] = loadWord<Pixel>(pass.toBase + samples[i]);
+        }
+        if constexpr (!kPlainStepsHaveVectors) {
+            const int32_t c = pass.fadeWeight;
+            for (int32_t i = 0; i < count; ++i) blended[i] = RippleBlend<Pixel>::blend(fromWords[i], toWords[i], c);
+            return;
         }
         RippleBlend<Pixel>::blendWords(blended, fromWords, toWords, count, pass.fadeWeight);
     }

@@ -2,7 +2,8 @@
 
 // The ripple's vector forms, as the transition sees them: a few plain functions over a
 // row of the row plan's samples, each defined in the file of its instruction set
-// (ripple/ripple_avx2.cpp, ripple/ripple_avx512.cpp) and built with that file's flags.
+// (ripple/ripple_avx2.cpp, ripple/ripple_avx512.cpp, ripple/ripple_wasm_simd.cpp) and
+// built with that file's flags.
 // The transition picks one form per call and calls these only where the processor runs
 // it. Each does the pixels it does in whole vectors and says where it stopped; the plain
 // steps do the rest.
@@ -46,6 +47,21 @@ int32_t blendSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t c
 // byte-masked stores that leave byte 3 of every pixel unwritten.
 int32_t blendSamplesIntoWorkAvx512(const RowPass& pass, const uint32_t* samples, int32_t count, int32_t ahead,
                                    uint8_t* work);
+
+}  // namespace segue::ripple
+
+#endif
+
+#if SEGUE_HAS_WASM_SIMD_FORMS
+
+namespace segue::ripple {
+
+// Pixels x .. of row y sampled, blended and stored into the work row, all on one side of
+// the centre, a register of them (four of 32 bits, eight of 16) at a time while a
+// register's worth remain before end. Returns the first pixel not drawn. WebAssembly
+// has no gathers: each sample is read by itself, a 16-bit one in its own two bytes.
+template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+int32_t drawPixelsSimd128(const RowPass& pass, int32_t y, int32_t x, int32_t end);
 
 }  // namespace segue::ripple
 

@@ -12,20 +12,16 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
+#include "common/cpu_features.h"
 #include "common/sine_lanes.h"
 #include "ripple/ripple_table.h"
 
 namespace segue::ripple {
 namespace {
-
-// Whether the plain steps' processor has vectors of two doubles. Without them the side-by-
-// side sine, which takes every step of every lane, costs more than the sine one at a time.
-#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
-constexpr bool kPlainStepsHaveVectors = true;
-#else
-constexpr bool kPlainStepsHaveVectors = false;
-#endif
 
 // Correctly rounded in every form.
 template <class Doubles>
@@ -39,6 +35,9 @@ Doubles squareRoots(Doubles v) {
 #endif
 #if defined(__SSE2__)
     if constexpr (sizeof(Doubles) == sizeof(__m128d)) return (Doubles)_mm_sqrt_pd((__m128d)v);
+#endif
+#if defined(__wasm_simd128__)
+    if constexpr (sizeof(Doubles) == sizeof(v128_t)) return (Doubles)wasm_f64x2_sqrt((v128_t)v);
 #endif
     for (size_t k = 0; k < sizeof(Doubles) / sizeof(double); ++k) v[k] = std::sqrt(v[k]);
     return v;

@@ -78,6 +78,26 @@ for (const [width, height] of [[7, 5], [9, 4], [33, 17], [2051, 9]]) {
   }
 }
 
+// The ripple's SIMD128 form draws a register of pixels at a time on each side of the centre
+// (four 32-bit, eight 16-bit) and leaves what remains of a side to the plain steps: odd
+// widths leave remainders on both sides, and the narrowest picture leaves its 16-bit rows
+// to them whole. Waves
+// as tall as these push samples past every edge of the picture, where they are clamped
+// (16-bit rows' last pixels among them), and a rectangle reaching off the picture puts the
+// centre beyond its bottom edge, so that every row is drawn as one above the centre.
+const rippleTimes = [700, 1600, 2000, 2900, 3700];
+const ripplePictures = [
+  [643, 241, {}],
+  [643, 241, { left: 300, top: 100, right: 900, bottom: 400 }],
+  [642, 9, {}],
+  [13, 9, {}],
+];
+for (const [width, height, parameters] of ripplePictures) {
+  for (const bits of [32, 16]) {
+    cases.push({ effect: 'ripple', times: rippleTimes, parameters, bits, width, height, mode: 'alone' });
+  }
+}
+
 describe('frames equal the native library\'s, byte for byte', () => {
   const expected = nativeHashes(cases);
 

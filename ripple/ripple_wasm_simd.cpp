@@ -1,0 +1,196 @@
+// The ripple's form in WebAssembly's 128-bit SIMD, built only into the module compiled
+// with it. Everything here besides the functions of ripple/ripple_forms.h stays inside
+// this file.
+
+#include <wasm_simd128.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "ripple/ripple_forms.h"
+
+namespace segue::ripple {
+namespace {
+
+static_assert(sizeof(void*) == 4, "addresses are worked out in 32-bit lanes");
+
+// What a row shares across its pixels.
+struct VectorRow {
+    v128_t row;         // y, in both double lanes
+    v128_t lastColumn;
+    v128_t lastRow;
+    v128_t stride;
+    v128_t fromBase;    // the pictures' first bytes: addresses are 32-bit integers here
+    v128_t toBase;
+    v128_t toWeight;    // c, in every 16-bit lane
+    v128_t fromWeight;  // 256 - c
+};
+
+VectorRow vectorRow(const RowPass& pass, int32_t y) {
+    return VectorRow{wasm_f64x2_splat(static_cast<double>(y)),
+                     wasm_i32x4_splat(pass.lastColumn),
+                     wasm_i32x4_splat(pass.lastRow),
+                     wasm_i32x4_splat(static_cast<int32_t>(pass.stride)),
+                     wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(pass.fromBase))),
+                     wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(pass.toBase))),
+                     wasm_i16x8_splat(static_cast<int16_t>(pass.fadeWeight)),
+                     wasm_i16x8_splat(static_cast<int16_t>(256 - pass.fadeWeight))};
+}
+
+// The truncations of two pairs of doubles, in four 32-bit lanes. Every sample's
+// coordinate lies inside the 32-bit range (displacementsConvertPlainly), where the
+// saturating conversion truncates as the plain one does and never saturates.
+v128_t truncatedFour(v128_t low, v128_t high) {
+    return wasm_i32x4_shuffle(wasm_i32x4_trunc_sat_f64x2_zero(low), wasm_i32x4_trunc_sat_f64x2_zero(high), 0, 1, 4, 5);
+}
+
+// Where the four pixels x .. x + 3 sample, as byte offsets into the pictures: the plain
+// steps' sums, conversions and clamps, side by side. Left of the centre the moves run
+// backwards: the four read them from that of x + 3 on, and subtracting a move is adding
+// its negation, bit for bit.
+template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+v128_t samplesOfFour(const VectorRow& row, const RowPass& pass, int32_t x) {
+    const int32_t column = kLeftOfCentre ? x + 3 : x;
+    const int32_t a = kLeftOfCentre ? pass.cx - column : column - pass.cx;
+    const double* moveA = pass.moveA + (a - pass.firstA);
+    const double* moveB = pass.moveB + (a - pass.firstA);
+    const v128_t columnsLow = wasm_f64x2_add(wasm_f64x2_splat(static_cast<double>(column)),
+                                             kLeftOfCentre ? wasm_f64x2_make(0.0, -1.0) : wasm_f64x2_make(0.0, 1.0));
+    const v128_t columnsHigh = wasm_f64x2_add(columnsLow, wasm_f64x2_splat(kLeftOfCentre ? -2.0 : 2.0));
+    const v128_t aLow = wasm_v128_load(moveA);
+    const v128_t aHigh = wasm_v128_load(moveA + 2);
+    const v128_t bLow = wasm_v128_load(moveB);
+    const v128_t bHigh = wasm_v128_load(moveB + 2);
+    const v128_t xLow = kLeftOfCentre ? wasm_f64x2_sub(columnsLow, aLow) : wasm_f64x2_add(aLow, columnsLow);
+    const v128_t xHigh = kLeftOfCentre ? wasm_f64x2_sub(columnsHigh, aHigh) : wasm_f64x2_add(aHigh, columnsHigh);
+    const v128_t yLow = kAboveCentre ? wasm_f64x2_sub(row.row, bLow) : wasm_f64x2_add(bLow, row.row);
+    const v128_t yHigh = kAboveCentre ? wasm_f64x2_sub(row.row, bHigh) : wasm_f64x2_add(bHigh, row.row);
+    const v128_t zero = wasm_i32x4_splat(0);
+    const v128_t sx = wasm_i32x4_min(wasm_i32x4_max(truncatedFour(xLow, xHigh), zero), row.lastColumn);
+    const v128_t sy = wasm_i32x4_min(wasm_i32x4_max(truncatedFour(yLow, yHigh), zero), row.lastRow);
+    constexpr int kPixelShift = sizeof(Pixel) == sizeof(uint32_t) ? 2 : 1;
+    const v128_t samples = wasm_i32x4_add(wasm_i32x4_mul(sy, row.stride), wasm_i32x4_shl(sx, kPixelShift));
+    if (!kLeftOfCentre) return samples;
+    return wasm_i32x4_shuffle(samples, samples, 3, 2, 1, 0);
+}
+
+template <int kLane>
+const void* addressInLane(v128_t addresses) {
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(wasm_u32x4_extract_lane(addresses, kLane)));
+}
+
+// The words of one picture at four samples, one load each.
+v128_t wordsAtFour(v128_t base, v128_t samples) {
+    const v128_t at = wasm_i32x4_add(base, samples);
+    v128_t words = wasm_i32x4_splat(0);
+    words = wasm_v128_load32_lane(addressInLane<0>(at), words, 0);
+    words = wasm_v128_load32_lane(addressInLane<1>(at), words, 1);
+    words = wasm_v128_load32_lane(addressInLane<2>(at), words, 2);
+    words = wasm_v128_load32_lane(addressInLane<3>(at), words, 3);
+    return words;
+}
+
+// The 16-bit pixels of one picture at eight samples, the first four's in the low lanes:
+// each read by itself, so that none reaches past its row.
+v128_t pixelsAtEight(v128_t base, v128_t firstSamples, v128_t secondSamples) {
+    const v128_t first = wasm_i32x4_add(base, firstSamples);
+    const v128_t second = wasm_i32x4_add(base, secondSamples);
+    v128_t pixels = wasm_i16x8_splat(0);
+    pixels = wasm_v128_load16_lane(addressInLane<0>(first), pixels, 0);
+    pixels = wasm_v128_load16_lane(addressInLane<1>(first), pixels, 1);
+    pixels = wasm_v128_load16_lane(addressInLane<2>(first), pixels, 2);
+    pixels = wasm_v128_load16_lane(addressInLane<3>(first), pixels, 3);
+    pixels = wasm_v128_load16_lane(addressInLane<0>(second), pixels, 4);
+    pixels = wasm_v128_load16_lane(addressInLane<1>(second), pixels, 5);
+    pixels = wasm_v128_load16_lane(addressInLane<2>(second), pixels, 6);
+    pixels = wasm_v128_load16_lane(addressInLane<3>(second), pixels, 7);
+    return pixels;
+}
+
+// Four 32-bit words, byte by byte in 16-bit lanes, as the plain blend of many words does:
+// a weighted byte stays below 65536, and its high byte is the plain shift's result.
+v128_t blendFourBytewise(const VectorRow& row, v128_t f, v128_t g) {
+    const v128_t low = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(g), row.toWeight),
+                                      wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(f), row.fromWeight));
+    const v128_t high = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(g), row.toWeight),
+                                       wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(f), row.fromWeight));
+    return wasm_i8x16_shuffle(low, high, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+}
+
+// Eight RGB565 words blended as the plain blend does, in 16-bit lanes: no weighted field
+// passes 31 * 256 or 63 * 256, and the three shifted fields never overlap.
+v128_t blendEightWords(const VectorRow& row, v128_t from, v128_t to) {
+    const v128_t sixBits = wasm_i16x8_splat(0x3F);
+    const v128_t fiveBits = wasm_i16x8_splat(0x1F);
+    const v128_t redField = wasm_i16x8_splat(static_cast<int16_t>(0xF800));
+    const v128_t greenField = wasm_i16x8_splat(static_cast<int16_t>(0xFFE0));
+    const v128_t red = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_shr(to, 11), row.toWeight),
+                                      wasm_i16x8_mul(wasm_u16x8_shr(from, 11), row.fromWeight));
+    const v128_t green = wasm_i16x8_add(wasm_i16x8_mul(wasm_v128_and(wasm_u16x8_shr(to, 5), sixBits), row.toWeight),
+                                        wasm_i16x8_mul(wasm_v128_and(wasm_u16x8_shr(from, 5), sixBits), row.fromWeight));
+    const v128_t blue = wasm_i16x8_add(wasm_i16x8_mul(wasm_v128_and(to, fiveBits), row.toWeight),
+                                       wasm_i16x8_mul(wasm_v128_and(from, fiveBits), row.fromWeight));
+    return wasm_i16x8_add(wasm_i16x8_add(wasm_v128_and(wasm_i16x8_shl(red, 3), redField),
+                                         wasm_v128_and(wasm_u16x8_shr(green, 3), greenField)),
+                          wasm_u16x8_shr(blue, 8));
+}
+
+// Four 32-bit pixels from x, from their samples: their three blended bytes, and the
+// host's fourth as the work row holds it. The module has one thread and its memory is its
+// own, so the word read back unchanged is the host's byte as it was.
+void drawFour(const VectorRow& row, v128_t samples, uint8_t* out) {
+    const v128_t blended = blendFourBytewise(row, wordsAtFour(row.fromBase, samples), wordsAtFour(row.toBase, samples));
+    const v128_t blendedBytes = wasm_i32x4_splat(0x00FFFFFF);
+    wasm_v128_store(out, wasm_v128_bitselect(blended, wasm_v128_load(out), blendedBytes));
+}
+
+// Eight 16-bit pixels, every byte of them blended.
+void drawEight(const VectorRow& row, v128_t first, v128_t second, uint8_t* out) {
+    const v128_t blended =
+        blendEightWords(row, pixelsAtEight(row.fromBase, first, second), pixelsAtEight(row.toBase, first, second));
+    wasm_v128_store(out, blended);
+}
+
+// The pixels whose samples are found before any of them is read.
+constexpr int32_t kChunkPixels = 128;
+
+}  // namespace
+
+// A chunk at a time: first every sample of the chunk, then the reads, blends and stores.
+// WebAssembly has nothing to ask for memory ahead with; a loop of reads that holds little
+// else keeps many of them under way at once, where reads among the sums and conversions
+// wait on each other.
+template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+int32_t drawPixelsSimd128(const RowPass& pass, int32_t y, int32_t x, int32_t end) {
+    const VectorRow row = vectorRow(pass, y);
+    uint8_t* const workRow = pass.workBase + static_cast<size_t>(y) * pass.stride;
+    constexpr int32_t kPixels = static_cast<int32_t>(sizeof(v128_t) / sizeof(Pixel));
+    uint32_t samples[kChunkPixels];
+    while (x + kPixels <= end) {
+        const int32_t chunk = std::min(kChunkPixels, (end - x) / kPixels * kPixels);
+        for (int32_t i = 0; i < chunk; i += 4) {
+            wasm_v128_store(samples + i, samplesOfFour<Pixel, kLeftOfCentre, kAboveCentre>(row, pass, x + i));
+        }
+        uint8_t* out = workRow + static_cast<size_t>(x) * sizeof(Pixel);
+        for (int32_t i = 0; i < chunk; i += kPixels, out += sizeof(v128_t)) {
+            if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
+                drawFour(row, wasm_v128_load(samples + i), out);
+            } else {
+                drawEight(row, wasm_v128_load(samples + i), wasm_v128_load(samples + i + 4), out);
+            }
+        }
+        x += chunk;
+    }
+    return x;
+}
+
+template int32_t drawPixelsSimd128<uint16_t, false, false>(const RowPass&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint16_t, false, true>(const RowPass&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint16_t, true, false>(const RowPass&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint16_t, true, true>(const RowPass&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint32_t, false, false>(const RowPass&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint32_t, false, true>(const RowPass&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint32_t, true, false>(const RowPass&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint32_t, true, true>(const RowPass&, int32_t, int32_t, int32_t);
+
+}  // namespace segue::ripple
