@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/wasm_lanes.h"
 #include "flip/flip_forms.h"
 
 namespace segue::flip {
@@ -36,23 +37,12 @@ v128_t sourceAddressesOfFour(const VectorRow& row, const StripPlan& strip, int32
     return wasm_i32x4_add(row.sourceBase, wasm_v128_and(offset, onPicture));
 }
 
-template <int kLane>
-const void* addressInLane(v128_t addresses) {
-    return reinterpret_cast<const void*>(static_cast<uintptr_t>(wasm_u32x4_extract_lane(addresses, kLane)));
-}
-
 v128_t splat(uint32_t pixel) { return wasm_u32x4_splat(pixel); }
 v128_t splat(uint16_t pixel) { return wasm_u16x8_splat(pixel); }
 
 // The pixels of the columns of one register from i, and which of them read the picture.
 v128_t pixelsOfRegister(const VectorRow& row, const StripPlan& strip, int32_t i, v128_t& onPicture, uint32_t) {
-    const v128_t at = sourceAddressesOfFour(row, strip, i, onPicture);
-    v128_t pixels = wasm_i32x4_splat(0);
-    pixels = wasm_v128_load32_lane(addressInLane<0>(at), pixels, 0);
-    pixels = wasm_v128_load32_lane(addressInLane<1>(at), pixels, 1);
-    pixels = wasm_v128_load32_lane(addressInLane<2>(at), pixels, 2);
-    pixels = wasm_v128_load32_lane(addressInLane<3>(at), pixels, 3);
-    return pixels;
+    return wordsAtAddresses(sourceAddressesOfFour(row, strip, i, onPicture));
 }
 
 v128_t pixelsOfRegister(const VectorRow& row, const StripPlan& strip, int32_t i, v128_t& onPicture, uint16_t) {
@@ -60,15 +50,7 @@ v128_t pixelsOfRegister(const VectorRow& row, const StripPlan& strip, int32_t i,
     v128_t secondOnPicture;
     const v128_t first = sourceAddressesOfFour(row, strip, i, firstOnPicture);
     const v128_t second = sourceAddressesOfFour(row, strip, i + 4, secondOnPicture);
-    v128_t pixels = wasm_i16x8_splat(0);
-    pixels = wasm_v128_load16_lane(addressInLane<0>(first), pixels, 0);
-    pixels = wasm_v128_load16_lane(addressInLane<1>(first), pixels, 1);
-    pixels = wasm_v128_load16_lane(addressInLane<2>(first), pixels, 2);
-    pixels = wasm_v128_load16_lane(addressInLane<3>(first), pixels, 3);
-    pixels = wasm_v128_load16_lane(addressInLane<0>(second), pixels, 4);
-    pixels = wasm_v128_load16_lane(addressInLane<1>(second), pixels, 5);
-    pixels = wasm_v128_load16_lane(addressInLane<2>(second), pixels, 6);
-    pixels = wasm_v128_load16_lane(addressInLane<3>(second), pixels, 7);
+    const v128_t pixels = halfWordsAtAddresses(first, second);
     // The lanes' all-ones and all-zeros narrow to the same in words.
     onPicture = wasm_i16x8_narrow_i32x4(firstOnPicture, secondOnPicture);
     return pixels;

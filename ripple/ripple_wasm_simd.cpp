@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/wasm_lanes.h"
 #include "ripple/ripple_forms.h"
 
 namespace segue::ripple {
@@ -74,37 +75,15 @@ v128_t samplesOfFour(const VectorRow& row, const RowPass& pass, int32_t x) {
     return wasm_i32x4_shuffle(samples, samples, 3, 2, 1, 0);
 }
 
-template <int kLane>
-const void* addressInLane(v128_t addresses) {
-    return reinterpret_cast<const void*>(static_cast<uintptr_t>(wasm_u32x4_extract_lane(addresses, kLane)));
-}
-
 // The words of one picture at four samples, one load each.
 v128_t wordsAtFour(v128_t base, v128_t samples) {
-    const v128_t at = wasm_i32x4_add(base, samples);
-    v128_t words = wasm_i32x4_splat(0);
-    words = wasm_v128_load32_lane(addressInLane<0>(at), words, 0);
-    words = wasm_v128_load32_lane(addressInLane<1>(at), words, 1);
-    words = wasm_v128_load32_lane(addressInLane<2>(at), words, 2);
-    words = wasm_v128_load32_lane(addressInLane<3>(at), words, 3);
-    return words;
+    return wordsAtAddresses(wasm_i32x4_add(base, samples));
 }
 
 // The 16-bit pixels of one picture at eight samples, the first four's in the low lanes:
 // each read by itself, so that none reaches past its row.
 v128_t pixelsAtEight(v128_t base, v128_t firstSamples, v128_t secondSamples) {
-    const v128_t first = wasm_i32x4_add(base, firstSamples);
-    const v128_t second = wasm_i32x4_add(base, secondSamples);
-    v128_t pixels = wasm_i16x8_splat(0);
-    pixels = wasm_v128_load16_lane(addressInLane<0>(first), pixels, 0);
-    pixels = wasm_v128_load16_lane(addressInLane<1>(first), pixels, 1);
-    pixels = wasm_v128_load16_lane(addressInLane<2>(first), pixels, 2);
-    pixels = wasm_v128_load16_lane(addressInLane<3>(first), pixels, 3);
-    pixels = wasm_v128_load16_lane(addressInLane<0>(second), pixels, 4);
-    pixels = wasm_v128_load16_lane(addressInLane<1>(second), pixels, 5);
-    pixels = wasm_v128_load16_lane(addressInLane<2>(second), pixels, 6);
-    pixels = wasm_v128_load16_lane(addressInLane<3>(second), pixels, 7);
-    return pixels;
+    return halfWordsAtAddresses(wasm_i32x4_add(base, firstSamples), wasm_i32x4_add(base, secondSamples));
 }
 
 // Four 32-bit words, byte by byte in 16-bit lanes, as the plain blend of many words does:
