@@ -54,6 +54,9 @@ struct FrameCase {
     // The ripple drawn row by row over the whole disc instead of wedge by wedge: how
     // much the wedges save, measured beside them.
     bool rippleInRows = false;
+    // The ripple drawn wedge by wedge straight from the pictures, without a copy of each
+    // wedge: how much the copies save.
+    bool rippleFromPictures = false;
 };
 
 constexpr uint32_t kDurationMs = 1000;
@@ -139,6 +142,7 @@ public:
             [this](auto& t) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(t)>, RippleTransition>) {
                     if (case_.rippleInRows) t.wedgeBytes = UINT64_MAX;
+                    if (case_.rippleFromPictures) t.copiesWedges = false;
                     if (case_.rippleRectangle) {
                         t.prepare(surfaces_.context(), *case_.rippleRectangle);
                         return;
@@ -248,6 +252,7 @@ inline std::string sizeLabel(const FrameCase& c) {
     std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.bitsPerPixel);
     if (c.pitch != 0) label += "/pitch" + std::to_string(c.pitch);
     if (c.rippleInRows) label += "/in-rows";
+    if (c.rippleFromPictures) label += "/from-pictures";
     return label;
 }
 

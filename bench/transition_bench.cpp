@@ -157,11 +157,15 @@ void registerAll() {
     const Size wholePictures[] = {{1280, 720, 32, 0},  {1920, 1080, 32, 0}, {2560, 1440, 32, 0}, {3200, 1800, 32, 0},
                                   {3840, 2160, 32, 0}, {5120, 2880, 32, 0}, {7680, 4320, 32, 0}};
     for (const Size& s : wholePictures) registerCase(wholePictureRippleCase(s.width, s.height, s.bitsPerPixel));
-    // Beside them, the largest drawn row by row over the whole disc rather than wedge by wedge.
+    // Beside them, the largest drawn row by row over the whole disc rather than wedge by
+    // wedge, and wedge by wedge straight from the pictures.
     for (const Size& s : {wholePictures[4], wholePictures[5], wholePictures[6]}) {
         FrameCase inRows = wholePictureRippleCase(s.width, s.height, s.bitsPerPixel);
         inRows.rippleInRows = true;
         registerCase(inRows);
+        FrameCase fromPictures = wholePictureRippleCase(s.width, s.height, s.bitsPerPixel);
+        fromPictures.rippleFromPictures = true;
+        registerCase(fromPictures);
     }
     // The clock and the split also at 1024x768 in 16 bits, beside the 32-bit case.
     const Size xga16{1024, 768, 16, 0};

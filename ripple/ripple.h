@@ -65,6 +65,9 @@ struct RippleTransition {
     bool useAvx512Steps = chosenVectorForm() >= VectorForm::Avx512;
     // The module built with WebAssembly's SIMD128 draws its rows' pixels in that form.
     bool useSimd128Form = chosenVectorForm() == VectorForm::Simd128;
+    // The vector forms draw each wedge from a copy of the part of both pictures it reads
+    // (ripple::WedgeCopy), where the disc is cut into more than one wedge.
+    bool copiesWedges = true;
 
     // Per-call constants: the rectangle and its geometry. The centre of a rectangle as
     // large as 32-bit corners allow lies beyond the 32-bit range.
@@ -89,7 +92,7 @@ struct RippleTransition {
         cy = (top + bottom) / 2;
         radius = 0.5 * std::sqrt(sumOfSquares(right - left, bottom - top));
         plan_.build(drawArea(context), cx, cy, radius, context.bitsPerPixel, context.width, context.height,
-                    planByteLimit, wedgeBytes);
+                    planByteLimit, wedgeBytes, copiesWedges && useVectorForms);
     }
 
     // The values one frame shares across all its pixels.
@@ -205,7 +208,7 @@ private:
     using RowScratch = ripple::RowScratch;
     ripple::RowPlan plan_;
 
-    // Wedge by wedge (ripple::wedgeStart), and in each wedge row of offsets by row of
+    // Wedge by wedge (ripple::Wedges), and in each wedge row of offsets by row of
     // offsets, each serving the rows cy - b and cy + b: first how far its offsets' pixels
     // move this frame, once for the up to four pixels that share each, then the rows.
     // Pixels outside the disc (the rectangle's corners) keep their values; those of a row
@@ -221,18 +224,86 @@ private:
                            frame.fadeWeight, plan_.cx, plan_.firstA};
         const bool inVectors = useVectorForms && samplesFitVectorLanes<Pixel>(pass);
         const ripple::FrameWave wave{radius, frame.innerEdge, frame.phase};
-        for (int32_t wedge = 0; wedge < plan_.wedges; ++wedge) {
+        for (int32_t wedge = 0; wedge < plan_.wedges.count; ++wedge) {
+            const bool fromCopy = inVectors && scratch.wedgeCopy && copyWedge<Pixel>(pass, scratch, wedge);
             for (int64_t row = int64_t{plan_.firstB} + share; row <= plan_.lastB; row += shares) {
-                drawWedgeRows<Pixel>(pass, scratch, inVectors, area, wave, wedge, static_cast<int32_t>(row));
+                drawWedgeRows<Pixel>(pass, scratch, inVectors, fromCopy, area, wave, wedge, static_cast<int32_t>(row));
             }
         }
+    }
+
+    // Copies the spans of both pictures that the wedge's samples read (ripple::wedgeRowSpans)
+    // into the share's copy, and notes where each row's lie. False, and nothing to read
+    // there, should the wedge need more than the copy holds.
+    template <class Pixel>
+    bool copyWedge(const RowPass& pass, const RowScratch& scratch, int32_t wedge) const {
+        uint8_t* fromCopy = scratch.wedgeCopy.get();
+        uint8_t* toCopy = fromCopy + plan_.copyPlaneBytes + RowScratch::kCopyPadding;
+        int32_t* rowStarts = scratch.copyRowStarts.get();
+        uint64_t used = 0;
+        const auto copySpan = [&](const ripple::ColumnSpan& span, int32_t y, int32_t& rowStart) {
+            const auto bytes = static_cast<uint64_t>(span.count()) * sizeof(Pixel);
+            if (bytes > plan_.copyPlaneBytes - used) return false;
+            const size_t source = static_cast<size_t>(y) * pass.stride + static_cast<size_t>(span.first) * sizeof(Pixel);
+            std::memcpy(fromCopy + used, pass.fromBase + source, bytes);
+            std::memcpy(toCopy + used, pass.toBase + source, bytes);
+            rowStart = static_cast<int32_t>(static_cast<int64_t>(used) - int64_t{span.first} * int64_t{sizeof(Pixel)});
+            used += bytes;
+            return true;
+        };
+        // Each row's spans lie a page or more from the last row's: their memory is asked for
+        // a few rows ahead of the copying.
+        constexpr int32_t kRowsAhead = 8;
+        ripple::WedgeRowSpans ahead[kRowsAhead];
+        const auto prefetchSpan = [&](const ripple::ColumnSpan& span, int32_t y) {
+            const size_t source = static_cast<size_t>(y) * pass.stride + static_cast<size_t>(span.first) * sizeof(Pixel);
+            const size_t bytes = static_cast<size_t>(span.count()) * sizeof(Pixel);
+            for (size_t at = 0; at < bytes; at += 64) {
+                __builtin_prefetch(pass.fromBase + source + at);
+                __builtin_prefetch(pass.toBase + source + at);
+            }
+        };
+        const auto spansAhead = [&](int32_t y) {
+            ripple::WedgeRowSpans& spans = ahead[y % kRowsAhead];
+            spans = ripple::wedgeRowSpans(plan_.wedges, wedge, y, plan_.reach);
+            prefetchSpan(spans.left, y);
+            if (!spans.shared) prefetchSpan(spans.right, y);
+        };
+        for (int32_t y = 0; y < kRowsAhead && y <= plan_.reach.lastRow; ++y) spansAhead(y);
+        for (int32_t y = 0; y <= plan_.reach.lastRow; ++y) {
+            const ripple::WedgeRowSpans spans = ahead[y % kRowsAhead];
+            if (y + kRowsAhead <= plan_.reach.lastRow) spansAhead(y + kRowsAhead);
+            int32_t& left = rowStarts[2 * static_cast<size_t>(y)];
+            int32_t& right = rowStarts[2 * static_cast<size_t>(y) + 1];
+            if (!copySpan(spans.left, y, left)) return false;
+            if (spans.shared) {
+                right = left;
+            } else if (!copySpan(spans.right, y, right)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The share's copy of the wedge, as its samples read it.
+    RowPass passOverCopy(const RowPass& pass, const RowScratch& scratch) const {
+        RowPass overCopy = pass;
+        overCopy.fromBase = scratch.wedgeCopy.get();
+        overCopy.toBase = scratch.wedgeCopy.get() + plan_.copyPlaneBytes + RowScratch::kCopyPadding;
+        return overCopy;
+    }
+
+    template <class Pixel>
+    ripple::WedgeCopy wedgeCopyOf(const RowScratch& scratch) const {
+        return ripple::WedgeCopy{scratch.copyRowStarts.get(),
+                                 static_cast<int32_t>(plan_.copyPlaneBytes - sizeof(Pixel))};
     }
 
     // The pixels of one wedge in the rows cy - b and cy + b, up to four runs (left and
     // right of the centre, above and below it).
     template <class Pixel>
-    void drawWedgeRows(const RowPass& pass, const RowScratch& scratch, bool inVectors, const DrawArea& area,
-                       const ripple::FrameWave& wave, int32_t wedge, int32_t b) const {
+    void drawWedgeRows(const RowPass& pass, const RowScratch& scratch, bool inVectors, bool fromCopy,
+                       const DrawArea& area, const ripple::FrameWave& wave, int32_t wedge, int32_t b) const {
         const int32_t cx = plan_.cx;
         const int32_t cy = plan_.cy;
         // The row through the centre is drawn as a row below it.
@@ -240,9 +311,9 @@ private:
         const bool drawsBelow = cy + b >= area.top && cy + b < area.bottom;
         if (!drawsAbove && !drawsBelow) return;
         // Every offset of the wedge's run is inside the disc: below the row's discEnd.
-        const int32_t firstA = ripple::wedgeStart(wedge, plan_.wedges, b, plan_.firstA);
-        const int32_t endA = std::min(ripple::wedgeStart(wedge + 1, plan_.wedges, b, plan_.firstA),
-                                      plan_.discEnd[b - plan_.firstB]);
+        const int32_t discEnd = plan_.discEnd[b - plan_.firstB];
+        const int32_t firstA = std::min(plan_.wedges.start(wedge, b, plan_.firstA), discEnd);
+        const int32_t endA = std::min(plan_.wedges.start(wedge + 1, b, plan_.firstA), discEnd);
         // Columns cx + a right of the centre (a from 0), cx - a left of it (a from 1).
         const int32_t rightFirst = std::max(area.left, cx + firstA);
         const int32_t rightEnd = std::min(area.right, cx + endA);
@@ -262,9 +333,11 @@ private:
         }
 #if SEGUE_HAS_X86_VECTOR_FORMS
         if (inVectors) {
-            drawRunsInVectors<Pixel>(pass, scratch, runs, runCount);
+            drawRunsInVectors<Pixel>(pass, scratch, runs, runCount, fromCopy);
             return;
         }
+#else
+        (void)fromCopy;
 #endif
         for (int k = 0; k < runCount; ++k) {
             if (runs[k].above) {
@@ -282,10 +355,16 @@ private:
     };
 
     // The moves of count offsets of offset row b from |dx| = from on, all inside the disc.
+    // Side by side, the moves are taken in whole groups where the scratch row has room:
+    // the offsets past the run are of no pixel drawn now, and cost less in a group than
+    // the run's last few one by one.
     void computeRowMoves(int32_t b, int32_t from, int32_t count, const ripple::FrameWave& wave, bool inVectors,
                          const RowScratch& scratch) const {
         double* moveA = scratch.moveA.get() + (from - plan_.firstA);
         double* moveB = scratch.moveB.get() + (from - plan_.firstA);
+        const int32_t group = inVectors ? 8 : (kPlainStepsHaveVectors ? 2 : 1);
+        const auto room = static_cast<int32_t>(plan_.columns) - (from - plan_.firstA);
+        count = std::min((count + group - 1) / group * group, room);
         int32_t i = 0;
 #if SEGUE_HAS_X86_VECTOR_FORMS
         if (inVectors) {
@@ -328,25 +407,32 @@ private:
     // The runs of a wedge's rows in the vector forms: first where all their pixels sample,
     // one run after another in one list, then the blends run by run, each asking for the
     // memory of samples well ahead of it, on into the next runs.
+    // With the wedge in the share's copy, the samples are offsets into the copy.
     template <class Pixel>
-    void drawRunsInVectors(const RowPass& pass, const RowScratch& scratch, const RowRun* runs, int runCount) const {
+    void drawRunsInVectors(const RowPass& pass, const RowScratch& scratch, const RowRun* runs, int runCount,
+                           bool fromCopy) const {
         uint32_t* samples = scratch.vectorSamples.get();
+        const ripple::WedgeCopy copy = wedgeCopyOf<Pixel>(scratch);
+        const ripple::WedgeCopy* readsCopy = fromCopy ? &copy : nullptr;
         int32_t starts[4];
         int32_t known = 0;
         for (int k = 0; k < runCount; ++k) {
             starts[k] = known;
             if (runs[k].above) {
-                findVectorRowSamples<Pixel, true>(pass, runs[k].y, runs[k].first, runs[k].end, samples + known);
+                findVectorRowSamples<Pixel, true>(pass, readsCopy, runs[k].y, runs[k].first, runs[k].end,
+                                                  samples + known);
             } else {
-                findVectorRowSamples<Pixel, false>(pass, runs[k].y, runs[k].first, runs[k].end, samples + known);
+                findVectorRowSamples<Pixel, false>(pass, readsCopy, runs[k].y, runs[k].first, runs[k].end,
+                                                   samples + known);
             }
             known += runs[k].end - runs[k].first;
         }
-        ripple::prefetchFirstSamplesAvx2(pass, samples, known);
+        const RowPass read = fromCopy ? passOverCopy(pass, scratch) : pass;
+        ripple::prefetchFirstSamplesAvx2(read, samples, known);
         for (int k = 0; k < runCount; ++k) {
             uint8_t* work =
                 rowAt(pass.workBase, pass.stride, runs[k].y) + static_cast<size_t>(runs[k].first) * sizeof(Pixel);
-            blendRunInVectors<Pixel>(pass, scratch, samples + starts[k], runs[k].end - runs[k].first,
+            blendRunInVectors<Pixel>(read, scratch, samples + starts[k], runs[k].end - runs[k].first,
                                      known - starts[k], work);
         }
     }
@@ -389,18 +475,31 @@ private:
 
 #if SEGUE_HAS_X86_VECTOR_FORMS
     // findRowSamples with the vector form taking eight pixels at a time while eight lie on
-    // one side of the centre. Samples lie below 2^31 (samplesFitVectorLanes).
+    // one side of the centre. Samples lie below 2^31 (samplesFitVectorLanes); with a copy,
+    // they are offsets into it.
     template <class Pixel, bool kAboveCentre>
-    static void findVectorRowSamples(const RowPass& pass, int32_t y, int32_t first, int32_t end, uint32_t* samples) {
-        const auto row = static_cast<double>(y);
+    static void findVectorRowSamples(const RowPass& pass, const ripple::WedgeCopy* copy, int32_t y, int32_t first,
+                                     int32_t end, uint32_t* samples) {
         const int32_t leftEnd = std::min(end, pass.cx);
-        int32_t x = first < leftEnd ? ripple::findSamplesAvx2<Pixel, true, kAboveCentre>(pass, y, first, first, leftEnd, samples)
-                                    : first;
-        for (; x < leftEnd; ++x) samples[x - first] = vectorSampleOf<Pixel, true, kAboveCentre>(pass, x, row);
+        if (first < leftEnd) findVectorSideSamples<Pixel, true, kAboveCentre>(pass, copy, y, first, first, leftEnd, samples);
         const int32_t rightStart = std::max(first, pass.cx);
-        x = rightStart < end ? ripple::findSamplesAvx2<Pixel, false, kAboveCentre>(pass, y, first, rightStart, end, samples)
-                             : rightStart;
-        for (; x < end; ++x) samples[x - first] = vectorSampleOf<Pixel, false, kAboveCentre>(pass, x, row);
+        if (rightStart < end) findVectorSideSamples<Pixel, false, kAboveCentre>(pass, copy, y, first, rightStart, end, samples);
+    }
+
+    template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+    static void findVectorSideSamples(const RowPass& pass, const ripple::WedgeCopy* copy, int32_t y, int32_t first,
+                                      int32_t x, int32_t end, uint32_t* samples) {
+        const auto row = static_cast<double>(y);
+        if (copy == nullptr) {
+            x = ripple::findSamplesAvx2<Pixel, kLeftOfCentre, kAboveCentre>(pass, y, first, x, end, samples);
+            for (; x < end; ++x) samples[x - first] = vectorSampleOf<Pixel, kLeftOfCentre, kAboveCentre>(pass, x, row);
+            return;
+        }
+        x = ripple::findSamplesInCopyAvx2<Pixel, kLeftOfCentre, kAboveCentre>(pass, *copy, y, first, x, end, samples);
+        for (; x < end; ++x) {
+            const SamplePoint point = samplePointOf<kLeftOfCentre, kAboveCentre>(pass, x, row);
+            samples[x - first] = ripple::sampleInCopy(*copy, point.x, point.y, pass.cx, sizeof(Pixel));
+        }
     }
 
     // A sample as the vector forms keep it (ripple/ripple_table.h, vectorSampleOffset): a
@@ -448,15 +547,21 @@ private:
 
     template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
     static size_t sampleOf(const RowPass& pass, int32_t x, double y, int32_t& sx) {
-        const auto move = static_cast<size_t>((kLeftOfCentre ? pass.cx - x : x - pass.cx) - pass.firstA);
-        const double sampleX = (kLeftOfCentre ? -pass.moveA[move] : pass.moveA[move]) + static_cast<double>(x);
-        const double sampleY = (kAboveCentre ? -pass.moveB[move] : pass.moveB[move]) + y;
-        sx = clampToSurface(truncInRange(sampleX), pass.lastColumn);
-        const auto sy = clampToSurface(truncInRange(sampleY), pass.lastRow);
-        const size_t sample = sampleAt<Pixel>(pass, sx, sy);
+        const SamplePoint point = samplePointOf<kLeftOfCentre, kAboveCentre>(pass, x, y);
+        sx = point.x;
+        const size_t sample = sampleAt<Pixel>(pass, point.x, point.y);
         __builtin_prefetch(pass.fromBase + sample);
         __builtin_prefetch(pass.toBase + sample);
         return sample;
+    }
+
+    template <bool kLeftOfCentre, bool kAboveCentre>
+    static SamplePoint samplePointOf(const RowPass& pass, int32_t x, double y) {
+        const auto move = static_cast<size_t>((kLeftOfCentre ? pass.cx - x : x - pass.cx) - pass.firstA);
+        const double sampleX = (kLeftOfCentre ? -pass.moveA[move] : pass.moveA[move]) + static_cast<double>(x);
+        const double sampleY = (kAboveCentre ? -pass.moveB[move] : pass.moveB[move]) + y;
+        return SamplePoint{clampToSurface(truncInRange(sampleX), pass.lastColumn),
+                           clampToSurface(truncInRange(sampleY), pass.lastRow)};
     }
 
     template <class Pixel>

@@ -12,20 +12,37 @@
 namespace segue::ripple {
 namespace {
 
-// What eightSamples needs besides the moves and the columns, in every lane.
+// What eightSamples needs besides the moves and the columns, in every lane; the copy's
+// only where the samples are read from a wedge's copy.
 struct VectorRowConstants {
     __m256d row;
     __m256i lastColumn;
     __m256i lastRow;
     __m256i stride;
+    const int* copyRowStarts = nullptr;
+    __m256i centreColumnLess1{};
+    __m256i copyLastOffset{};
 };
+
+// Where the samples at columns sx of rows sy lie in a wedge's copy (sampleInCopy): the
+// start of their row's span on their side of the centre, gathered from rowStarts, and
+// the column's bytes; brought back into the copy should they leave it.
+template <class Pixel>
+[[gnu::always_inline]] inline __m256i samplesInCopy(const VectorRowConstants& constants, __m256i sx, __m256i sy) {
+    constexpr int kPixelShift = sizeof(Pixel) == sizeof(uint32_t) ? 2 : 1;
+    const __m256i fromCentre = _mm256_cmpgt_epi32(sx, constants.centreColumnLess1);  // all ones: -1
+    const __m256i entries = _mm256_sub_epi32(_mm256_add_epi32(sy, sy), fromCentre);
+    const __m256i starts = _mm256_i32gather_epi32(constants.copyRowStarts, entries, 4);
+    const __m256i samples = _mm256_add_epi32(starts, _mm256_slli_epi32(sx, kPixelShift));
+    return _mm256_min_epi32(_mm256_max_epi32(samples, _mm256_setzero_si256()), constants.copyLastOffset);
+}
 
 // The samples of the eight pixels whose moves start at moveA and moveB, the first of them
 // column `column`'s and the next ones those of the columns to its left or right, in the
 // order of the columns. Subtracting a move is adding its negation, bit for bit, and
 // cvttpd2dq truncates as the plain conversion does for the small values the row plan
 // vouches for (displacementsConvertPlainly).
-template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+template <class Pixel, bool kLeftOfCentre, bool kAboveCentre, bool kInCopy>
 [[gnu::always_inline]] inline __m256i eightSamples(const VectorRowConstants& constants, const double* moveA,
                                                    const double* moveB, int32_t column) {
     const __m256d step = kLeftOfCentre ? _mm256_setr_pd(0.0, -1.0, -2.0, -3.0) : _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
@@ -47,8 +64,13 @@ template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
         _mm256_max_epi32(_mm256_set_m128i(_mm256_cvttpd_epi32(yHigh), _mm256_cvttpd_epi32(yLow)), zero),
         constants.lastRow);
     constexpr int kPixelShift = sizeof(Pixel) == sizeof(uint32_t) ? 2 : 1;
-    __m256i samples = _mm256_add_epi32(_mm256_mullo_epi32(sy, constants.stride), _mm256_slli_epi32(sx, kPixelShift));
-    if constexpr (sizeof(Pixel) == sizeof(uint16_t)) {
+    __m256i samples;
+    if constexpr (kInCopy) {
+        samples = samplesInCopy<Pixel>(constants, sx, sy);
+    } else {
+        samples = _mm256_add_epi32(_mm256_mullo_epi32(sy, constants.stride), _mm256_slli_epi32(sx, kPixelShift));
+    }
+    if constexpr (sizeof(Pixel) == sizeof(uint16_t) && !kInCopy) {
         // A row's last pixel one byte early (vectorSampleOffset): the comparison's all-ones is -1.
         samples = _mm256_add_epi32(samples, _mm256_cmpeq_epi32(sx, constants.lastColumn));
     }
@@ -66,28 +88,48 @@ void storeEight(Pixel* out, __m256i words) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
 }
 
+// Left of the centre the moves run backwards: pixels x .. x + 7 read them from that of
+// x + 7 on.
+template <class Pixel, bool kLeftOfCentre, bool kAboveCentre, bool kInCopy>
+int32_t findEightsOfSamples(const RowPass& pass, const VectorRowConstants& constants, int32_t first, int32_t x,
+                            int32_t end, uint32_t* samples) {
+    const double* moveA = pass.moveA - pass.firstA;  // moveA[a] for a >= firstA
+    const double* moveB = pass.moveB - pass.firstA;
+    for (; x + 8 <= end; x += 8) {
+        const int32_t column = kLeftOfCentre ? x + 7 : x;
+        const int32_t a = kLeftOfCentre ? pass.cx - column : column - pass.cx;
+        const __m256i eight =
+            eightSamples<Pixel, kLeftOfCentre, kAboveCentre, kInCopy>(constants, moveA + a, moveB + a, column);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + (x - first)), eight);
+    }
+    return x;
+}
+
+VectorRowConstants rowConstants(const RowPass& pass, int32_t y) {
+    return VectorRowConstants{_mm256_set1_pd(static_cast<double>(y)), _mm256_set1_epi32(pass.lastColumn),
+                              _mm256_set1_epi32(pass.lastRow), _mm256_set1_epi32(static_cast<int32_t>(pass.stride))};
+}
+
 }  // namespace
 
 int32_t rowMovesAvx2(int32_t firstA, int32_t b, int32_t count, const FrameWave& wave, double* moveA, double* moveB) {
     return rowMovesSideBySide<4>(firstA, b, count, wave, moveA, moveB);
 }
 
-// Left of the centre the moves run backwards: pixels x .. x + 7 read them from that of
-// x + 7 on.
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
 int32_t findSamplesAvx2(const RowPass& pass, int32_t y, int32_t first, int32_t x, int32_t end, uint32_t* samples) {
-    const VectorRowConstants constants{_mm256_set1_pd(static_cast<double>(y)), _mm256_set1_epi32(pass.lastColumn),
-                                       _mm256_set1_epi32(pass.lastRow),
-                                       _mm256_set1_epi32(static_cast<int32_t>(pass.stride))};
-    const double* moveA = pass.moveA - pass.firstA;  // moveA[a] for a >= firstA
-    const double* moveB = pass.moveB - pass.firstA;
-    for (; x + 8 <= end; x += 8) {
-        const int32_t column = kLeftOfCentre ? x + 7 : x;
-        const int32_t a = kLeftOfCentre ? pass.cx - column : column - pass.cx;
-        const __m256i eight = eightSamples<Pixel, kLeftOfCentre, kAboveCentre>(constants, moveA + a, moveB + a, column);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + (x - first)), eight);
-    }
-    return x;
+    return findEightsOfSamples<Pixel, kLeftOfCentre, kAboveCentre, false>(pass, rowConstants(pass, y), first, x, end,
+                                                                          samples);
+}
+
+template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+int32_t findSamplesInCopyAvx2(const RowPass& pass, const WedgeCopy& copy, int32_t y, int32_t first, int32_t x,
+                              int32_t end, uint32_t* samples) {
+    VectorRowConstants constants = rowConstants(pass, y);
+    constants.copyRowStarts = copy.rowStarts;
+    constants.centreColumnLess1 = _mm256_set1_epi32(pass.cx - 1);
+    constants.copyLastOffset = _mm256_set1_epi32(copy.lastOffset);
+    return findEightsOfSamples<Pixel, kLeftOfCentre, kAboveCentre, true>(pass, constants, first, x, end, samples);
 }
 
 void prefetchFirstSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count) {
@@ -114,6 +156,22 @@ template int32_t findSamplesAvx2<uint32_t, false, false>(const RowPass&, int32_t
 template int32_t findSamplesAvx2<uint32_t, false, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
 template int32_t findSamplesAvx2<uint32_t, true, false>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
 template int32_t findSamplesAvx2<uint32_t, true, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint16_t, false, false>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+                                                              int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint16_t, false, true>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+                                                              int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint16_t, true, false>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+                                                              int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint16_t, true, true>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+                                                              int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint32_t, false, false>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+                                                              int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint32_t, false, true>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+                                                              int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint32_t, true, false>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+                                                              int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint32_t, true, true>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+                                                              int32_t, uint32_t*);
 template int32_t blendSamplesAvx2<uint16_t>(const RowPass&, const uint32_t*, int32_t, int32_t, uint16_t*);
 template int32_t blendSamplesAvx2<uint32_t>(const RowPass&, const uint32_t*, int32_t, int32_t, uint32_t*);
 

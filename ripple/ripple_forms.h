@@ -31,6 +31,11 @@ int32_t rowMovesAvx512(int32_t firstA, int32_t b, int32_t count, const FrameWave
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
 int32_t findSamplesAvx2(const RowPass& pass, int32_t y, int32_t first, int32_t x, int32_t end, uint32_t* samples);
 
+// The same, as offsets into the share's copy of a wedge of both pictures (WedgeCopy).
+template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
+int32_t findSamplesInCopyAvx2(const RowPass& pass, const WedgeCopy& copy, int32_t y, int32_t first, int32_t x,
+                              int32_t end, uint32_t* samples);
+
 // Asks for the memory of the first samples, those the blends below read before their
 // own requests arrive.
 void prefetchFirstSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count);

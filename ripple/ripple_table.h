@@ -54,6 +54,15 @@ struct FrameWave {
     double phase;      // the wave's phase at the centre, in radians
 };
 
+// What bounds where any sample of a call lies: the centre, the surface, and how far from
+// the centre a sample's point can lie along either axis before it is brought onto the
+// surface.
+struct SampleReach {
+    int64_t cx, cy;
+    int32_t lastColumn, lastRow;
+    double farthest;
+};
+
 // Scratch rows as wide as the area, written afresh by every row drawn: its moves, where
 // its pixels sample, and the words read there and blended. One set for each share of a
 // frame that is drawn at the same time as the others.
@@ -72,6 +81,32 @@ struct RowScratch {
         } else {
             return words32[which].get();
         }
+    }
+
+    // One wedge's spans of both pictures, `from` then `to` (WedgeCopy), and where each row's
+    // lie; empty where the share draws from the pictures themselves.
+    std::unique_ptr<uint8_t[]> wedgeCopy;
+    std::unique_ptr<int32_t[]> copyRowStarts;
+    // Each picture's part of the copy ends in a word more: a 16-bit sample is read in the
+    // word it begins.
+    static constexpr uint64_t kCopyPadding = sizeof(uint32_t);
+
+    static uint64_t copyBytesFor(uint64_t copyPlaneBytes, uint64_t surfaceRows) {
+        if (copyPlaneBytes == 0) return 0;
+        return 2 * (copyPlaneBytes + kCopyPadding) + 2 * surfaceRows * sizeof(int32_t);
+    }
+
+    bool allocateCopy(uint64_t copyPlaneBytes, uint64_t surfaceRows) {
+        wedgeCopy.reset(new (std::nothrow) uint8_t[2 * (copyPlaneBytes + kCopyPadding)]);
+        copyRowStarts.reset(new (std::nothrow) int32_t[2 * surfaceRows]);
+        if (wedgeCopy && copyRowStarts) return true;
+        dropCopy();
+        return false;
+    }
+
+    void dropCopy() {
+        wedgeCopy.reset();
+        copyRowStarts.reset();
     }
 
     static uint64_t bytesFor(uint64_t columns, uint32_t bitsPerPixel) {
@@ -100,46 +135,6 @@ struct RowScratch {
     }
 };
 
-// A pixel's distance from the centre, whether it lies in the disc and its wave depend on
-// |dx| and |dy| alone, and its direction dx / d, dy / d only changes sign with dx and dy,
-// exactly. So the moves of one row of offsets serve the two rows cy - b and cy + b, and
-// each move serves the pixels left and right of the centre. An offset (a, b) is
-// (|dx|, |dy|). What the plan keeps grows with the area's side, not with its area.
-struct RowPlan {
-    DrawArea area{0, 0, 0, 0};
-    int32_t cx = 0;
-    int32_t cy = 0;
-    int32_t firstA = 0;  // |dx| of the plan's first column
-    int32_t firstB = 0;  // |dy| of its first row
-    int32_t lastB = -1;
-    size_t columns = 0;
-    std::unique_ptr<int32_t[]> discEnd;  // per row of offsets: the first |dx| outside the disc
-    std::unique_ptr<RowScratch[]> scratch;
-    uint32_t scratchSets = 0;
-    uint32_t bitsPerPixel = 32;
-    int32_t wedges = 1;  // of each quarter of the disc (wedgeStart)
-
-    bool built() const { return discEnd != nullptr; }
-
-    // Builds the plan for the area, unless it would take more than byteLimit bytes, the
-    // memory cannot be had, or a sample's coordinates could leave the range in which a
-    // plain conversion truncates as the general one does. Left unbuilt, the pixel-by-pixel
-    // path draws the call.
-    void build(const DrawArea& drawn, int64_t centreX, int64_t centreY, double radius, uint32_t bitsPerPixel,
-               uint32_t surfaceWidth, uint32_t surfaceHeight, size_t byteLimit, uint64_t wedgeBytes);
-
-    // Scratch for `sets` shares drawn at once; false, keeping what it had, when the memory
-    // cannot be had.
-    bool reserveScratch(uint32_t sets, size_t byteLimit);
-
-    // The bytes the plan holds.
-    uint64_t bytes() const {
-        if (!built()) return 0;
-        return static_cast<uint64_t>(lastB - firstB + 1) * sizeof(int32_t) +
-               scratchSets * RowScratch::bytesFor(columns, bitsPerPixel);
-    }
-};
-
 // The waves push every sample along the line through the centre, so the pixels of a
 // narrow wedge of the disc read both pictures inside the same wedge. Drawn wedge by
 // wedge, a large picture's samples come from memory the caches still hold; drawn row by
@@ -157,17 +152,208 @@ inline int32_t wedgesFor(uint64_t areaPixels, uint32_t bitsPerPixel, uint64_t we
     return static_cast<int32_t>(std::clamp<uint64_t>(wedges, 1, kMostWedges));
 }
 
-// The first |dx| of wedge j of `wedges` in row of offsets b: wedge j holds the offsets
-// (a, b) with j / wedges <= a / (a + b) < (j + 1) / wedges, its start moved back to a
-// whole group of eight offsets from firstA, so that the vector forms' groups stay whole.
-// Wedge `wedges` starts past every row.
-inline int32_t wedgeStart(int32_t j, int32_t wedges, int32_t b, int32_t firstA) {
-    if (j <= 0) return firstA;
-    if (j >= wedges) return INT32_MAX;
-    // a / (a + b) >= j / wedges  <=>  a (wedges - j) >= j b
-    const int64_t least = (int64_t{j} * b + (wedges - j) - 1) / (wedges - j);
-    if (least <= firstA) return firstA;
-    return static_cast<int32_t>(firstA + (least - firstA) / 8 * 8);
+// How a quarter of the disc is cut into wedges, by the ratio |dx| / |dy| of their
+// offsets: wedge j holds the offsets (a, b) with slopes[j] <= a / b < slopes[j + 1], where
+// the last wedge's bound is infinite (it takes the row through the centre).
+struct Wedges {
+    int32_t count = 1;
+    double slopes[kMostWedges + 1] = {0.0};
+
+    // Cut so that every wedge's lines, with their mirror images, cross about as much of
+    // the surface out to the farthest sample: the wedges along the surface's longer
+    // sides are narrower. Which wedge a pixel falls in changes only the order in which
+    // the pixels are drawn.
+    void cutEvenly(int32_t wedgeCount, const SampleReach& reach);
+
+    // The first |dx| of wedge j in row of offsets b, none before firstA; wedge `count`
+    // starts past every row.
+    int32_t start(int32_t j, int32_t b, int32_t firstA) const {
+        if (j <= 0) return firstA;
+        if (j >= count) return INT32_MAX;
+        const double least = std::ceil(static_cast<double>(b) * slopes[j]);
+        if (!(least < 2147483647.0)) return INT32_MAX;
+        return std::max(static_cast<int32_t>(least), firstA);
+    }
+};
+
+inline void Wedges::cutEvenly(int32_t wedgeCount, const SampleReach& reach) {
+    count = std::clamp(wedgeCount, 1, kMostWedges);
+    // Where a line at angle t from the column through the centre leaves the surface on
+    // each of the four sides of the centre, or the farthest sample, if nearer.
+    const auto extent = [&](double toEdge) { return std::clamp(toEdge, 0.0, reach.farthest); };
+    const double sides[4] = {extent(static_cast<double>(reach.lastColumn + 1 - reach.cx)),
+                             extent(static_cast<double>(reach.cx + 1)),
+                             extent(static_cast<double>(reach.lastRow + 1 - reach.cy)),
+                             extent(static_cast<double>(reach.cy + 1))};
+    const auto crossed = [&](double t) {
+        const double across = std::sin(t), along = std::cos(t);
+        double area = 0.0;
+        for (int h = 0; h < 2; ++h) {
+            for (int v = 2; v < 4; ++v) {
+                double length = reach.farthest;
+                if (across > 0.0) length = std::min(length, sides[h] / across);
+                if (along > 0.0) length = std::min(length, sides[v] / along);
+                area += length * length;
+            }
+        }
+        return area;
+    };
+    constexpr double kQuarterTurn = 1.5707963267948966;
+    const int32_t steps = 64 * count;
+    const double step = kQuarterTurn / steps;
+    double total = 0.0;
+    for (int32_t k = 0; k < steps; ++k) total += crossed((k + 0.5) * step);
+    slopes[0] = 0.0;
+    int32_t next = 1;
+    double sum = 0.0;
+    for (int32_t k = 0; k < steps && next < count; ++k) {
+        sum += crossed((k + 0.5) * step);
+        while (next < count && sum >= total * next / count) slopes[next++] = std::tan((k + 1) * step);
+    }
+    // Nothing to cross (an empty surface): even steps of a / (a + b).
+    for (; next < count; ++next) slopes[next] = static_cast<double>(next) / (count - next);
+    slopes[count] = INFINITY;
+}
+
+// A pixel's distance from the centre, whether it lies in the disc and its wave depend on
+// |dx| and |dy| alone, and its direction dx / d, dy / d only changes sign with dx and dy,
+// exactly. So the moves of one row of offsets serve the two rows cy - b and cy + b, and
+// each move serves the pixels left and right of the centre. An offset (a, b) is
+// (|dx|, |dy|). What the plan keeps grows with the area's side, not with its area.
+struct RowPlan {
+    DrawArea area{0, 0, 0, 0};
+    int32_t cx = 0;
+    int32_t cy = 0;
+    int32_t firstA = 0;  // |dx| of the plan's first column
+    int32_t firstB = 0;  // |dy| of its first row
+    int32_t lastB = -1;
+    size_t columns = 0;
+    std::unique_ptr<int32_t[]> discEnd;  // per row of offsets: the first |dx| outside the disc
+    std::unique_ptr<RowScratch[]> scratch;
+    uint32_t scratchSets = 0;
+    uint32_t bitsPerPixel = 32;
+    Wedges wedges;  // of each quarter of the disc
+    // Each share's copy of a wedge's spans holds this many bytes of each picture; 0 where
+    // the shares draw from the pictures.
+    uint64_t copyPlaneBytes = 0;
+    uint32_t surfaceRows = 0;
+    SampleReach reach{};
+
+    bool built() const { return discEnd != nullptr; }
+
+    // Builds the plan for the area, unless it would take more than byteLimit bytes, the
+    // memory cannot be had, or a sample's coordinates could leave the range in which a
+    // plain conversion truncates as the general one does. Left unbuilt, the pixel-by-pixel
+    // path draws the call.
+    // With copiesWedges, and the disc cut into more than one wedge, every share gets a
+    // copy of a wedge's spans where the memory allows.
+    void build(const DrawArea& drawn, int64_t centreX, int64_t centreY, double radius, uint32_t bitsPerPixel,
+               uint32_t surfaceWidth, uint32_t surfaceHeight, size_t byteLimit, uint64_t wedgeBytes,
+               bool copiesWedges);
+
+    // Scratch for `sets` shares drawn at once; false, keeping what it had, when the memory
+    // cannot be had.
+    bool reserveScratch(uint32_t sets, size_t byteLimit);
+
+    // The bytes the plan holds.
+    uint64_t bytes() const {
+        if (!built()) return 0;
+        return static_cast<uint64_t>(lastB - firstB + 1) * sizeof(int32_t) + scratchSets * setBytes();
+    }
+
+    // One share's scratch: its rows and its copy.
+    uint64_t setBytes() const {
+        return RowScratch::bytesFor(columns, bitsPerPixel) + RowScratch::copyBytesFor(copyPlaneBytes, surfaceRows);
+    }
+
+    void dropCopies() {
+        for (uint32_t k = 0; k < scratchSets; ++k) scratch[k].dropCopy();
+        copyPlaneBytes = 0;
+    }
+
+    // The largest copy any wedge needs, for the copies when they fit within byteLimit.
+    void planCopies(size_t byteLimit);
+};
+
+// Columns first .. last of one row of the surface.
+struct ColumnSpan {
+    int32_t first, last;
+    int32_t count() const { return last - first + 1; }
+};
+
+// No sample's point lies farther from the centre than its pixel, inside the disc, plus
+// the largest move.
+inline double farthestSample(double radius) { return radius + 0.25 * kAmplitudeScale * radius * radius + 2.0; }
+
+// The column a sample's real coordinate reads: truncated, and brought onto the surface.
+// It never decreases as the coordinate grows, so an interval of coordinates reads the
+// columns between those of its ends.
+inline int32_t columnRead(double v, int32_t lastColumn) {
+    if (v <= 0.0) return 0;
+    if (v >= static_cast<double>(lastColumn)) return lastColumn;
+    return static_cast<int32_t>(v);
+}
+
+// The columns of surface row y that the samples of wedge j's pixels can read: those left
+// of the centre's column from `left`, those from it on from `right`; one span for both
+// (`shared`) where the two meet or the centre lies beside them. A pixel's sample lies on
+// the line through the centre and the pixel, before it is truncated and brought onto the
+// surface, so its offsets keep the pixel's ratio |dx| / |dy|, which the wedge bounds; the
+// slack covers the rounding of the moves many times over. The first and last rows also
+// take every sample that falls off the surface beyond them.
+struct WedgeRowSpans {
+    ColumnSpan left, right;
+    bool shared;
+};
+
+inline WedgeRowSpans wedgeRowSpans(const Wedges& wedges, int32_t j, int32_t y, const SampleReach& reach) {
+    constexpr double kSlack = 1.0;
+    const auto cy = static_cast<double>(reach.cy);
+    const double low = y == 0 ? -reach.farthest : std::max(static_cast<double>(y) - cy - kSlack, -reach.farthest);
+    const double high =
+        y == reach.lastRow ? reach.farthest : std::min(static_cast<double>(y) + 1.0 - cy + kSlack, reach.farthest);
+    // Beyond every sample: a column to copy all the same, so that every row has its span.
+    if (low > high) return WedgeRowSpans{{0, 0}, {0, 0}, true};
+    const double nearestDy = (low <= 0.0 && high >= 0.0) ? 0.0 : std::min(std::fabs(low), std::fabs(high));
+    const double farthestDy = std::max(std::fabs(low), std::fabs(high));
+    const double farthestDx =
+        j + 1 >= wedges.count ? reach.farthest : std::min(farthestDy * wedges.slopes[j + 1], reach.farthest);
+    const double nearestDx = std::min(nearestDy * wedges.slopes[j], farthestDx);
+    const auto cx = static_cast<double>(reach.cx);
+    const ColumnSpan left{columnRead(cx - farthestDx - kSlack, reach.lastColumn),
+                          columnRead(cx - nearestDx + kSlack, reach.lastColumn)};
+    const ColumnSpan right{columnRead(cx + nearestDx - kSlack, reach.lastColumn),
+                           columnRead(cx + farthestDx + kSlack, reach.lastColumn)};
+    if (left.last < reach.cx && reach.cx <= right.first) return WedgeRowSpans{left, right, false};
+    const ColumnSpan both{std::min(left.first, right.first), std::max(left.last, right.last)};
+    return WedgeRowSpans{both, both, true};
+}
+
+// The bytes of one picture that wedge j's spans hold.
+inline uint64_t wedgeCopyBytes(const Wedges& wedges, int32_t j, const SampleReach& reach, uint32_t pixelBytes) {
+    uint64_t pixels = 0;
+    for (int32_t y = 0; y <= reach.lastRow; ++y) {
+        const WedgeRowSpans spans = wedgeRowSpans(wedges, j, y, reach);
+        pixels += static_cast<uint64_t>(spans.left.count()) + (spans.shared ? 0 : spans.right.count());
+    }
+    return pixels * pixelBytes;
+}
+
+// Where a share's copy of one wedge's spans of both pictures keeps each row's: for row
+// y, rowStarts[2 y] for the columns left of the centre's, rowStarts[2 y + 1] for the
+// others, as the byte offset column 0 would have. The vector forms read the copy instead
+// of the pictures: its few thousand pages stay in the processor's address caches, where
+// the pictures' rows, a page or more apart, would each need a page walk. Offsets past
+// lastOffset are brought back to it, so that a sample can never read outside the copy.
+struct WedgeCopy {
+    const int32_t* rowStarts;
+    int32_t lastOffset;
+};
+
+inline uint32_t sampleInCopy(const WedgeCopy& copy, int32_t sx, int32_t sy, int32_t cx, uint32_t pixelBytes) {
+    const int64_t offset = int64_t{copy.rowStarts[2 * static_cast<size_t>(sy) + (sx >= cx ? 1 : 0)]} +
+                           int64_t{sx} * pixelBytes;
+    return static_cast<uint32_t>(std::clamp<int64_t>(offset, 0, copy.lastOffset));
 }
 
 // The smallest and largest |d| over first .. last.
@@ -209,7 +395,7 @@ inline int32_t discEndOfRow(int32_t b, int32_t firstA, int32_t lastA, double rad
 
 inline void RowPlan::build(const DrawArea& drawn, int64_t centreX, int64_t centreY, double radius,
                            uint32_t bitsPerPixel, uint32_t surfaceWidth, uint32_t surfaceHeight, size_t byteLimit,
-                           uint64_t wedgeBytes) {
+                           uint64_t wedgeBytes, bool copiesWedges) {
     *this = RowPlan{};
     if (drawn.empty() || !displacementsConvertPlainly(radius, surfaceWidth, surfaceHeight)) return;
     const auto [firstA64, lastA64] = absoluteRange(drawn.left - centreX, drawn.right - 1 - centreX);
@@ -232,7 +418,6 @@ inline void RowPlan::build(const DrawArea& drawn, int64_t centreX, int64_t centr
     if (!plan.discEnd || !plan.scratch || !plan.scratch[0].allocate(areaColumns, bitsPerPixel)) return;
     plan.scratchSets = 1;
     plan.bitsPerPixel = bitsPerPixel;
-    plan.wedges = wedgesFor(areaColumns * static_cast<uint64_t>(drawn.bottom - drawn.top), bitsPerPixel, wedgeBytes);
     for (int32_t b = firstB; b <= lastB; ++b) plan.discEnd[b - firstB] = discEndOfRow(b, firstA, lastA, radius);
     plan.area = drawn;
     // The area lies on the surface and its offsets from the centre are small, so the
@@ -243,11 +428,37 @@ inline void RowPlan::build(const DrawArea& drawn, int64_t centreX, int64_t centr
     plan.firstB = firstB;
     plan.lastB = lastB;
     plan.columns = static_cast<size_t>(areaColumns);
+    plan.surfaceRows = surfaceHeight;
+    plan.reach = SampleReach{centreX, centreY, static_cast<int32_t>(surfaceWidth) - 1,
+                             static_cast<int32_t>(surfaceHeight) - 1, farthestSample(radius)};
+    plan.wedges.cutEvenly(
+        wedgesFor(areaColumns * static_cast<uint64_t>(drawn.bottom - drawn.top), bitsPerPixel, wedgeBytes), plan.reach);
+    if (copiesWedges && plan.wedges.count > 1) plan.planCopies(byteLimit);
     *this = std::move(plan);
 }
 
+inline void RowPlan::planCopies(size_t byteLimit) {
+    const uint32_t pixelBytes = bitsPerPixel == 16 ? 2 : 4;
+    uint64_t largest = 0;
+    for (int32_t j = 0; j < wedges.count; ++j) largest = std::max(largest, wedgeCopyBytes(wedges, j, reach, pixelBytes));
+    // The copy's offsets are signed 32-bit lanes.
+    if (largest > (uint64_t{1} << 30)) return;
+    const uint64_t withCopy = static_cast<uint64_t>(lastB - firstB + 1) * sizeof(int32_t) + scratchSets *
+        (RowScratch::bytesFor(columns, bitsPerPixel) + RowScratch::copyBytesFor(largest, surfaceRows));
+    if (withCopy > byteLimit) return;
+    for (uint32_t k = 0; k < scratchSets; ++k) {
+        if (!scratch[k].allocateCopy(largest, surfaceRows)) {
+            dropCopies();
+            return;
+        }
+    }
+    copyPlaneBytes = largest;
+}
+
+// More shares first give up the wedge copies, which only make the frames faster.
 inline bool RowPlan::reserveScratch(uint32_t sets, size_t byteLimit) {
     if (!built() || sets <= scratchSets) return built();
+    if (setBytes() != 0 && sets > byteLimit / setBytes()) dropCopies();
     const uint64_t rowBytes = RowScratch::bytesFor(columns, bitsPerPixel);
     if (rowBytes != 0 && sets > byteLimit / rowBytes) return false;
     std::unique_ptr<RowScratch[]> more(new (std::nothrow) RowScratch[sets]);
@@ -261,7 +472,11 @@ inline bool RowPlan::reserveScratch(uint32_t sets, size_t byteLimit) {
         }
     }
     scratch = std::move(more);
+    const uint32_t had = scratchSets;
     scratchSets = sets;
+    for (uint32_t k = had; k < sets && copyPlaneBytes != 0; ++k) {
+        if (!scratch[k].allocateCopy(copyPlaneBytes, surfaceRows)) dropCopies();
+    }
     return true;
 }
 

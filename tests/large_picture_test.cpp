@@ -109,12 +109,14 @@ EffectContext contextOfSize(uint32_t width, uint32_t height, uint32_t bits) {
     return context;
 }
 
-// What a ripple over a whole picture allocates when it is prepared grows with the
-// picture's side: a row of moves, samples and words per share, and a word per row.
-TEST(LargeRipple, PreparingAWholeEightKPictureAllocatesLessThanAMegabyte) {
+// What a ripple over a whole picture allocates when it is prepared: what grows with the
+// picture's side (a row of moves, samples and words per share, and a word per row), and,
+// where the vector forms draw, one copy of a wedge of both pictures, about
+// ripple::kWedgeBytes whatever the picture.
+TEST(LargeRipple, PreparingAWholePictureAllocatesItsRowsAndOneWedgeCopy) {
     struct SizeCase {
         uint32_t width, height;
-        uint64_t allowedBytes;
+        uint64_t allowedRowBytes;
     };
     const SizeCase cases[] = {{7680, 4320, uint64_t{1} << 20}, {16384, 16384, uint64_t{2} << 20}};
     for (const SizeCase& c : cases) {
@@ -124,7 +126,8 @@ TEST(LargeRipple, PreparingAWholeEightKPictureAllocatesLessThanAMegabyte) {
         ripple.prepare(context, RippleParams{0, 0, c.width, c.height, true});
         const uint64_t allocated = allocatedBytes - before;
         EXPECT_TRUE(ripple.drawsFromPlan()) << c.width << "x" << c.height;
-        EXPECT_LE(allocated, c.allowedBytes) << c.width << "x" << c.height;
+        const uint64_t allowedCopyBytes = ripple.useVectorForms ? ripple::kWedgeBytes * 3 / 2 : 0;
+        EXPECT_LE(allocated, c.allowedRowBytes + allowedCopyBytes) << c.width << "x" << c.height;
     }
 }
 

@@ -246,6 +246,39 @@ TEST(Ripple, WedgesAndSharesDrawThePixelByPixelFrames) {
     }
 }
 
+// The wedges are cut so that each one's copy of both pictures is about as large as the
+// others', whatever the surface's shape and wherever the centre lies: the wedges along a
+// wide picture's sides are narrower than those towards its top and bottom.
+TEST(Ripple, WedgesAreCutSoThatTheirCopiesAreAlike) {
+    struct CutCase {
+        uint32_t width, height;
+        RippleParams rectangle;
+    };
+    const CutCase cases[] = {
+        {7680, 4320, {0, 0, 7680, 4320, false}},
+        {900, 6000, {0, 0, 900, 6000, false}},
+        {3840, 2160, {0, 0, 2400, 1300, false}},
+    };
+    for (const CutCase& c : cases) {
+        const RippleParams& r = c.rectangle;
+        const int64_t cx = (int64_t{r.left} + r.right) / 2, cy = (int64_t{r.top} + r.bottom) / 2;
+        const double radius = 0.5 * std::hypot(double(r.right - r.left), double(r.bottom - r.top));
+        ripple::RowPlan plan;
+        plan.build(ripple::DrawArea{0, 0, int32_t(c.width), int32_t(c.height)}, cx, cy, radius, 32, c.width, c.height,
+                   size_t{1} << 30, ripple::kWedgeBytes, false);
+        ASSERT_TRUE(plan.built());
+        ASSERT_GT(plan.wedges.count, 1);
+        uint64_t largest = 0, total = 0;
+        for (int32_t j = 0; j < plan.wedges.count; ++j) {
+            const uint64_t bytes = ripple::wedgeCopyBytes(plan.wedges, j, plan.reach, 4);
+            largest = std::max(largest, bytes);
+            total += bytes;
+        }
+        const double mean = double(total) / plan.wedges.count;
+        EXPECT_LE(double(largest), 1.25 * mean) << c.width << "x" << c.height << ", " << plan.wedges.count << " wedges";
+    }
+}
+
 struct Geometry {
     RippleParams rectangle;
     int64_t cx, cy;
