@@ -212,10 +212,12 @@ private:
     // offsets, each serving the rows cy - b and cy + b: first how far its offsets' pixels
     // move this frame, once for the up to four pixels that share each, then the rows.
     // Pixels outside the disc (the rectangle's corners) keep their values; those of a row
-    // inside it are the columns nearer to cx than the row's discEnd. This draws the offset
-    // rows firstB + share, firstB + share + shares, and so on: the shares' rows of pixels
-    // never meet, every share gets rows near the centre and far from it, and the shares
-    // work in the same wedge at about the same time, on the same memory.
+    // inside it are the columns nearer to cx than the row's discEnd.
+    // Where every share copies the wedges it draws, the shares take whole wedges in turn,
+    // each copying only its own. Otherwise this draws the offset rows firstB + share,
+    // firstB + share + shares, and so on: the shares' rows of pixels never meet, every
+    // share gets rows near the centre and far from it, and the shares work in the same
+    // wedge at about the same time, on the same memory.
     template <class Pixel>
     void drawFromRowPlan(const EffectContext& context, const DrawArea& area, const FrameValues& frame,
                          const RowScratch& scratch, uint32_t share, uint32_t shares) const {
@@ -224,55 +226,42 @@ private:
                            frame.fadeWeight, plan_.cx, plan_.firstA};
         const bool inVectors = useVectorForms && samplesFitVectorLanes<Pixel>(pass);
         const ripple::FrameWave wave{radius, frame.innerEdge, frame.phase};
-        for (int32_t wedge = 0; wedge < plan_.wedges.count; ++wedge) {
-            const bool fromCopy = inVectors && scratch.wedgeCopy && copyWedge<Pixel>(pass, scratch, wedge);
-            for (int64_t row = int64_t{plan_.firstB} + share; row <= plan_.lastB; row += shares) {
-                drawWedgeRows<Pixel>(pass, scratch, inVectors, fromCopy, area, wave, wedge, static_cast<int32_t>(row));
+        const auto wedges = static_cast<uint32_t>(plan_.wedges.count);
+        const bool sharesTakeWedges = inVectors && plan_.copyBytes != 0 && wedges >= shares;
+        const uint32_t firstWedge = sharesTakeWedges ? share : 0;
+        const uint32_t wedgeStep = sharesTakeWedges ? shares : 1;
+        const uint32_t firstRow = sharesTakeWedges ? 0 : share;
+        const uint32_t rowStep = sharesTakeWedges ? 1 : shares;
+        for (uint32_t wedge = firstWedge; wedge < wedges; wedge += wedgeStep) {
+            const auto j = static_cast<int32_t>(wedge);
+            const bool fromCopy = inVectors && scratch.wedgeCopy && copyWedge<Pixel>(pass, scratch, j);
+            for (int64_t row = int64_t{plan_.firstB} + firstRow; row <= plan_.lastB; row += rowStep) {
+                drawWedgeRows<Pixel>(pass, scratch, inVectors, fromCopy, area, wave, j, static_cast<int32_t>(row));
             }
         }
     }
 
-    // Copies the spans of both pictures that the wedge's samples read (ripple::wedgeRowSpans)
-    // into the share's copy, and notes where each row's lie. False, and nothing to read
-    // there, should the wedge need more than the copy holds.
+    // Fills the share's copy with the wedge's spans of both pictures blended for this frame
+    // (ripple::wedgeRowSpans): a sample's pixel depends on nothing but where it lies and
+    // the frame's weight, so every pixel of the wedge is then one read of the copy. Notes
+    // where each row's spans lie. False, and nothing to read there, should the wedge need
+    // more than the copy holds.
     template <class Pixel>
     bool copyWedge(const RowPass& pass, const RowScratch& scratch, int32_t wedge) const {
-        uint8_t* fromCopy = scratch.wedgeCopy.get();
-        uint8_t* toCopy = fromCopy + plan_.copyPlaneBytes + RowScratch::kCopyPadding;
+        uint8_t* copy = scratch.wedgeCopy.get();
         int32_t* rowStarts = scratch.copyRowStarts.get();
         uint64_t used = 0;
         const auto copySpan = [&](const ripple::ColumnSpan& span, int32_t y, int32_t& rowStart) {
             const auto bytes = static_cast<uint64_t>(span.count()) * sizeof(Pixel);
-            if (bytes > plan_.copyPlaneBytes - used) return false;
+            if (bytes > plan_.copyBytes - used) return false;
             const size_t source = static_cast<size_t>(y) * pass.stride + static_cast<size_t>(span.first) * sizeof(Pixel);
-            std::memcpy(fromCopy + used, pass.fromBase + source, bytes);
-            std::memcpy(toCopy + used, pass.toBase + source, bytes);
+            blendSpan<Pixel>(copy + used, pass.fromBase + source, pass.toBase + source, span.count(), pass.fadeWeight);
             rowStart = static_cast<int32_t>(static_cast<int64_t>(used) - int64_t{span.first} * int64_t{sizeof(Pixel)});
             used += bytes;
             return true;
         };
-        // Each row's spans lie a page or more from the last row's: their memory is asked for
-        // a few rows ahead of the copying.
-        constexpr int32_t kRowsAhead = 8;
-        ripple::WedgeRowSpans ahead[kRowsAhead];
-        const auto prefetchSpan = [&](const ripple::ColumnSpan& span, int32_t y) {
-            const size_t source = static_cast<size_t>(y) * pass.stride + static_cast<size_t>(span.first) * sizeof(Pixel);
-            const size_t bytes = static_cast<size_t>(span.count()) * sizeof(Pixel);
-            for (size_t at = 0; at < bytes; at += 64) {
-                __builtin_prefetch(pass.fromBase + source + at);
-                __builtin_prefetch(pass.toBase + source + at);
-            }
-        };
-        const auto spansAhead = [&](int32_t y) {
-            ripple::WedgeRowSpans& spans = ahead[y % kRowsAhead];
-            spans = ripple::wedgeRowSpans(plan_.wedges, wedge, y, plan_.reach);
-            prefetchSpan(spans.left, y);
-            if (!spans.shared) prefetchSpan(spans.right, y);
-        };
-        for (int32_t y = 0; y < kRowsAhead && y <= plan_.reach.lastRow; ++y) spansAhead(y);
         for (int32_t y = 0; y <= plan_.reach.lastRow; ++y) {
-            const ripple::WedgeRowSpans spans = ahead[y % kRowsAhead];
-            if (y + kRowsAhead <= plan_.reach.lastRow) spansAhead(y + kRowsAhead);
+            const ripple::WedgeRowSpans spans = ripple::wedgeRowSpans(plan_.wedges, wedge, y, plan_.reach);
             int32_t& left = rowStarts[2 * static_cast<size_t>(y)];
             int32_t& right = rowStarts[2 * static_cast<size_t>(y) + 1];
             if (!copySpan(spans.left, y, left)) return false;
@@ -285,18 +274,21 @@ private:
         return true;
     }
 
-    // The share's copy of the wedge, as its samples read it.
-    RowPass passOverCopy(const RowPass& pass, const RowScratch& scratch) const {
-        RowPass overCopy = pass;
-        overCopy.fromBase = scratch.wedgeCopy.get();
-        overCopy.toBase = scratch.wedgeCopy.get() + plan_.copyPlaneBytes + RowScratch::kCopyPadding;
-        return overCopy;
+    // The copy is filled only where the vector forms draw.
+    template <class Pixel>
+    static void blendSpan(uint8_t* out, const uint8_t* from, const uint8_t* to, int32_t count, int32_t c) {
+        int32_t i = 0;
+#if SEGUE_HAS_X86_VECTOR_FORMS
+        i = ripple::blendSpanAvx2<Pixel>(out, from, to, count, c);
+#endif
+        const size_t done = static_cast<size_t>(i) * sizeof(Pixel);
+        RippleBlend<Pixel>::blendSpan(out + done, from + done, to + done, count - i, c);
     }
 
     template <class Pixel>
     ripple::WedgeCopy wedgeCopyOf(const RowScratch& scratch) const {
         return ripple::WedgeCopy{scratch.copyRowStarts.get(),
-                                 static_cast<int32_t>(plan_.copyPlaneBytes - sizeof(Pixel))};
+                                 static_cast<int32_t>(plan_.copyBytes - sizeof(Pixel))};
     }
 
     // The pixels of one wedge in the rows cy - b and cy + b, up to four runs (left and
@@ -407,7 +399,8 @@ private:
     // The runs of a wedge's rows in the vector forms: first where all their pixels sample,
     // one run after another in one list, then the blends run by run, each asking for the
     // memory of samples well ahead of it, on into the next runs.
-    // With the wedge in the share's copy, the samples are offsets into the copy.
+    // With the wedge in the share's copy, the samples are offsets into the copy, and the
+    // pixels there are blended already.
     template <class Pixel>
     void drawRunsInVectors(const RowPass& pass, const RowScratch& scratch, const RowRun* runs, int runCount,
                            bool fromCopy) const {
@@ -427,14 +420,41 @@ private:
             }
             known += runs[k].end - runs[k].first;
         }
-        const RowPass read = fromCopy ? passOverCopy(pass, scratch) : pass;
-        ripple::prefetchFirstSamplesAvx2(read, samples, known);
+        if (fromCopy) {
+            ripple::prefetchFirstInCopyAvx2(scratch.wedgeCopy.get(), samples, known);
+        } else {
+            ripple::prefetchFirstSamplesAvx2(pass, samples, known);
+        }
         for (int k = 0; k < runCount; ++k) {
             uint8_t* work =
                 rowAt(pass.workBase, pass.stride, runs[k].y) + static_cast<size_t>(runs[k].first) * sizeof(Pixel);
-            blendRunInVectors<Pixel>(read, scratch, samples + starts[k], runs[k].end - runs[k].first,
-                                     known - starts[k], work);
+            const int32_t count = runs[k].end - runs[k].first;
+            if (fromCopy) {
+                readRunFromCopy<Pixel>(scratch, samples + starts[k], count, known - starts[k], work);
+            } else {
+                blendRunInVectors<Pixel>(pass, scratch, samples + starts[k], count, known - starts[k], work);
+            }
         }
+    }
+
+    template <class Pixel>
+    void readRunFromCopy(const RowScratch& scratch, const uint32_t* samples, int32_t count, int32_t ahead,
+                         uint8_t* work) const {
+        const uint8_t* copy = scratch.wedgeCopy.get();
+        if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
+            if (useAvx512Steps) {
+                int32_t i = ripple::readCopyIntoWorkAvx512(copy, samples, count, ahead, work);
+                for (; i < count; ++i) {
+                    RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),
+                                                        loadWord<uint32_t>(copy + samples[i]));
+                }
+                return;
+            }
+        }
+        Pixel* blended = scratch.words<Pixel>(2);
+        int32_t i = ripple::readCopyAvx2<Pixel>(copy, samples, count, ahead, blended);
+        for (; i < count; ++i) blended[i] = loadWord<Pixel>(copy + samples[i]);
+        RippleBlend<Pixel>::storeRow(work, blended, count);
     }
 
     template <class Pixel>

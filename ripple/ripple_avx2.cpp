@@ -148,6 +148,45 @@ int32_t blendSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t c
     return i;
 }
 
+void prefetchFirstInCopyAvx2(const uint8_t* copy, const uint32_t* samples, int32_t count) {
+    prefetchInCopy(copy, samples, 0, count < kPrefetchDistance ? count : kPrefetchDistance);
+}
+
+// A 16-bit pixel is the low half of the word read at its sample.
+template <class Pixel>
+int32_t readCopyAvx2(const uint8_t* copy, const uint32_t* samples, int32_t count, int32_t ahead, Pixel* out) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        prefetchEightAheadInCopy(copy, samples, i, ahead);
+        const __m256i words = eightWordsInCopy(copy, samples + i);
+        if constexpr (sizeof(Pixel) == sizeof(uint16_t)) {
+            storeEight(out + i, lowHalves(words));
+        } else {
+            storeEight(out + i, words);
+        }
+    }
+    return i;
+}
+
+// Eight pixels of each picture a step, read and written at any alignment.
+template <class Pixel>
+int32_t blendSpanAvx2(uint8_t* out, const uint8_t* from, const uint8_t* to, int32_t count, int32_t c) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const size_t at = static_cast<size_t>(i) * sizeof(Pixel);
+        if constexpr (sizeof(Pixel) == sizeof(uint16_t)) {
+            const __m256i f = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+            const __m256i g = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to + at)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), blendEightWords(f, g, c));
+        } else {
+            const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at));
+            const __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + at));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), blendEightBytewise(f, g, c));
+        }
+    }
+    return i;
+}
+
 template int32_t findSamplesAvx2<uint16_t, false, false>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
 template int32_t findSamplesAvx2<uint16_t, false, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
 template int32_t findSamplesAvx2<uint16_t, true, false>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
@@ -172,6 +211,10 @@ template int32_t findSamplesInCopyAvx2<uint32_t, true, false>(const RowPass&, co
                                                               int32_t, uint32_t*);
 template int32_t findSamplesInCopyAvx2<uint32_t, true, true>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
                                                               int32_t, uint32_t*);
+template int32_t blendSpanAvx2<uint16_t>(uint8_t*, const uint8_t*, const uint8_t*, int32_t, int32_t);
+template int32_t blendSpanAvx2<uint32_t>(uint8_t*, const uint8_t*, const uint8_t*, int32_t, int32_t);
+template int32_t readCopyAvx2<uint16_t>(const uint8_t*, const uint32_t*, int32_t, int32_t, uint16_t*);
+template int32_t readCopyAvx2<uint32_t>(const uint8_t*, const uint32_t*, int32_t, int32_t, uint32_t*);
 template int32_t blendSamplesAvx2<uint16_t>(const RowPass&, const uint32_t*, int32_t, int32_t, uint16_t*);
 template int32_t blendSamplesAvx2<uint32_t>(const RowPass&, const uint32_t*, int32_t, int32_t, uint32_t*);
 

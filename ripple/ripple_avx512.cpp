@@ -29,4 +29,15 @@ int32_t blendSamplesIntoWorkAvx512(const RowPass& pass, const uint32_t* samples,
     return i;
 }
 
+int32_t readCopyIntoWorkAvx512(const uint8_t* copy, const uint32_t* samples, int32_t count, int32_t ahead,
+                               uint8_t* work) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        prefetchEightAheadInCopy(copy, samples, i, ahead);
+        _mm256_mask_storeu_epi8(work + static_cast<size_t>(i) * sizeof(uint32_t), 0x77777777u,
+                                eightWordsInCopy(copy, samples + i));
+    }
+    return i;
+}
+
 }  // namespace segue::ripple

@@ -40,6 +40,13 @@ struct RippleBlend<uint16_t> {
         for (int32_t i = 0; i < count; ++i) out[i] = blend(f[i], g[i], c);
     }
 
+    // count pixels of both pictures into `out`, at any alignment.
+    static void blendSpan(uint8_t* out, const uint8_t* from, const uint8_t* to, int32_t count, int32_t c) {
+        for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+            blendInto(out + 2 * i, from + 2 * i, to + 2 * i, c);
+        }
+    }
+
     // Whole words, one after the other.
     static void storeRow(uint8_t* work, const uint16_t* blended, int32_t count) {
         std::memcpy(work, blended, static_cast<size_t>(count) * sizeof(uint16_t));
@@ -76,9 +83,13 @@ struct RippleBlend<uint32_t> {
     // stored); with c from 0 to 256 every weighted byte fits in 16 bits, so the bytes are
     // blended side by side.
     static void blendWords(uint32_t* out, const uint32_t* f, const uint32_t* g, int32_t count, int32_t c) {
-        auto* outBytes = reinterpret_cast<uint8_t*>(out);
-        const auto* fromBytes = reinterpret_cast<const uint8_t*>(f);
-        const auto* toBytes = reinterpret_cast<const uint8_t*>(g);
+        blendSpan(reinterpret_cast<uint8_t*>(out), reinterpret_cast<const uint8_t*>(f),
+                  reinterpret_cast<const uint8_t*>(g), count, c);
+    }
+
+    // The same over count pixels' bytes, at any alignment.
+    static void blendSpan(uint8_t* outBytes, const uint8_t* fromBytes, const uint8_t* toBytes, int32_t count,
+                          int32_t c) {
         const auto toWeight = static_cast<uint16_t>(c);
         const auto fromWeight = static_cast<uint16_t>(256 - c);
         const size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);

@@ -36,6 +36,25 @@ template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
 int32_t findSamplesInCopyAvx2(const RowPass& pass, const WedgeCopy& copy, int32_t y, int32_t first, int32_t x,
                               int32_t end, uint32_t* samples);
 
+// count pixels of both pictures blended into `out`, eight at a time while eight remain;
+// returns how many it did.
+template <class Pixel>
+int32_t blendSpanAvx2(uint8_t* out, const uint8_t* from, const uint8_t* to, int32_t count, int32_t c);
+
+// The first samples' memory in a wedge's copy, asked for as prefetchFirstSamplesAvx2 does.
+void prefetchFirstInCopyAvx2(const uint8_t* copy, const uint32_t* samples, int32_t count);
+
+// Pixels 0 .. count - 1 read from a wedge's copy, where they are blended already, eight at
+// a time while eight remain; returns how many it did. Asks for memory ahead as
+// blendSamplesAvx2 does.
+template <class Pixel>
+int32_t readCopyAvx2(const uint8_t* copy, const uint32_t* samples, int32_t count, int32_t ahead, Pixel* out);
+
+// The same for 32-bit pixels, stored straight into the work row as
+// blendSamplesIntoWorkAvx512 does.
+int32_t readCopyIntoWorkAvx512(const uint8_t* copy, const uint32_t* samples, int32_t count, int32_t ahead,
+                               uint8_t* work);
+
 // Asks for the memory of the first samples, those the blends below read before their
 // own requests arrive.
 void prefetchFirstSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count);

@@ -83,21 +83,22 @@ struct RowScratch {
         }
     }
 
-    // One wedge's spans of both pictures, `from` then `to` (WedgeCopy), and where each row's
-    // lie; empty where the share draws from the pictures themselves.
+    // One wedge's spans of both pictures, blended for the frame (WedgeCopy), and where each
+    // row's lie; empty where the share draws from the pictures themselves.
     std::unique_ptr<uint8_t[]> wedgeCopy;
     std::unique_ptr<int32_t[]> copyRowStarts;
-    // Each picture's part of the copy ends in a word more: a 16-bit sample is read in the
-    // word it begins.
+    // The copy ends in a word more: a 16-bit sample is read in the word it begins.
     static constexpr uint64_t kCopyPadding = sizeof(uint32_t);
 
-    static uint64_t copyBytesFor(uint64_t copyPlaneBytes, uint64_t surfaceRows) {
-        if (copyPlaneBytes == 0) return 0;
-        return 2 * (copyPlaneBytes + kCopyPadding) + 2 * surfaceRows * sizeof(int32_t);
+    static uint64_t copyBytesFor(uint64_t copyBytes, uint64_t surfaceRows) {
+        if (copyBytes == 0) return 0;
+        return copyBytes + kCopyPadding + 2 * surfaceRows * sizeof(int32_t);
     }
 
-    bool allocateCopy(uint64_t copyPlaneBytes, uint64_t surfaceRows) {
-        wedgeCopy.reset(new (std::nothrow) uint8_t[2 * (copyPlaneBytes + kCopyPadding)]);
+    bool allocateCopy(uint64_t copyBytes, uint64_t surfaceRows) {
+        // Zeroed, so that the words the 16-bit samples read past a wedge's last span are
+        // never undefined.
+        wedgeCopy.reset(new (std::nothrow) uint8_t[copyBytes + kCopyPadding]());
         copyRowStarts.reset(new (std::nothrow) int32_t[2 * surfaceRows]);
         if (wedgeCopy && copyRowStarts) return true;
         dropCopy();
@@ -233,9 +234,9 @@ struct RowPlan {
     uint32_t scratchSets = 0;
     uint32_t bitsPerPixel = 32;
     Wedges wedges;  // of each quarter of the disc
-    // Each share's copy of a wedge's spans holds this many bytes of each picture; 0 where
-    // the shares draw from the pictures.
-    uint64_t copyPlaneBytes = 0;
+    // Each share's copy of a wedge's spans holds this many bytes; 0 where the shares draw
+    // from the pictures.
+    uint64_t copyBytes = 0;
     uint32_t surfaceRows = 0;
     SampleReach reach{};
 
@@ -263,12 +264,12 @@ struct RowPlan {
 
     // One share's scratch: its rows and its copy.
     uint64_t setBytes() const {
-        return RowScratch::bytesFor(columns, bitsPerPixel) + RowScratch::copyBytesFor(copyPlaneBytes, surfaceRows);
+        return RowScratch::bytesFor(columns, bitsPerPixel) + RowScratch::copyBytesFor(copyBytes, surfaceRows);
     }
 
     void dropCopies() {
         for (uint32_t k = 0; k < scratchSets; ++k) scratch[k].dropCopy();
-        copyPlaneBytes = 0;
+        copyBytes = 0;
     }
 
     // The largest copy any wedge needs, for the copies when they fit within byteLimit.
@@ -339,12 +340,13 @@ inline uint64_t wedgeCopyBytes(const Wedges& wedges, int32_t j, const SampleReac
     return pixels * pixelBytes;
 }
 
-// Where a share's copy of one wedge's spans of both pictures keeps each row's: for row
-// y, rowStarts[2 y] for the columns left of the centre's, rowStarts[2 y + 1] for the
-// others, as the byte offset column 0 would have. The vector forms read the copy instead
-// of the pictures: its few thousand pages stay in the processor's address caches, where
-// the pictures' rows, a page or more apart, would each need a page walk. Offsets past
-// lastOffset are brought back to it, so that a sample can never read outside the copy.
+// Where a share's copy of one wedge's spans of both pictures, blended, keeps each row's:
+// for row y, rowStarts[2 y] for the columns left of the centre's, rowStarts[2 y + 1] for
+// the others, as the byte offset column 0 would have. The vector forms read the copy
+// instead of the pictures: its thousand or so pages stay in the processor's address
+// caches, where the pictures' rows, a page or more apart, would each need a page walk.
+// Offsets past lastOffset are brought back to it, so that a sample can never read outside
+// the copy.
 struct WedgeCopy {
     const int32_t* rowStarts;
     int32_t lastOffset;
@@ -452,7 +454,7 @@ inline void RowPlan::planCopies(size_t byteLimit) {
             return;
         }
     }
-    copyPlaneBytes = largest;
+    copyBytes = largest;
 }
 
 // More shares first give up the wedge copies, which only make the frames faster.
@@ -474,8 +476,8 @@ inline bool RowPlan::reserveScratch(uint32_t sets, size_t byteLimit) {
     scratch = std::move(more);
     const uint32_t had = scratchSets;
     scratchSets = sets;
-    for (uint32_t k = had; k < sets && copyPlaneBytes != 0; ++k) {
-        if (!scratch[k].allocateCopy(copyPlaneBytes, surfaceRows)) dropCopies();
+    for (uint32_t k = had; k < sets && copyBytes != 0; ++k) {
+        if (!scratch[k].allocateCopy(copyBytes, surfaceRows)) dropCopies();
     }
     return true;
 }

@@ -32,6 +32,22 @@ void prefetchEightAhead(const RowPass& pass, const uint32_t* samples, int32_t i,
     prefetchSamples(pass, samples, ahead, ahead + 8 <= known ? ahead + 8 : known);
 }
 
+// The same in a wedge's copy, where both pictures are one.
+void prefetchInCopy(const uint8_t* copy, const uint32_t* samples, int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) __builtin_prefetch(copy + samples[i]);
+}
+
+void prefetchEightAheadInCopy(const uint8_t* copy, const uint32_t* samples, int32_t i, int32_t known) {
+    const int32_t ahead = i + kPrefetchDistance;
+    prefetchInCopy(copy, samples, ahead, ahead + 8 <= known ? ahead + 8 : known);
+}
+
+// The words at eight samples of a wedge's copy, a 32-bit word each.
+[[gnu::always_inline]] inline __m256i eightWordsInCopy(const uint8_t* copy, const uint32_t* samples) {
+    const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples));
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(copy), eight, 1);
+}
+
 // The low halves of eight 32-bit lanes, as eight words.
 __m128i lowHalves(__m256i words) {
     const __m256i low = _mm256_and_si256(words, _mm256_set1_epi32(0xFFFF));

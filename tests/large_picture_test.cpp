@@ -126,7 +126,8 @@ TEST(LargeRipple, PreparingAWholePictureAllocatesItsRowsAndOneWedgeCopy) {
         ripple.prepare(context, RippleParams{0, 0, c.width, c.height, true});
         const uint64_t allocated = allocatedBytes - before;
         EXPECT_TRUE(ripple.drawsFromPlan()) << c.width << "x" << c.height;
-        const uint64_t allowedCopyBytes = ripple.useVectorForms ? ripple::kWedgeBytes * 3 / 2 : 0;
+        // The copy holds a wedge's pixels blended once: half the bytes of both pictures.
+        const uint64_t allowedCopyBytes = ripple.useVectorForms ? ripple::kWedgeBytes * 3 / 4 : 0;
         EXPECT_LE(allocated, c.allowedRowBytes + allowedCopyBytes) << c.width << "x" << c.height;
     }
 }
