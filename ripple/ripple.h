@@ -380,15 +380,15 @@ private:
     // neighbours' samples lie up to 0.15 times the amplitude apart.
     template <class Pixel, bool kAboveCentre>
     void drawRow(const RowPass& pass, const RowScratch& scratch, int32_t y, int32_t first, int32_t end) const {
-        uint8_t* work = rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
-        Pixel* blended = scratch.words<Pixel>(2);
-        const int32_t count = end - first;
 #if SEGUE_HAS_WASM_SIMD_FORMS
         if (useSimd128Form) {
             drawRowSimd128<Pixel, kAboveCentre>(pass, y, first, end);
             return;
         }
 #endif
+        uint8_t* work = rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
+        Pixel* blended = scratch.words<Pixel>(2);
+        const int32_t count = end - first;
         size_t* samples = scratch.samples.get();
         findRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
         blendRow<Pixel>(pass, scratch, count, samples, blended);
@@ -437,6 +437,8 @@ private:
         }
     }
 
+    // The run's pixels from the wedge's copy, where they are blended already, stored as
+    // blendRunInVectors stores its own.
     template <class Pixel>
     void readRunFromCopy(const RowScratch& scratch, const uint32_t* samples, int32_t count, int32_t ahead,
                          uint8_t* work) const {

@@ -207,12 +207,12 @@ inline void Wedges::cutEvenly(int32_t wedgeCount, const SampleReach& reach) {
     slopes[0] = 0.0;
     int32_t next = 1;
     double sum = 0.0;
+    // The last step brings the sum to the total, past every bound but the last: every
+    // slope is set, in increasing order.
     for (int32_t k = 0; k < steps && next < count; ++k) {
         sum += crossed((k + 0.5) * step);
         while (next < count && sum >= total * next / count) slopes[next++] = std::tan((k + 1) * step);
     }
-    // Nothing to cross (an empty surface): even steps of a / (a + b).
-    for (; next < count; ++next) slopes[next] = static_cast<double>(next) / (count - next);
     slopes[count] = INFINITY;
 }
 

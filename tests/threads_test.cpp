@@ -130,6 +130,38 @@ TEST(ThreadsFrames, EqualTheOneThreadFramesForEveryEffectAndSize) {
     }
 }
 
+// A ripple large enough to be drawn in wedges, each thread from its own copy of the
+// wedges it takes (or, with more threads than wedges, rows of every wedge): frames on
+// their own, the same as one thread's.
+TEST(ThreadsFrames, RippleWedgesOnThreadsEqualTheOneThreadFrames) {
+    Random random(0x5EDCE11A);
+    for (const uint32_t bits : {16u, 32u}) {
+        const segue_format format{1700, 1300, bits, 1700 * bits / 8 + 8};
+        const Buffers buffers(format, random);
+        const auto drawAlone = [&](uint32_t threads) {
+            segue_transition* transition = create(SEGUE_EFFECT_RIPPLE, format, threads);
+            std::vector<std::vector<uint8_t>> frames;
+            for (const uint32_t time : {700u, 2500u, 3600u}) {
+                std::vector<uint8_t> out = buffers.work;
+                EXPECT_EQ(segue_transition_draw_alone(transition, time, buffers.from.data(), buffers.to.data(),
+                                                      out.data()),
+                          SEGUE_OK);
+                frames.push_back(std::move(out));
+            }
+            segue_transition_destroy(transition);
+            return frames;
+        };
+        const auto expected = drawAlone(1);
+        for (const uint32_t threads : kThreadCounts) {
+            const auto frames = drawAlone(threads);
+            for (size_t i = 0; i < frames.size(); ++i) {
+                ASSERT_TRUE(frames[i] == expected[i]) << bits << " bits, " << threads << " threads, frame " << i;
+                ASSERT_TRUE(buffers.paddingIntact(frames[i])) << bits << " bits, frame " << i;
+            }
+        }
+    }
+}
+
 // Two transitions, each with threads of its own, drawn at once from two threads of the
 // caller's, give the frames one thread gives.
 TEST(ThreadsFrames, TwoThreadedTransitionsDrawAtOnce) {
