@@ -1,5 +1,6 @@
 // The ripple over any surfaces, with rectangles inside, across and far past them.
 #include <algorithm>
+#include <vector>
 
 #include "fuzz/fuzz_host.h"
 #include "ripple/ripple.h"
@@ -52,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t param1 = 0;
     uint32_t param2 = 0;
     readRectangle(in, host.work, param1, param2);
-    fuzz::playFuzzedCall(ripple, host, param1, param2, fuzz::readTicks(in, RippleTransition::kRippleDurationMs));
+    std::vector<uint32_t> ticks = fuzz::readTicks(in, RippleTransition::kRippleDurationMs);
+    // The surfaces here are too small for the picture's size alone to cut the disc into
+    // wedges: as many wedges as there can be, or a few kilobytes of the pictures each,
+    // reach the wedges' copies too.
+    static constexpr uint64_t kWedgeBytes[] = {ripple::kWedgeBytes, 0, 4096};
+    ripple.wedgeBytes = in.pick(kWedgeBytes);
+    fuzz::playFuzzedCall(ripple, host, param1, param2, std::move(ticks));
     return 0;
 }
