@@ -9,6 +9,7 @@
 #include "common/frame.h"
 #include "ripple/ripple.h"
 #include "support/fixtures.h"
+#include "support/random.h"
 
 namespace segue {
 namespace {
@@ -242,6 +243,53 @@ TEST(Ripple, WedgesAndSharesDrawThePixelByPixelFrames) {
                         << " bytes a wedge, " << shares << " shares, " << ms << " ms";
                 }
             }
+        }
+    }
+}
+
+// The same on random surfaces and rectangles, the centre often off the surface, so that
+// the wedges' copies meet every way a sample can fall beside or beyond a surface's edge.
+TEST(Ripple, WedgesDrawThePixelByPixelFramesOnRandomCases) {
+    testing::Random random(0x3ED6E5);
+    for (int n = 0; n < 40; ++n) {
+        const uint32_t bits = random.oneIn(2) ? 16u : 32u;
+        // 16-bit position codes stay unique below 32767 pixels.
+        const uint32_t width = random.between(1, bits == 16 ? 180 : 640);
+        const uint32_t height = random.between(1, bits == 16 ? 32766 / width : 480);
+        const uint32_t pitch = (width * bits / 8 + 3) / 4 * 4 + 4 * random.below(4);
+        RippleParams r{};
+        // Often from the surface's first row or column, where samples fall off its edge.
+        r.left = random.oneIn(2) ? 0 : random.below(width);
+        r.top = random.oneIn(2) ? 0 : random.below(height);
+        r.right = r.left + random.between(1, 2 * width);
+        r.bottom = r.top + random.between(1, 2 * height);
+        r.keepExpanding = random.oneIn(2);
+        const uint64_t wedgeBytes = random.pick(std::vector<uint64_t>{0, 4096, 16384});
+        const uint32_t shares = random.between(1, 3);
+
+        SurfaceSet plain(width, height, bits, pitch);
+        SurfaceSet fast(width, height, bits, pitch);
+        testing::paintPositionPictures(plain);
+        testing::paintPositionPictures(fast);
+        PreparedSurfaces plainSurfaces(plain, 0, 0, RippleTransition::kUsesRowTables);
+        PreparedSurfaces fastSurfaces(fast, 0, 0, RippleTransition::kUsesRowTables);
+        RippleTransition pixelByPixel;
+        pixelByPixel.planByteLimit = 0;
+        pixelByPixel.prepare(plainSurfaces.context(), r);
+        RippleTransition ripple;
+        ripple.wedgeBytes = wedgeBytes;
+        ripple.prepare(fastSurfaces.context(), r);
+        ripple.reserveShares(shares);
+        for (int frame = 0; frame < 3; ++frame) {
+            const uint32_t ms = random.below(4000);
+            for (uint32_t share = 0; share < shares; ++share) {
+                renderFrameShareAtDepth(ripple, fastSurfaces.context(), ms, FrameShare{share, shares});
+            }
+            renderFrameAtDepth(pixelByPixel, plainSurfaces.context(), ms);
+            ASSERT_TRUE(testing::samePixels(fast.work, plain.work))
+                << width << "x" << height << "@" << bits << " pitch " << pitch << ", rectangle " << r.left << ","
+                << r.top << " to " << r.right << "," << r.bottom << ", " << wedgeBytes << " bytes a wedge, " << shares
+                << " shares, " << ms << " ms";
         }
     }
 }
