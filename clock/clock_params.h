@@ -2,14 +2,35 @@
 
 #include <cstdint>
 
+#include "common/parameter_declaration.h"
+
 namespace segue {
 
 // What the clock is asked for: how long the hand takes for its turn (param1 of a
 // CGEffect call; param2 is unused).
 struct ClockParams {
-    uint32_t durationMs = 1500;
+    static constexpr uint32_t kDefaultDurationMs = 1500;
+    static constexpr const char* kPacking = "param1 is the duration; param2 is unused";
+
+    uint32_t durationMs = kDefaultDurationMs;
 
     static constexpr ClockParams unpack(uint32_t param1, uint32_t /*param2*/) { return ClockParams{param1}; }
+    constexpr PackedParams pack() const { return PackedParams{durationMs, 0}; }
+
+    static constexpr ClockParams of(const segue_params& params) { return ClockParams{params.duration_ms}; }
+    constexpr void storeIn(segue_params& params) const { params.duration_ms = durationMs; }
+};
+
+inline constexpr ParameterDeclaration kClockParameters[] = {
+    {.name = "duration",
+     .field = fieldAt<&segue_params::duration_ms>(),
+     .unit = "ms",
+     .defaultValue = ClockParams::kDefaultDurationMs,
+     .defaultSource = SEGUE_DEFAULT_VALUE,
+     .minValue = 1,
+     .maxValue = kLongestDurationMs,
+     .meaning = "how long the hand takes for its turn",
+     .editor = {}},
 };
 
 }  // namespace segue

@@ -27,7 +27,7 @@ struct FlipTransition {
     static constexpr bool kPresentsAfterFinalCopy = false;
     // Every frame writes every pixel, from the pictures and the fill alone.
     static constexpr bool kFramesStandAlone = true;
-    static constexpr uint32_t kDefaultDistancePercent = 100;
+    static constexpr uint32_t kDefaultDistancePercent = FlipParams::kDefaultDistancePercent;
     // Slightly short of pi: at phase 1 the card stops about 6.5e-7 rad before a half turn.
     static constexpr double kHalfTurn = 3.141592;
     static constexpr double kPercent = 0.01;

@@ -2,15 +2,53 @@
 
 #include <cstdint>
 
+#include "common/parameter_declaration.h"
+
 namespace segue {
 
 // What the flips are asked for: how long the turn lasts and how far the eye stands from
 // the card. A CGEffect call packs them as param1 and param2 unchanged.
 struct FlipParams {
-    uint32_t durationMs = 1000;
-    uint32_t distancePercent = 0;  // of the surface's width; 0 stands for 100
+    static constexpr uint32_t kDefaultDurationMs = 1000;
+    static constexpr uint32_t kDefaultDistancePercent = 100;  // one width
+    static constexpr uint32_t kMostDistancePercent = 10000;
+    static constexpr const char* kPacking = "param1 is the duration and param2 the distance, unchanged (a distance of 0 stands for 100)";
+
+    uint32_t durationMs = kDefaultDurationMs;
+    uint32_t distancePercent = 0;  // of the surface's width; 0 stands for kDefaultDistancePercent
 
     static constexpr FlipParams unpack(uint32_t param1, uint32_t param2) { return FlipParams{param1, param2}; }
+    constexpr PackedParams pack() const { return PackedParams{durationMs, distancePercent}; }
+
+    static constexpr FlipParams of(const segue_params& params) {
+        return FlipParams{params.duration_ms, params.distance_percent};
+    }
+    constexpr void storeIn(segue_params& params) const {
+        params.duration_ms = durationMs;
+        params.distance_percent = distancePercent;
+    }
+};
+
+inline constexpr ParameterDeclaration kFlipParameters[] = {
+    {.name = "duration",
+     .field = fieldAt<&segue_params::duration_ms>(),
+     .unit = "ms",
+     .defaultValue = FlipParams::kDefaultDurationMs,
+     .defaultSource = SEGUE_DEFAULT_VALUE,
+     .minValue = 1,
+     .maxValue = kLongestDurationMs,
+     .meaning = "how long the turn lasts",
+     .editor = {}},
+    {.name = "distance",
+     .field = fieldAt<&segue_params::distance_percent>(),
+     .unit = "%",
+     .defaultValue = FlipParams::kDefaultDistancePercent,
+     .defaultSource = SEGUE_DEFAULT_VALUE,
+     .minValue = 1,
+     .maxValue = FlipParams::kMostDistancePercent,
+     .meaning = "how far the eye stands from the card, in widths of the picture",
+     .editor = {SEGUE_EDITOR_GEOMETRIC, 0.5,
+                "the eye's distance from the card: 10^(4v) % of the width (0 is 1 %, 0.5 100 %, 1 10000 %)"}},
 };
 
 }  // namespace segue

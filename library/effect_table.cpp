@@ -1,8 +1,12 @@
-// The effects as data: names, descriptions and parameters, with their defaults and valid
-// ranges; and the turning of parameters into what each transition is asked for.
+// The effects as data, made from each effect's own parameter declarations: the table
+// that segue_effect_describe shows, and the named, packed and editors' access to
+// segue_params through it.
 
 #include "library/effect_table.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -10,148 +14,296 @@ namespace segue::library {
 
 namespace {
 
-constexpr int64_t kLongestDurationMs = INT32_MAX;  // the flips divide by the duration as a signed number
-constexpr int64_t kFarthestCoordinate = INT32_MAX;  // rows and columns are counted as signed numbers
-
-const segue_parameter_info kFlipParameters[] = {
-    {"duration", "how long the turn lasts", "ms", 1000, "1000", 1, kLongestDurationMs},
-    {"distance", "how far the eye stands from the card, in widths of the picture", "%", 100, "100", 1, 10000},
+// A number's digits, made at compile time: the default as a person reads it.
+struct DecimalText {
+    char text[24] = {};
 };
 
-const segue_parameter_info kRippleParameters[] = {
-    {"left", "first column of the rectangle the waves stay in", "px", 0, "0", 0, kFarthestCoordinate},
-    {"top", "first row of the rectangle", "px", 0, "0", 0, kFarthestCoordinate},
-    {"right", "column after the rectangle's last (cut to the picture)", "px", 0, "the picture's width", 0,
-     kFarthestCoordinate},
-    {"bottom", "row after the rectangle's last (cut to the picture)", "px", 0, "the picture's height", 0,
-     kFarthestCoordinate},
-    {"keep_expanding", "1: the waves run on out to the rim in the second half; 0: they stand", "", 1, "1", 0, 1},
-};
-
-const segue_parameter_info kClockParameters[] = {
-    {"duration", "how long the hand takes for its turn", "ms", 1500, "1500", 1, kLongestDurationMs},
-};
-
-const segue_parameter_info kSplitParameters[] = {
-    {"duration", "how long the split lasts", "ms", 1000, "1000", 1, kLongestDurationMs},
-    {"slope", "how far each row trails the row above, in pixels of travel", "%", 100, "100", 5, 2000},
-};
-
-const segue_effect_info kEffects[] = {
-    {SEGUE_EFFECT_FLIP_BLACK, "flip_black",
-     "the picture turns like a card about its vertical centre line, in perspective, over black",
-     std::size(kFlipParameters), kFlipParameters},
-    {SEGUE_EFFECT_FLIP_WHITE, "flip_white",
-     "the picture turns like a card about its vertical centre line, in perspective, over white",
-     std::size(kFlipParameters), kFlipParameters},
-    {SEGUE_EFFECT_RIPPLE, "ripple",
-     "waves spread from the centre of a rectangle while the outgoing picture fades into the incoming one (4000 ms)",
-     std::size(kRippleParameters), kRippleParameters},
-    {SEGUE_EFFECT_CLOCK, "clock", "a hand sweeps once round from 12 o'clock, uncovering the incoming picture",
-     std::size(kClockParameters), kClockParameters},
-    {SEGUE_EFFECT_SPLIT, "split",
-     "the outgoing picture parts along its centre line over the incoming one, rows nearer the top first",
-     std::size(kSplitParameters), kSplitParameters},
-};
-
-// Where each named parameter lives in segue_params.
-void storeParameter(segue_params& params, const char* name, int64_t value) {
-    const auto asUnsigned = static_cast<uint32_t>(value);
-    if (std::strcmp(name, "duration") == 0) params.duration_ms = asUnsigned;
-    if (std::strcmp(name, "distance") == 0) params.distance_percent = asUnsigned;
-    if (std::strcmp(name, "left") == 0) params.rect_left = asUnsigned;
-    if (std::strcmp(name, "top") == 0) params.rect_top = asUnsigned;
-    if (std::strcmp(name, "right") == 0) params.rect_right = asUnsigned;
-    if (std::strcmp(name, "bottom") == 0) params.rect_bottom = asUnsigned;
-    if (std::strcmp(name, "keep_expanding") == 0) params.keep_expanding = static_cast<int32_t>(value);
-    if (std::strcmp(name, "slope") == 0) params.slope_percent = asUnsigned;
+constexpr DecimalText decimalText(int64_t value) {
+    DecimalText decimal;
+    char reversed[24] = {};
+    size_t length = 0;
+    uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        reversed[length++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    size_t at = 0;
+    if (value < 0) decimal.text[at++] = '-';
+    while (length > 0) decimal.text[at++] = reversed[--length];
+    return decimal;
 }
 
-segue_params paramsFor(segue_effect effect) {
-    segue_params params{};
-    params.effect = effect;
-    return params;
+constexpr const char* defaultTextOf(const ParameterDeclaration& declaration, const DecimalText& digits) {
+    switch (declaration.defaultSource) {
+        case SEGUE_DEFAULT_PICTURE_WIDTH:
+            return "the picture's width";
+        case SEGUE_DEFAULT_PICTURE_HEIGHT:
+            return "the picture's height";
+        default:
+            return digits.text;
+    }
+}
+
+// One effect's parameters as the C API shows them, laid out at compile time.
+template <const auto& Declarations>
+struct ParameterTable {
+    static constexpr size_t kCount = std::size(Declarations);
+
+    static constexpr std::array<DecimalText, kCount> kDefaultDigits = [] {
+        std::array<DecimalText, kCount> digits{};
+        for (size_t i = 0; i < kCount; ++i) digits[i] = decimalText(Declarations[i].defaultValue);
+        return digits;
+    }();
+
+    static constexpr std::array<segue_parameter_info, kCount> kInfo = [] {
+        std::array<segue_parameter_info, kCount> info{};
+        for (size_t i = 0; i < kCount; ++i) {
+            const ParameterDeclaration& d = Declarations[i];
+            // A default that follows the picture has no number of its own.
+            const int64_t fixedDefault = d.defaultSource == SEGUE_DEFAULT_VALUE ? d.defaultValue : 0;
+            info[i] = segue_parameter_info{d.name,         d.meaning,   d.unit,     fixedDefault,
+                                           defaultTextOf(d, kDefaultDigits[i]), d.minValue, d.maxValue};
+        }
+        return info;
+    }();
+
+    static constexpr std::array<segue_parameter_details, kCount> kDetails = [] {
+        std::array<segue_parameter_details, kCount> details{};
+        for (size_t i = 0; i < kCount; ++i) {
+            const ParameterDeclaration& d = Declarations[i];
+            details[i] = segue_parameter_details{d.name,
+                                                 d.defaultSource,
+                                                 d.editor.scale,
+                                                 d.editor.defaultPosition,
+                                                 d.editor.meaning,
+                                                 d.group != nullptr ? d.group->name : nullptr,
+                                                 d.group != nullptr ? d.group->meaning : nullptr,
+                                                 d.exceeds};
+        }
+        return details;
+    }();
+};
+
+// What the library knows of one effect: its table, and how its plug-in packs it.
+struct Effect {
+    segue_effect_info info;
+    const ParameterDeclaration* declarations;
+    const segue_parameter_details* details;
+    const char* packing;
+    PackedParams (*pack)(const segue_params& params);
+    PackedParams (*packNearest)(const segue_params& params);
+    void (*unpack)(uint32_t param1, uint32_t param2, segue_params& params);
+    uint32_t (*duration)(const segue_params& params);
+};
+
+template <typename Params>
+constexpr Params packableOf(const Params& params) {
+    if constexpr (requires { params.packable(); }) {
+        return params.packable();
+    } else {
+        return params;
+    }
+}
+
+template <typename Params>
+constexpr uint32_t durationOf(const segue_params& params) {
+    if constexpr (requires { Params::kDurationMs; }) {
+        return Params::kDurationMs;
+    } else {
+        return Params::of(params).durationMs;
+    }
+}
+
+template <typename Params, const auto& Declarations>
+constexpr Effect effect(segue_effect number, const char* name, const char* description) {
+    using Table = ParameterTable<Declarations>;
+    return Effect{
+        segue_effect_info{number, name, description, Table::kCount, Table::kInfo.data()},
+        Declarations,
+        Table::kDetails.data(),
+        Params::kPacking,
+        [](const segue_params& params) { return Params::of(params).pack(); },
+        [](const segue_params& params) { return packableOf(Params::of(params)).pack(); },
+        [](uint32_t param1, uint32_t param2, segue_params& params) { Params::unpack(param1, param2).storeIn(params); },
+        durationOf<Params>,
+    };
+}
+
+#define SEGUE_TEXT_OF(value) #value
+#define SEGUE_TEXT(value) SEGUE_TEXT_OF(value)
+
+constexpr Effect kEffects[] = {
+    effect<FlipParams, kFlipParameters>(
+        SEGUE_EFFECT_FLIP_BLACK, "flip_black",
+        "the picture turns like a card about its vertical centre line, in perspective, over black"),
+    effect<FlipParams, kFlipParameters>(
+        SEGUE_EFFECT_FLIP_WHITE, "flip_white",
+        "the picture turns like a card about its vertical centre line, in perspective, over white"),
+    effect<RippleParams, kRippleParameters>(SEGUE_EFFECT_RIPPLE, "ripple",
+                                            "waves spread from the centre of a rectangle while the outgoing picture "
+                                            "fades into the incoming one (" SEGUE_TEXT(SEGUE_RIPPLE_DURATION_MS) " ms)"),
+    effect<ClockParams, kClockParameters>(SEGUE_EFFECT_CLOCK, "clock",
+                                          "a hand sweeps once round from 12 o'clock, uncovering the incoming picture"),
+    effect<SplitParams, kSplitParameters>(
+        SEGUE_EFFECT_SPLIT, "split",
+        "the outgoing picture parts along its centre line over the incoming one, rows nearer the top first"),
+};
+
+#undef SEGUE_TEXT
+#undef SEGUE_TEXT_OF
+
+const Effect* effectOf(segue_effect number) {
+    const auto index = static_cast<size_t>(number);
+    return index < std::size(kEffects) ? &kEffects[index] : nullptr;
+}
+
+const ParameterDeclaration* declarationOf(const Effect& effect, const char* name) {
+    for (size_t i = 0; i < effect.info.parameter_count; ++i) {
+        if (std::strcmp(effect.declarations[i].name, name) == 0) return &effect.declarations[i];
+    }
+    return nullptr;
+}
+
+int64_t defaultOf(const ParameterDeclaration& declaration, uint32_t width, uint32_t height) {
+    switch (declaration.defaultSource) {
+        case SEGUE_DEFAULT_PICTURE_WIDTH:
+            return width;
+        case SEGUE_DEFAULT_PICTURE_HEIGHT:
+            return height;
+        default:
+            return declaration.defaultValue;
+    }
+}
+
+// An editor's position, already in [0, 1], as the value it stands for.
+int64_t valueAtPosition(const ParameterDeclaration& declaration, double position, uint32_t width, uint32_t height) {
+    const auto fraction = [position](uint32_t size) { return static_cast<int64_t>(std::floor(position * size)); };
+    switch (declaration.editor.scale) {
+        case SEGUE_EDITOR_GEOMETRIC: {
+            const auto least = static_cast<double>(declaration.minValue);
+            const auto most = static_cast<double>(declaration.maxValue);
+            return std::lround(least * std::pow(most / least, position));
+        }
+        case SEGUE_EDITOR_FRACTION_OF_WIDTH:
+            return fraction(width);
+        case SEGUE_EDITOR_FRACTION_OF_HEIGHT:
+            return fraction(height);
+        case SEGUE_EDITOR_FLAG:
+            return position >= 0.5 ? 1 : 0;
+        default:
+            return declaration.defaultValue;
+    }
 }
 
 }  // namespace
 
 const segue_effect_info* describeEffect(segue_effect effect) {
-    const auto index = static_cast<size_t>(effect);
-    return index < std::size(kEffects) ? &kEffects[index] : nullptr;
+    const Effect* found = effectOf(effect);
+    return found != nullptr ? &found->info : nullptr;
+}
+
+const segue_parameter_details* describeParameter(segue_effect effect, size_t index) {
+    const Effect* found = effectOf(effect);
+    return found != nullptr && index < found->info.parameter_count ? &found->details[index] : nullptr;
+}
+
+const char* describePacking(segue_effect effect) {
+    const Effect* found = effectOf(effect);
+    return found != nullptr ? found->packing : nullptr;
 }
 
 size_t effectCount() { return std::size(kEffects); }
 
-FlipParams flipParams(const segue_params& params) { return FlipParams{params.duration_ms, params.distance_percent}; }
-
-RippleParams rippleParams(const segue_params& params) {
-    return RippleParams{params.rect_left, params.rect_top, params.rect_right, params.rect_bottom,
-                        params.keep_expanding != 0};
-}
-
-ClockParams clockParams(const segue_params& params) { return ClockParams{params.duration_ms}; }
-
-SplitParams splitParams(const segue_params& params) { return SplitParams{params.duration_ms, params.slope_percent}; }
+FlipParams flipParams(const segue_params& params) { return FlipParams::of(params); }
+RippleParams rippleParams(const segue_params& params) { return RippleParams::of(params); }
+ClockParams clockParams(const segue_params& params) { return ClockParams::of(params); }
+SplitParams splitParams(const segue_params& params) { return SplitParams::of(params); }
 
 segue_status defaultParams(segue_effect effect, uint32_t width, uint32_t height, segue_params& params) {
-    const segue_effect_info* info = describeEffect(effect);
-    if (info == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
-    params = paramsFor(effect);
-    for (size_t i = 0; i < info->parameter_count; ++i) {
-        storeParameter(params, info->parameters[i].name, info->parameters[i].default_value);
-    }
-    if (effect == SEGUE_EFFECT_RIPPLE) {
-        params.rect_right = width;
-        params.rect_bottom = height;
+    const Effect* found = effectOf(effect);
+    if (found == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
+    params = segue_params{};
+    params.effect = effect;
+    for (size_t i = 0; i < found->info.parameter_count; ++i) {
+        const ParameterDeclaration& declaration = found->declarations[i];
+        declaration.field.write(params, defaultOf(declaration, width, height));
     }
     return SEGUE_OK;
 }
 
 segue_status paramsFromPacked(segue_effect effect, uint32_t param1, uint32_t param2, segue_params& params) {
-    params = paramsFor(effect);
-    switch (effect) {
-        case SEGUE_EFFECT_FLIP_BLACK:
-        case SEGUE_EFFECT_FLIP_WHITE: {
-            const FlipParams flip = FlipParams::unpack(param1, param2);
-            params.duration_ms = flip.durationMs;
-            params.distance_percent = flip.distancePercent;
-            return SEGUE_OK;
-        }
-        case SEGUE_EFFECT_RIPPLE: {
-            const RippleParams ripple = RippleParams::unpack(param1, param2);
-            params.rect_left = ripple.left;
-            params.rect_top = ripple.top;
-            params.rect_right = ripple.right;
-            params.rect_bottom = ripple.bottom;
-            params.keep_expanding = ripple.keepExpanding ? 1 : 0;
-            return SEGUE_OK;
-        }
-        case SEGUE_EFFECT_CLOCK:
-            params.duration_ms = ClockParams::unpack(param1, param2).durationMs;
-            return SEGUE_OK;
-        case SEGUE_EFFECT_SPLIT: {
-            const SplitParams split = SplitParams::unpack(param1, param2);
-            params.duration_ms = split.durationMs;
-            params.slope_percent = split.slopePercent;
-            return SEGUE_OK;
-        }
-        case SEGUE_EFFECT_MAX_ENUM:
-            break;
-    }
-    return SEGUE_ERROR_UNKNOWN_EFFECT;
+    const Effect* found = effectOf(effect);
+    if (found == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
+    params = segue_params{};
+    params.effect = effect;
+    found->unpack(param1, param2, params);
+    return SEGUE_OK;
+}
+
+segue_status paramsToPacked(const segue_params& params, uint32_t& param1, uint32_t& param2) {
+    const Effect* found = effectOf(params.effect);
+    if (found == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
+    const PackedParams packed = found->pack(params);
+    if (packed.refusal != nullptr) return SEGUE_ERROR_NOT_PACKABLE;
+    param1 = packed.param1;
+    param2 = packed.param2;
+    return SEGUE_OK;
+}
+
+const char* packingRefusal(const segue_params& params) {
+    const Effect* found = effectOf(params.effect);
+    return found != nullptr ? found->pack(params).refusal : nullptr;
+}
+
+segue_status defaultPacked(segue_effect effect, uint32_t width, uint32_t height, uint32_t& param1, uint32_t& param2) {
+    segue_params params;
+    const segue_status status = defaultParams(effect, width, height, params);
+    if (status != SEGUE_OK) return status;
+    const PackedParams packed = effectOf(effect)->packNearest(params);
+    param1 = packed.param1;
+    param2 = packed.param2;
+    return SEGUE_OK;
+}
+
+segue_status durationOf(const segue_params& params, uint32_t& durationMs) {
+    const Effect* found = effectOf(params.effect);
+    if (found == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
+    durationMs = found->duration(params);
+    return SEGUE_OK;
 }
 
 segue_status setParameter(segue_params& params, const char* name, int64_t value) {
-    const segue_effect_info* info = describeEffect(params.effect);
-    if (info == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
-    for (size_t i = 0; i < info->parameter_count; ++i) {
-        const segue_parameter_info& parameter = info->parameters[i];
-        if (std::strcmp(parameter.name, name) != 0) continue;
-        if (value < parameter.min_value || value > parameter.max_value) return SEGUE_ERROR_PARAMETER_RANGE;
-        storeParameter(params, name, value);
-        return SEGUE_OK;
+    const Effect* found = effectOf(params.effect);
+    if (found == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
+    const ParameterDeclaration* declaration = declarationOf(*found, name);
+    if (declaration == nullptr) return SEGUE_ERROR_UNKNOWN_PARAMETER;
+    if (value < declaration->minValue || value > declaration->maxValue) return SEGUE_ERROR_PARAMETER_RANGE;
+    declaration->field.write(params, value);
+    return SEGUE_OK;
+}
+
+segue_status getParameter(const segue_params& params, const char* name, int64_t& value) {
+    const Effect* found = effectOf(params.effect);
+    if (found == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
+    const ParameterDeclaration* declaration = declarationOf(*found, name);
+    if (declaration == nullptr) return SEGUE_ERROR_UNKNOWN_PARAMETER;
+    value = declaration->field.read(params);
+    return SEGUE_OK;
+}
+
+segue_status setParameterPosition(segue_params& params, const char* name, double position, uint32_t width,
+                                  uint32_t height) {
+    const Effect* found = effectOf(params.effect);
+    if (found == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
+    const ParameterDeclaration* declaration = declarationOf(*found, name);
+    if (declaration == nullptr || declaration->editor.scale == SEGUE_EDITOR_HIDDEN) {
+        return SEGUE_ERROR_UNKNOWN_PARAMETER;
     }
-    return SEGUE_ERROR_UNKNOWN_PARAMETER;
+    const double inUnitRange = std::isnan(position) ? 0.0 : std::clamp(position, 0.0, 1.0);
+    const int64_t value = valueAtPosition(*declaration, inUnitRange, width, height);
+    declaration->field.write(params, std::clamp(value, declaration->minValue, declaration->maxValue));
+    return SEGUE_OK;
 }
 
 }  // namespace segue::library

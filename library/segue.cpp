@@ -226,6 +226,8 @@ const char* segue_status_message(segue_status status) {
             return "the transition is finished: no in-order frame after the finish";
         case SEGUE_ERROR_THREADS:
             return "the threads to draw with could not be started";
+        case SEGUE_ERROR_NOT_PACKABLE:
+            return "a parameter's value cannot be carried by a plug-in's param1 and param2";
         case SEGUE_STATUS_MAX_ENUM:
             break;
     }
@@ -263,6 +265,43 @@ segue_status segue_params_set(segue_params* params, const char* name, int64_t va
     if (params == nullptr || name == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
     return segue::library::setParameter(*params, name, value);
 }
+
+segue_status segue_params_get(const segue_params* params, const char* name, int64_t* value) {
+    if (params == nullptr || name == nullptr || value == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    return segue::library::getParameter(*params, name, *value);
+}
+
+segue_status segue_params_set_position(segue_params* params, const char* name, double position, uint32_t width,
+                                       uint32_t height) {
+    if (params == nullptr || name == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    return segue::library::setParameterPosition(*params, name, position, width, height);
+}
+
+segue_status segue_params_to_packed(const segue_params* params, uint32_t* param1, uint32_t* param2) {
+    if (params == nullptr || param1 == nullptr || param2 == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    return segue::library::paramsToPacked(*params, *param1, *param2);
+}
+
+const char* segue_params_packing_refusal(const segue_params* params) {
+    return params != nullptr ? segue::library::packingRefusal(*params) : nullptr;
+}
+
+segue_status segue_params_default_packed(segue_effect effect, uint32_t width, uint32_t height, uint32_t* param1,
+                                         uint32_t* param2) {
+    if (param1 == nullptr || param2 == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    return segue::library::defaultPacked(effect, width, height, *param1, *param2);
+}
+
+segue_status segue_params_duration(const segue_params* params, uint32_t* duration_ms) {
+    if (params == nullptr || duration_ms == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    return segue::library::durationOf(*params, *duration_ms);
+}
+
+const segue_parameter_details* segue_effect_parameter_details(segue_effect effect, size_t index) {
+    return segue::library::describeParameter(effect, index);
+}
+
+const char* segue_effect_packing(segue_effect effect) { return segue::library::describePacking(effect); }
 
 segue_status segue_transition_create(const segue_params* params, const segue_format* format,
                                      segue_transition** transition) {

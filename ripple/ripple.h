@@ -41,8 +41,8 @@ struct RippleTransition {
     static constexpr bool kPresentsAfterFinalCopy = false;
     // Every frame writes the same pixels (the rectangle's disc), from the pictures alone.
     static constexpr bool kFramesStandAlone = true;
-    static constexpr uint32_t kRippleDurationMs = 4000;
-    static constexpr double kProgressPerMs = 0.00025;  // t reaches 1 at 4000 ms
+    static constexpr uint32_t kRippleDurationMs = RippleParams::kDurationMs;
+    static constexpr double kProgressPerMs = 0.00025;  // t reaches 1 at the end
     static constexpr double kFadeStart = 0.4;
     static constexpr double kFadePerProgress = 426.6666666666667;  // 256 over the last 60 %
     static constexpr int32_t kFullWeight = 256;

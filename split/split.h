@@ -21,9 +21,9 @@ struct SplitTransition {
     // frame rewrites its started rows whole from the pictures.
     static constexpr bool kFramesStandAlone = true;
     // The slope percent is used unchanged only within these bounds (inclusive).
-    static constexpr uint32_t kMinSlopePercent = 5;
-    static constexpr uint32_t kMaxSlopePercent = 2000;
-    static constexpr uint32_t kDefaultSlopePercent = 100;
+    static constexpr uint32_t kMinSlopePercent = SplitParams::kMinSlopePercent;
+    static constexpr uint32_t kMaxSlopePercent = SplitParams::kMaxSlopePercent;
+    static constexpr uint32_t kDefaultSlopePercent = SplitParams::kDefaultSlopePercent;
     static constexpr double kPercent = 0.01;
 
     // What this call was asked for.

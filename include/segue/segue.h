@@ -96,6 +96,7 @@ typedef enum segue_status {
     SEGUE_ERROR_OUT_OF_MEMORY,
     SEGUE_ERROR_FINISHED,            /* an in-order frame after segue_transition_finish */
     SEGUE_ERROR_THREADS,             /* the threads asked for could not be started */
+    SEGUE_ERROR_NOT_PACKABLE,        /* a value that a plug-in's param1 and param2 cannot carry */
     SEGUE_STATUS_MAX_ENUM = 0x7FFFFFFF /* no status: keeps the type 32 bits wide */
 } segue_status;
 
@@ -133,12 +134,53 @@ typedef struct segue_effect_info {
     const segue_parameter_info* parameters;
 } segue_effect_info;
 
+/* How an editor shows a parameter: as a position from 0 to 1 on a slider or a checkbox,
+ * which segue_params_set_position turns into the parameter's value. */
+typedef enum segue_editor_scale {
+    SEGUE_EDITOR_HIDDEN = 0,        /* not shown: the editor's own timeline sets it (a duration) */
+    SEGUE_EDITOR_GEOMETRIC,         /* min * (max / min)^v, rounded to the nearest whole number */
+    SEGUE_EDITOR_FRACTION_OF_WIDTH, /* v times the picture's width, rounded down */
+    SEGUE_EDITOR_FRACTION_OF_HEIGHT,/* v times the picture's height, rounded down */
+    SEGUE_EDITOR_FLAG,              /* 1 from v = 0.5 on, else 0 */
+    SEGUE_EDITOR_SCALE_MAX_ENUM = 0x7FFFFFFF
+} segue_editor_scale;
+
+/* Where a parameter's default comes from. */
+typedef enum segue_default_source {
+    SEGUE_DEFAULT_VALUE = 0,          /* default_value itself */
+    SEGUE_DEFAULT_PICTURE_WIDTH,      /* the width of the pictures drawn */
+    SEGUE_DEFAULT_PICTURE_HEIGHT,     /* their height */
+    SEGUE_DEFAULT_SOURCE_MAX_ENUM = 0x7FFFFFFF
+} segue_default_source;
+
+/* What segue_parameter_info does not say of a parameter (it keeps its layout). */
+typedef struct segue_parameter_details {
+    const char* name;                    /* as in segue_parameter_info */
+    segue_default_source default_source;
+    segue_editor_scale editor_scale;
+    double editor_default;               /* the position, 0 to 1, that stands for the default */
+    const char* editor_meaning;          /* one line: what the position means */
+    /* Parameters given together, as one setting of several values in the order of the
+     * table ("rect": left, top, right, bottom); NULL for a parameter given alone. */
+    const char* group;
+    const char* group_meaning;           /* one line for the whole group, or NULL */
+    /* In a group: the member that this one must exceed for the group to hold anything
+     * (right exceeds left), or NULL. */
+    const char* exceeds;
+} segue_parameter_details;
+
 /* How many effects there are; they are numbered 0 .. count - 1 (segue_effect). */
 SEGUE_API size_t segue_effect_count(void);
 /* The effect's description, or NULL for a number that is no effect. */
 SEGUE_API const segue_effect_info* segue_effect_describe(segue_effect effect);
 /* The effect of that name. */
 SEGUE_API segue_status segue_effect_find(const char* name, segue_effect* effect);
+/* More of the effect's parameter at `index` (as in its segue_effect_info), or NULL for
+ * an effect or index that is none. */
+SEGUE_API const segue_parameter_details* segue_effect_parameter_details(segue_effect effect, size_t index);
+/* One line on how a CGEffect call of the effect's plug-in packs the parameters into
+ * param1 and param2, and what the packed form cannot hold; NULL for no effect. */
+SEGUE_API const char* segue_effect_packing(segue_effect effect);
 
 /* ---- Parameters ----------------------------------------------------------------------- */
 
@@ -172,6 +214,38 @@ SEGUE_API segue_status segue_params_from_packed(segue_effect effect, uint32_t pa
  * its valid range. The ripple's rectangle is four parameters: "left", "top", "right",
  * "bottom". */
 SEGUE_API segue_status segue_params_set(segue_params* params, const char* name, int64_t value);
+
+/* The value of the named parameter of params->effect as params hold it. */
+SEGUE_API segue_status segue_params_get(const segue_params* params, const char* name, int64_t* value);
+
+/* Sets the named parameter from an editor's position (see segue_editor_scale) for
+ * pictures of width x height: a position below 0 or NaN counts as 0, above 1 as 1. A
+ * parameter that editors do not show (SEGUE_EDITOR_HIDDEN) is refused with
+ * SEGUE_ERROR_UNKNOWN_PARAMETER. */
+SEGUE_API segue_status segue_params_set_position(segue_params* params, const char* name, double position,
+                                                 uint32_t width, uint32_t height);
+
+/* param1 and param2 as a CGEffect call of the effect's plug-in takes them, so that
+ * segue_params_from_packed gives params back. What the packed form cannot hold (the
+ * ripple's right or bottom past 999, left past 4294967, or a rectangle of right and
+ * bottom 0 whose waves keep expanding, which the plug-in would read as standing) is
+ * refused with SEGUE_ERROR_NOT_PACKABLE, never cut: segue_params_packing_refusal says
+ * which parameter. Nothing is written on a refusal. */
+SEGUE_API segue_status segue_params_to_packed(const segue_params* params, uint32_t* param1, uint32_t* param2);
+
+/* One line naming the parameter that segue_params_to_packed cannot pack, or NULL when
+ * params pack (or name no effect). */
+SEGUE_API const char* segue_params_packing_refusal(const segue_params* params);
+
+/* The defaults for pictures of width x height, packed: where a default lies beyond what
+ * the packed form holds (the ripple's rectangle on a picture wider or taller than 999),
+ * the nearest value that it holds (999). */
+SEGUE_API segue_status segue_params_default_packed(segue_effect effect, uint32_t width, uint32_t height,
+                                                   uint32_t* param1, uint32_t* param2);
+
+/* How long a transition of params lasts, in milliseconds: its duration parameter, or the
+ * effect's fixed length (the ripple's 4000 ms). */
+SEGUE_API segue_status segue_params_duration(const segue_params* params, uint32_t* duration_ms);
 
 /* ---- Transitions ---------------------------------------------------------------------- */
 
