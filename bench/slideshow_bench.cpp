@@ -78,7 +78,7 @@ void seguePipeline(benchmark::State& state, const std::string& effect) {
     pictureIntoSurface(builtinOutgoingPicture(kWidth, kHeight), from);
     pictureIntoSurface(builtinIncomingPicture(kWidth, kHeight), to);
     TransitionSettings settings;
-    settings.durationMs = kTransitionMs;  // the ripple lasts its own 4000 ms
+    settings.parameters.named["duration"] = std::to_string(kTransitionMs);  // the ripple lasts its own
     SlideshowTransition transition(effect, kWidth, kHeight, 32, settings);
     const std::vector<uint32_t> times = animationTimes(transition.durationMs(), kFps);
     FrameConverter converter(kWidth, kHeight, 32);

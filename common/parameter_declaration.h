@@ -36,7 +36,7 @@ struct EditorMapping {
 // Parameters that a person gives together, as one setting of several values.
 struct ParameterGroup {
     const char* name;
-    const char* meaning;
+    const char* meaning;  // starts with what the group is, up to a comma: "the rectangle, ..."
 };
 
 struct ParameterDeclaration {

@@ -79,7 +79,8 @@ private:
     static constexpr PackedParams refused(const char* why) { return PackedParams{0, 0, why}; }
 };
 
-inline constexpr ParameterGroup kRippleRectangle{"rect", "the rectangle the waves stay in, in pixels, right and bottom exclusive"};
+inline constexpr ParameterGroup kRippleRectangle{"rect",
+                                                 "the rectangle, in pixels, that the waves stay in; right and bottom exclusive"};
 
 inline constexpr ParameterDeclaration kRippleParameters[] = {
     {.name = "left",

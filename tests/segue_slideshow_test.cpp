@@ -492,14 +492,23 @@ struct PackedParams {
     uint32_t param2;
 };
 
+// A setting as the slideshow was given it, if it was.
+std::optional<uint32_t> given(const TransitionSettings& t, const std::string& name) {
+    const auto found = t.parameters.named.find(name);
+    if (found == t.parameters.named.end()) return std::nullopt;
+    return static_cast<uint32_t>(std::stoul(found->second));
+}
+
 PackedParams packedParams(const std::string& effect, uint32_t width, uint32_t height, const TransitionSettings& t) {
-    if (effect == "ripple") return {segueRippleParam1(0, 0), segueRippleParam2(width, height, t.keepExpanding ? 1 : 0)};
+    if (effect == "ripple") {
+        return {segueRippleParam1(0, 0), segueRippleParam2(width, height, given(t, "keep_expanding").value_or(1))};
+    }
     PackedParams defaults{};
     packedDefaults(effectNamed(effect), width, height, defaults.param1, defaults.param2);
-    const std::optional<uint32_t> second = effect == "split" ? t.slopePercent
+    const std::optional<uint32_t> second = effect == "split" ? given(t, "slope")
                                            : effect == "clock" ? std::optional<uint32_t>{}
-                                                               : t.distancePercent;
-    return {t.durationMs.value_or(defaults.param1), second.value_or(defaults.param2)};
+                                                               : given(t, "distance");
+    return {given(t, "duration").value_or(defaults.param1), second.value_or(defaults.param2)};
 }
 
 // Each transition's frames as the slideshow draws them, 16 and 32 bits, with the
@@ -510,20 +519,21 @@ TEST(SlideshowFrames, EveryEffectDrawsWhatTheFrameLoopDraws) {
     constexpr uint32_t kWidth = 37;  // odd: 16-bit rows are padded
     constexpr uint32_t kHeight = 23;
     const std::vector<TransitionSettings> settingsCases = {
-        TransitionSettings{}, TransitionSettings{.durationMs = 700, .distancePercent = 250, .slopePercent = 300,
-                                                 .keepExpanding = false}};
+        TransitionSettings{},
+        TransitionSettings{.parameters = {.named = {{"duration", "700"}, {"distance", "250"}, {"slope", "300"},
+                                                    {"keep_expanding", "0"}}}}};
     for (const TransitionSettings& settings : settingsCases) {
         for (const uint32_t bpp : {16u, 32u}) {
             for (const std::string& effect : effectNames()) {
                 SCOPED_TRACE(effect + " at " + std::to_string(bpp) +
-                             (settings.durationMs ? ", all settings given" : ", its own settings"));
+                             (given(settings, "duration") ? ", all settings given" : ", its own settings"));
                 MemorySurface from(kWidth, kHeight, bpp);
                 MemorySurface to(kWidth, kHeight, bpp);
                 pictureIntoSurface(builtinOutgoingPicture(kWidth, kHeight), from);
                 pictureIntoSurface(builtinIncomingPicture(kWidth, kHeight), to);
                 SlideshowTransition transition(effect, kWidth, kHeight, bpp, settings);
                 const uint32_t duration = transition.durationMs();
-                EXPECT_EQ(duration, effect == "ripple" ? 4000u : settings.durationMs.value_or(duration));
+                EXPECT_EQ(duration, effect == "ripple" ? 4000u : given(settings, "duration").value_or(duration));
                 const std::vector<uint32_t> times = {0, duration / 5, duration / 3, duration / 2, duration - 1};
 
                 MemorySurface work(kWidth, kHeight, bpp);

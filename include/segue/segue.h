@@ -163,7 +163,7 @@ typedef struct segue_parameter_details {
     /* Parameters given together, as one setting of several values in the order of the
      * table ("rect": left, top, right, bottom); NULL for a parameter given alone. */
     const char* group;
-    const char* group_meaning;           /* one line for the whole group, or NULL */
+    const char* group_meaning;           /* one line for the whole group, what it is up to the first comma */
     /* In a group: the member that this one must exceed for the group to hold anything
      * (right exceeds left), or NULL. */
     const char* exceeds;

@@ -98,6 +98,21 @@ struct NoisySurfaces {
     MemorySurface to;
 };
 
+// The bench's duration, for the effects that take one (the ripple keeps its own).
+void setCallDuration(segue_params& params, uint32_t durationMs) {
+    segue_params_set(&params, "duration", durationMs);
+}
+
+// A plug-in call's param1 and param2: the effect's defaults, packed as far as the packed
+// form holds them, with the bench's duration.
+void packedCall(segue_effect effect, const BenchOptions& options, uint32_t& param1, uint32_t& param2) {
+    packedDefaults(effect, options.width, options.height, param1, param2);
+    segue_params params;
+    segue_params_from_packed(effect, param1, param2, &params);
+    setCallDuration(params, options.durationMs);
+    segue_params_to_packed(&params, &param1, &param2);
+}
+
 // Frames and whole-frame copies in turns, so that both meet the same machine.
 FrameFigures measureFrames(const FrameCase& frameCase, const BenchOptions& options) {
     NoisySurfaces surfaces(options);
@@ -106,7 +121,7 @@ FrameFigures measureFrames(const FrameCase& frameCase, const BenchOptions& optio
     const MemorySurface& to = surfaces.to;
     segue_params params;
     segue_params_default(frameCase.effect, options.width, options.height, &params);
-    if (frameCase.effect != SEGUE_EFFECT_RIPPLE) params.duration_ms = options.durationMs;
+    setCallDuration(params, options.durationMs);
     const segue_format format{work.width(), work.height(), work.bitsPerPixel(), work.pitch()};
     timedRunNs(frameCase, params, format, options.threads, from, to, work);  // the first run pays for memory's first use
     std::vector<double> frames;
@@ -146,13 +161,9 @@ CallFigures playThroughCGEffect(std::string_view name, const std::string& path, 
     MemorySurface& work = surfaces.work;
     MemorySurface& from = surfaces.from;
     MemorySurface& to = surfaces.to;
-    uint32_t param1 = options.durationMs;
+    uint32_t param1 = 0;
     uint32_t param2 = 0;
-    if (name == "ripple") {
-        packedDefaults(SEGUE_EFFECT_RIPPLE, options.width, options.height, param1, param2);
-    } else if (name == "split") {
-        param2 = 100;
-    }
+    packedCall(effectNamed(std::string(name)), options, param1, param2);
     int32_t running = 1;
     RECT screenRect{0, 0, static_cast<LONG>(options.width), static_cast<LONG>(options.height)};
     const auto start = std::chrono::steady_clock::now();

@@ -25,12 +25,15 @@ using segue::effectList;
 
 const std::string kSideLimit = "each side 1 to 16384";
 
-// The help's way of writing the ripple's flag pair: CLI11 would print the negated name
-// with its flag value ("--no-keep-expanding{false}"), which reads like a default.
+// The help's way of writing a flag pair: CLI11 would print the negated name with its
+// flag value ("--no-keep-expanding{false}"), which reads like a default.
 class SegueFormatter : public CLI::Formatter {
 public:
     std::string make_option_name(const CLI::Option* option, bool positional) const override {
-        if (option->check_lname("no-keep-expanding")) return "--keep-expanding / --no-keep-expanding";
+        for (const segue::ParameterSetting& setting : segue::parameterSettings()) {
+            const std::string negated = "no-" + setting.option.substr(2);
+            if (setting.flag && option->check_lname(negated)) return setting.option + " / --" + negated;
+        }
         return CLI::Formatter::make_option_name(option, positional);
     }
 };
@@ -71,24 +74,36 @@ CLI::Validator seconds(double most) {
         "", "seconds");
 }
 
+// The effects' parameters by name, one option for each setting of the library's table.
+void addParameterSettings(CLI::App* command, segue::ParameterOptions& options) {
+    for (const segue::ParameterSetting& setting : segue::parameterSettings()) {
+        const std::string name = setting.name;
+        if (setting.flag) {
+            command->add_flag_function(
+                setting.option + ",!--no-" + setting.option.substr(2),
+                [&options, name](int64_t count) { options.named[name] = count > 0 ? "1" : "0"; }, setting.help);
+        } else if (setting.members.size() > 1) {
+            command->add_option_function<std::string>(
+                setting.option, [&options, name](const std::string& text) { options.named[name] = text; }, setting.help)
+                ->type_name(setting.valueNames());
+        } else {
+            command->add_option_function<std::string>(
+                setting.option, [&options, name](const std::string& text) { options.named[name] = text; }, setting.help)
+                ->type_name("UINT")
+                ->check(kAnyWholeNumber);
+        }
+    }
+}
+
 // Every subcommand that draws an effect takes its parameters by name, or packed as a
 // plug-in takes them; its help ends with what each effect takes.
 void addParameterOptions(CLI::App* command, segue::ParameterOptions& options) {
-    command->add_option("--duration", options.duration, "Milliseconds the effect lasts (not the ripple: 4000)")
-        ->check(kAnyWholeNumber);
-    command->add_option("--distance", options.distance, "The flips: the eye's distance from the card, % of the width")
-        ->check(kAnyWholeNumber);
-    command->add_option("--rect", options.rect,
-                        "The ripple: its rectangle LEFT,TOP,RIGHT,BOTTOM in pixels, right and bottom exclusive");
-    command->add_flag_function(
-        "--keep-expanding,!--no-keep-expanding", [&options](int64_t count) { options.keepExpanding = count > 0; },
-        "The ripple: the waves run on out to the rim, or stand (default: keep expanding)");
-    command->add_option("--slope", options.slope, "The split: how far each row trails the one above, % of a pixel")
-        ->check(kAnyWholeNumber);
-    command->add_option("--param1", options.param1, "param1 as a plug-in takes it (instead of the named options)")
-        ->check(kAnyWholeNumber);
-    command->add_option("--param2", options.param2, "param2 as a plug-in takes it (instead of the named options)")
-        ->check(kAnyWholeNumber);
+    addParameterSettings(command, options);
+    const std::string unset =
+        ", instead of the named options (unset: the default packed, or the nearest value the packed form holds "
+        "where it cannot hold the default; each effect's --param1/--param2 line below says how)";
+    command->add_option("--param1", options.param1, "param1 as a plug-in takes it" + unset)->check(kAnyWholeNumber);
+    command->add_option("--param2", options.param2, "param2 as a plug-in takes it" + unset)->check(kAnyWholeNumber);
     command->footer("Effects and their parameters (unset ones take the default):\n" + segue::describeEffects());
 }
 
@@ -271,22 +286,11 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
     show->add_option("--preset", options.preset,
                      "Encoder speed: fast, medium or slow (slower makes smaller files at the same quality)")
         ->capture_default_str();
-    show->add_option("--duration", options.transition.durationMs,
-                     "Milliseconds of each transition, 1 to " + std::to_string(kMaxSlideshowDurationMs) +
-                         " (default: the effect's own; the ripple always lasts 4000)")
-        ->check(wholeNumber(1, kMaxSlideshowDurationMs, "ms"));
-    show->add_option("--distance", options.transition.distancePercent,
-                     "The flips' viewing distance, % of the width (default 100)")
-        ->check(kAnyWholeNumber);
-    show->add_option("--slope", options.transition.slopePercent, "The split's slope, % (5 to 2000, default 100)")
-        ->check(kAnyWholeNumber);
-    show->add_flag_function(
-        "--keep-expanding,!--no-keep-expanding",
-        [&options](int64_t count) {
-            options.transition.keepExpanding = count > 0;
-            options.keepExpandingGiven = true;
-        },
-        "Whether the ripple's waves keep spreading to the end, or stand (default: keep expanding)");
+    addParameterSettings(show, options.transition.parameters);
+    show->footer("Each transition takes the settings of its effect and its own defaults for the rest; a setting "
+                 "that none of the effects chosen takes is refused, and a time in ms is at most " +
+                 std::to_string(kMaxSlideshowDurationMs) + " here.\nEffects and their parameters:\n" +
+                 segue::describeEffects());
     options.transition.threads = segue::threadsPerProcessor();
     addThreadsOption(show, options.transition.threads, "one per processor; the encoder has threads of its own");
     show->add_flag("--quiet", options.quiet, "No plan line and no progress line");

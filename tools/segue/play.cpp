@@ -163,8 +163,7 @@ PlayedFrames playThroughLibrary(const PlayOptions& options, const MemorySurface&
 // A plug-in library's CGEffect, called as a host calls it, every present shown.
 PlayedFrames playThroughPlugin(const PlayOptions& options, MemorySurface& from, MemorySurface& to,
                                MemorySurface& work, PlayWindow& window) {
-    if (options.parameters.duration || options.parameters.distance || options.parameters.rect ||
-        options.parameters.keepExpanding || options.parameters.slope) {
+    if (options.parameters.anyNamed()) {
         throw UsageError("--plugin: a plug-in takes --param1 and --param2, not named options");
     }
     const PluginLibrary plugin(options.pluginPath);

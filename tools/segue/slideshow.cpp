@@ -95,25 +95,36 @@ std::vector<std::string> effectsThatMayCome(const std::string& choice) {
 // render refuse it; cycle and random may bring every effect.
 void checkSettingsApply(const SlideshowOptions& options) {
     const std::string& effect = options.effect;
-    const TransitionSettings& t = options.transition;
     if (effect != "random" && !options.shuffle && options.seed) {
         throw UsageError("--seed: only --effect random and --shuffle draw from a seed (the effect is " + effect + ")");
     }
     slideshowEffects(effect, 0, 0);  // the names checked
     const std::vector<std::string> coming = effectsThatMayCome(effect);
-    const auto any = [&coming](auto reads) { return std::any_of(coming.begin(), coming.end(), reads); };
-    const auto refuse = [&effect](const std::string& option, const std::string& whose) {
-        throw UsageError(option + ": " + effect + " takes no such setting (" + whose + ")");
-    };
-    if (t.durationMs && !any([](const std::string& e) { return e != "ripple"; })) {
-        refuse("--duration", "the ripple always lasts 4000 ms");
+    for (const auto& [name, text] : options.transition.parameters.named) {
+        const ParameterSetting& setting = *settingNamed(name);
+        const bool taken = std::any_of(coming.begin(), coming.end(),
+                                       [&setting](const std::string& e) { return effectTakes(effectNamed(e), setting); });
+        if (!taken) {
+            throw UsageError(setting.option + ": " + effect + " takes no such setting (only " + readersOf(setting) +
+                             " take it)");
+        }
     }
-    if (t.distancePercent && !any([](const std::string& e) { return e == "flip_black" || e == "flip_white"; })) {
-        refuse("--distance", "it is the flips'");
-    }
-    if (t.slopePercent && !any([](const std::string& e) { return e == "split"; })) refuse("--slope", "it is the split's");
-    if (options.keepExpandingGiven && !any([](const std::string& e) { return e == "ripple"; })) {
-        refuse("--[no-]keep-expanding", "it is the ripple's");
+}
+
+// A slideshow's times are short: every setting in ms is held to kMaxSlideshowDurationMs.
+void checkDurations(const ParameterOptions& parameters) {
+    for (const auto& [name, text] : parameters.named) {
+        const ParameterSetting& setting = *settingNamed(name);
+        const segue_effect reader = setting.readers.front();
+        const segue_effect_info& info = *segue_effect_describe(reader);
+        for (size_t p = 0; p < info.parameter_count; ++p) {
+            if (setting.members.front() != info.parameters[p].name || std::string(info.parameters[p].unit) != "ms") continue;
+            const uint64_t value = std::strtoull(text.c_str(), nullptr, 10);
+            if (value < 1 || value > kMaxSlideshowDurationMs) {
+                throw UsageError(setting.option + " " + text + ": must be from 1 to " +
+                                 std::to_string(kMaxSlideshowDurationMs) + " ms");
+            }
+        }
     }
 }
 
@@ -138,19 +149,9 @@ void checkOptions(const SlideshowOptions& options) {
     parseColour(options.background);
     encoderPresetNamed(options.preset);
     checkSettingsApply(options);
-    const TransitionSettings& t = options.transition;
-    if (t.durationMs && (*t.durationMs < 1 || *t.durationMs > kMaxSlideshowDurationMs)) {
-        throw UsageError("--duration " + std::to_string(*t.durationMs) + ": must be from 1 to " +
-                         std::to_string(kMaxSlideshowDurationMs) + " ms");
-    }
-    // The ranges are the library's, checked before any work whichever effects come: the
-    // slope is the split's, the distance the flips'.
-    ParameterOptions slope;
-    slope.slope = t.slopePercent;
-    resolveParams(SEGUE_EFFECT_SPLIT, options.width, options.height, slope);
-    ParameterOptions distance;
-    distance.distance = t.distancePercent;
-    resolveParams(SEGUE_EFFECT_FLIP_BLACK, options.width, options.height, distance);
+    checkDurations(options.transition.parameters);
+    // The ranges are the library's, checked before any work whichever effects come.
+    checkSettingRanges(options.transition.parameters, options.width, options.height);
     const VideoFormat format = videoFormatFor(options.outPath);
     if (needsEvenSides(format) && (options.width % 2 != 0 || options.height % 2 != 0)) {
         throw UsageError("--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +

@@ -36,7 +36,6 @@ struct SlideshowOptions {
     uint32_t bitsPerPixel = 32;
     std::optional<int> quality;  // 0..100; empty: the format's default (a lossless .webp)
     TransitionSettings transition;
-    bool keepExpandingGiven = false;  // --[no-]keep-expanding was on the command line
     bool quiet = false;
     bool dryRun = false;  // print the plan and write nothing
 };

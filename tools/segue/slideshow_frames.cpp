@@ -6,16 +6,10 @@ namespace segue {
 
 namespace {
 
-// The library's parameters for the settings: the effect's own defaults wherever a
-// setting is left empty, the ripple over the whole picture.
+// The library's parameters for the settings that the effect takes: its own defaults
+// for the rest, the ripple over the whole picture.
 segue_params paramsFor(segue_effect effect, uint32_t width, uint32_t height, const TransitionSettings& settings) {
-    ParameterOptions options;
-    const bool flip = effect == SEGUE_EFFECT_FLIP_BLACK || effect == SEGUE_EFFECT_FLIP_WHITE;
-    if (effect != SEGUE_EFFECT_RIPPLE) options.duration = settings.durationMs;
-    if (flip) options.distance = settings.distancePercent;
-    if (effect == SEGUE_EFFECT_SPLIT) options.slope = settings.slopePercent;
-    if (effect == SEGUE_EFFECT_RIPPLE) options.keepExpanding = settings.keepExpanding;
-    return resolveParams(effect, width, height, options);
+    return resolveParams(effect, width, height, settings.parameters.takenBy(effect));
 }
 
 }  // namespace

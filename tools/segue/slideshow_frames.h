@@ -6,17 +6,15 @@
 #include <string>
 
 #include "platform/memory_surface.h"
+#include "tools/segue/effects.h"
 
 namespace segue {
 
-// What a slideshow may set of a transition; anything left empty is the effect's own
-// default. Each effect reads only the settings it has.
+// What a slideshow may set of its transitions: the named settings of the command line,
+// each read by the effects that take it; anything left unset is the effect's own default.
 struct TransitionSettings {
-    std::optional<uint32_t> durationMs;       // the flips, the clock and the split; the ripple lasts 4000 ms
-    std::optional<uint32_t> distancePercent;  // the flips: viewing distance, % of the width
-    std::optional<uint32_t> slopePercent;     // the split
-    bool keepExpanding = true;                // the ripple: the waves keep spreading to the end
-    uint32_t threads = 1;                     // that draw each frame, the caller's among them
+    ParameterOptions parameters;  // named settings only, never packed
+    uint32_t threads = 1;         // that draw each frame, the caller's among them
 };
 
 // One transition of a slideshow, drawn frame by frame into a work frame of its own:
