@@ -375,6 +375,133 @@ TEST(LibraryParams, NamedAndPackedParametersMeanTheSame) {
     EXPECT_EQ(segue_params_set(&flip, "slope", 100), SEGUE_ERROR_UNKNOWN_PARAMETER);
 }
 
+// Every parameter of every effect reads back what was set, and packs and unpacks to the
+// same parameters wherever the packed form can carry them.
+TEST(LibraryParams, GetAndPackedFormsRoundTripForEveryEffect) {
+    Random random(31);
+    for (size_t e = 0; e < segue_effect_count(); ++e) {
+        const auto effect = static_cast<segue_effect>(e);
+        const segue_effect_info& info = *segue_effect_describe(effect);
+        SCOPED_TRACE(info.name);
+        for (int round = 0; round < 200; ++round) {
+            segue_params params;
+            ASSERT_EQ(segue_params_default(effect, 640, 480, &params), SEGUE_OK);
+            for (size_t p = 0; p < info.parameter_count; ++p) {
+                const segue_parameter_info& parameter = info.parameters[p];
+                // Small values often, so that the ripple's rectangle packs.
+                const int64_t most = round % 2 == 0 ? std::min<int64_t>(parameter.max_value, 999) : parameter.max_value;
+                const int64_t value =
+                    parameter.min_value + static_cast<int64_t>(random.below(static_cast<uint32_t>(
+                                              std::min<int64_t>(most - parameter.min_value, UINT32_MAX - 1) + 1)));
+                ASSERT_EQ(segue_params_set(&params, parameter.name, value), SEGUE_OK);
+                int64_t read = -1;
+                ASSERT_EQ(segue_params_get(&params, parameter.name, &read), SEGUE_OK);
+                EXPECT_EQ(read, value) << parameter.name;
+            }
+            uint32_t param1 = 0;
+            uint32_t param2 = 0;
+            const segue_status packed = segue_params_to_packed(&params, &param1, &param2);
+            const char* refusal = segue_params_packing_refusal(&params);
+            if (packed == SEGUE_ERROR_NOT_PACKABLE) {
+                ASSERT_NE(refusal, nullptr);
+                continue;
+            }
+            ASSERT_EQ(packed, SEGUE_OK);
+            EXPECT_EQ(refusal, nullptr);
+            segue_params unpacked;
+            ASSERT_EQ(segue_params_from_packed(effect, param1, param2, &unpacked), SEGUE_OK);
+            EXPECT_EQ(std::memcmp(&unpacked, &params, sizeof params), 0) << param1 << " " << param2;
+        }
+        // A packed call reads back as the same call.
+        for (const auto& [param1, param2] : {std::pair<uint32_t, uint32_t>{1000, 0}, {4294967, 999999}, {0, 1000001},
+                                             {77, 2000}, {999999, 1999999}}) {
+            segue_params params;
+            ASSERT_EQ(segue_params_from_packed(effect, param1, param2, &params), SEGUE_OK);
+            uint32_t again1 = 0;
+            uint32_t again2 = 0;
+            ASSERT_EQ(segue_params_to_packed(&params, &again1, &again2), SEGUE_OK) << param1 << " " << param2;
+            segue_params again;
+            segue_params_from_packed(effect, again1, again2, &again);
+            EXPECT_EQ(std::memcmp(&again, &params, sizeof params), 0) << param1 << " " << param2;
+        }
+    }
+}
+
+// What the packed form cannot carry is refused, naming the parameter, and nothing is
+// written; the packed defaults stop at what it can carry.
+TEST(LibraryParams, PackingRefusesWhatThePackedFormCannotCarry) {
+    struct Case {
+        uint32_t left, top, right, bottom;
+        int32_t keepExpanding;
+        const char* named;  // the parameter the refusal names; nullptr: it packs
+    };
+    const Case cases[] = {
+        {0, 0, 1920, 1080, 1, "right"},       {0, 0, 999, 1000, 0, "bottom"},   {0, 1000, 999, 999, 1, "top"},
+        {4294967, 295, 999, 999, 1, nullptr}, {4294967, 296, 5, 5, 1, "left"},  {4294968, 0, 5, 5, 0, "left"},
+        {0, 0, 0, 0, 1, "keep_expanding"},    {0, 0, 0, 0, 0, nullptr},         {0, 0, 0, 1, 1, nullptr},
+        {0, 0, 999, 999, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        segue_params params;
+        segue_params_default(SEGUE_EFFECT_RIPPLE, 640, 480, &params);
+        params.rect_left = c.left;
+        params.rect_top = c.top;
+        params.rect_right = c.right;
+        params.rect_bottom = c.bottom;
+        params.keep_expanding = c.keepExpanding;
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + "," + std::to_string(c.right) + "," +
+                     std::to_string(c.bottom));
+        uint32_t param1 = 12345;
+        uint32_t param2 = 67890;
+        const segue_status status = segue_params_to_packed(&params, &param1, &param2);
+        const char* refusal = segue_params_packing_refusal(&params);
+        if (c.named == nullptr) {
+            EXPECT_EQ(status, SEGUE_OK);
+            EXPECT_EQ(refusal, nullptr);
+            continue;
+        }
+        EXPECT_EQ(status, SEGUE_ERROR_NOT_PACKABLE);
+        EXPECT_EQ(param1, 12345u);
+        EXPECT_EQ(param2, 67890u);
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_EQ(std::string(refusal).rfind(std::string(c.named) + ":", 0), 0u) << refusal;
+    }
+    EXPECT_GT(std::strlen(segue_status_message(SEGUE_ERROR_NOT_PACKABLE)), 10u);
+
+    uint32_t param1 = 0;
+    uint32_t param2 = 0;
+    ASSERT_EQ(segue_params_default_packed(SEGUE_EFFECT_RIPPLE, 1920, 1080, &param1, &param2), SEGUE_OK);
+    EXPECT_EQ(param1, 0u);
+    EXPECT_EQ(param2, 999u * 1000 + 999 + 1000000);
+    ASSERT_EQ(segue_params_default_packed(SEGUE_EFFECT_RIPPLE, 640, 480, &param1, &param2), SEGUE_OK);
+    EXPECT_EQ(param2, 640u * 1000 + 480 + 1000000);
+    ASSERT_EQ(segue_params_default_packed(SEGUE_EFFECT_SPLIT, 640, 480, &param1, &param2), SEGUE_OK);
+    EXPECT_EQ(param1, 1000u);
+    EXPECT_EQ(param2, 100u);
+    EXPECT_EQ(segue_params_default_packed(static_cast<segue_effect>(9), 640, 480, &param1, &param2),
+              SEGUE_ERROR_UNKNOWN_EFFECT);
+    EXPECT_EQ(segue_params_to_packed(nullptr, &param1, &param2), SEGUE_ERROR_NULL_ARGUMENT);
+}
+
+TEST(LibraryParams, GetAndDurationRefuseWhatIsNoParameter) {
+    segue_params clock;
+    segue_params_default(SEGUE_EFFECT_CLOCK, 64, 48, &clock);
+    int64_t value = 7;
+    EXPECT_EQ(segue_params_get(&clock, "slope", &value), SEGUE_ERROR_UNKNOWN_PARAMETER);
+    EXPECT_EQ(segue_params_get(&clock, nullptr, &value), SEGUE_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(value, 7);
+    uint32_t duration = 0;
+    ASSERT_EQ(segue_params_duration(&clock, &duration), SEGUE_OK);
+    EXPECT_EQ(duration, 1500u);
+    segue_params ripple;
+    segue_params_default(SEGUE_EFFECT_RIPPLE, 64, 48, &ripple);
+    ASSERT_EQ(segue_params_duration(&ripple, &duration), SEGUE_OK);
+    EXPECT_EQ(duration, 4000u);
+    ripple.effect = static_cast<segue_effect>(77);
+    EXPECT_EQ(segue_params_get(&ripple, "left", &value), SEGUE_ERROR_UNKNOWN_EFFECT);
+    EXPECT_EQ(segue_params_duration(&ripple, &duration), SEGUE_ERROR_UNKNOWN_EFFECT);
+}
+
 TEST(LibraryRefuses, BadInputWithAStatusAndWritesNothing) {
     segue_params clock;
     segue_params_default(SEGUE_EFFECT_CLOCK, 7, 5, &clock);
