@@ -199,9 +199,9 @@ void runBench(const BenchOptions& options) {
                 "beside a memcpy of one whole frame; other programs running meanwhile make every figure slower.\n\n",
                 options.width, options.height, options.bitsPerPixel, options.threads, options.threads == 1 ? "" : "s");
     printFrameTable(options);
-    std::printf("\nEach plug-in through CGEffect, as a host calls it, on one thread: %u ms (the ripple its own\n"
-                "4000 ms), every present counted.\n",
-                options.durationMs);
+    std::printf("\nEach plug-in through CGEffect, as a host calls it, on one thread: %u ms (%s),\n"
+                "every present counted.\n",
+                options.durationMs, fixedDurations().c_str());
     printCallTable(options);
 }
 

@@ -8,7 +8,7 @@ struct BenchOptions {
     uint32_t width = 1920;
     uint32_t height = 1080;
     uint32_t bitsPerPixel = 32;
-    uint32_t durationMs = 1000;  // of each plug-in call; the ripple always runs its 4000 ms
+    uint32_t durationMs = 1000;  // of each plug-in call of an effect that takes a duration
     uint32_t threads = 1;        // that draw each of the library's frames
 };
 

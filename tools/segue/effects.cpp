@@ -329,6 +329,20 @@ uint32_t durationOf(const segue_params& params) {
     return duration;
 }
 
+std::string fixedDurations() {
+    const ParameterSetting* duration = settingNamed("duration");
+    std::vector<std::string> fixed;
+    for (size_t e = 0; e < segue_effect_count(); ++e) {
+        const auto effect = static_cast<segue_effect>(e);
+        if (duration != nullptr && effectTakes(effect, *duration)) continue;
+        segue_params params;
+        segue_params_default(effect, 1, 1, &params);
+        fixed.push_back("the " + std::string(infoOf(effect).name) + " always lasts " +
+                        std::to_string(durationOf(params)) + " ms");
+    }
+    return joinedNames(fixed, " and ");
+}
+
 uint32_t threadsPerProcessor() {
     return std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, SEGUE_MAX_THREADS);
 }

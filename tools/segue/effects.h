@@ -69,11 +69,15 @@ segue_params resolveParams(segue_effect effect, uint32_t width, uint32_t height,
 void checkSettingRanges(const ParameterOptions& options, uint32_t width, uint32_t height);
 
 // What a CGEffect call of the effect's plug-in is given by default: the library's
-// defaults, packed. The ripple's rectangle packs no further than column and row 999.
+// defaults, packed, each cut to what the packed form holds (segue_params_default_packed).
 void packedDefaults(segue_effect effect, uint32_t width, uint32_t height, uint32_t& param1, uint32_t& param2);
 
 // How long a transition of params lasts, in ms.
 uint32_t durationOf(const segue_params& params);
+
+// The effects that take no --duration, each with the length it always has:
+// "the ripple always lasts 4000 ms".
+std::string fixedDurations();
 
 // Threads that draw a frame unless asked otherwise: one per processor, at most as many as
 // the library takes.

@@ -216,7 +216,7 @@ void addBenchCommand(CLI::App& app, segue::BenchOptions& options, std::string& s
     bench->add_option("--bpp", options.bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")
         ->capture_default_str()
         ->check(bitsPerPixel());
-    bench->add_option("--duration", options.durationMs, "Milliseconds of each plug-in call (the ripple runs its own 4000)")
+    bench->add_option("--duration", options.durationMs, "Milliseconds of each plug-in call (" + segue::fixedDurations() + ")")
         ->capture_default_str()
         ->check(kAnyWholeNumber);
     addThreadsOption(bench, options.threads, "1; the plug-ins' calls always run on one");
