@@ -11,9 +11,11 @@
 // them; byte 3 is set to 255 in every pixel drawn, since hosts composite with the
 // mixer's alpha.
 //
-// Parameters are doubles in [0, 1] (values outside are clamped, NaN counts as 0), mapped
-// onto the library's parameters when a frame is drawn; the transition is made afresh only
-// when what they map to changes.
+// Parameters are doubles in [0, 1] (values outside are clamped, NaN counts as 0). The first
+// is progress; the others are the library's own: each parameter of the effect's table that
+// editors are shown, in the table's order, named, explained and defaulted as the table
+// says, and turned into the library's value by the library (segue_params_set_position)
+// when a frame is drawn. The transition is made afresh only when what they map to changes.
 
 extern "C" {
 #include <frei0r.h>
@@ -39,103 +41,76 @@ extern "C" {
 namespace {
 
 constexpr segue_effect kEffect = SEGUE_FREI0R_EFFECT;
-constexpr bool kIsFlip = kEffect == SEGUE_EFFECT_FLIP_BLACK || kEffect == SEGUE_EFFECT_FLIP_WHITE;
 
-// What each parameter index means; progress is always first.
-enum class Meaning { kProgress, kDistance, kSlope, kLeft, kTop, kRight, kBottom, kKeepExpanding };
+// The most parameters a plug-in shows, progress included: room for every effect's table
+// and to spare. A table that outgrows it makes f0r_init fail rather than hide a parameter.
+constexpr size_t kMostParameters = 16;
 
 struct Parameter {
-    Meaning meaning;
     f0r_param_info_t info;
     double defaultValue;
 };
 
-constexpr Parameter kProgress{
-    Meaning::kProgress,
-    {"progress", F0R_PARAM_DOUBLE, "position in the transition: 0 the outgoing picture, 1 the incoming one"},
-    0.0};
+// What the plug-in shows a host: progress, then the table's parameters that editors see.
+struct ParameterList {
+    std::array<Parameter, kMostParameters> entries{};
+    size_t count = 0;
+    bool complete = true;  // false when the table had more than there was room for
+};
 
-constexpr auto parameters() {
-    if constexpr (kIsFlip) {
-        return std::array{
-            kProgress,
-            Parameter{Meaning::kDistance,
-                      {"distance", F0R_PARAM_DOUBLE,
-                       "the eye's distance from the card: 10^(4v) % of the width (0 is 1 %, 0.5 100 %, 1 10000 %)"},
-                      0.5}};
-    } else if constexpr (kEffect == SEGUE_EFFECT_SPLIT) {
-        return std::array{
-            kProgress,
-            Parameter{Meaning::kSlope,
-                      {"slope", F0R_PARAM_DOUBLE,
-                       "how far each row trails the row above: 5 * 400^v % of a pixel (0 is 5 %, 0.5 100 %, 1 2000 %)"},
-                      0.5}};
-    } else if constexpr (kEffect == SEGUE_EFFECT_RIPPLE) {
-        return std::array{
-            kProgress,
-            Parameter{Meaning::kLeft, {"left", F0R_PARAM_DOUBLE, "the waves' rectangle: its left edge, a fraction of the width"}, 0.0},
-            Parameter{Meaning::kTop, {"top", F0R_PARAM_DOUBLE, "its top edge, a fraction of the height"}, 0.0},
-            Parameter{Meaning::kRight, {"right", F0R_PARAM_DOUBLE, "its right edge, a fraction of the width"}, 1.0},
-            Parameter{Meaning::kBottom, {"bottom", F0R_PARAM_DOUBLE, "its bottom edge, a fraction of the height"}, 1.0},
-            Parameter{Meaning::kKeepExpanding,
-                      {"keep_expanding", F0R_PARAM_BOOL, "the waves run on out to the rim in the second half"},
-                      1.0}};
-    } else {
-        return std::array{kProgress};
+ParameterList listParameters() {
+    ParameterList list;
+    list.entries[0] = Parameter{
+        {"progress", F0R_PARAM_DOUBLE, "position in the transition: 0 the outgoing picture, 1 the incoming one"}, 0.0};
+    list.count = 1;
+    const segue_effect_info* effect = segue_effect_describe(kEffect);
+    const size_t tableCount = effect != nullptr ? effect->parameter_count : 0;
+    for (size_t i = 0; i < tableCount; ++i) {
+        const segue_parameter_details* details = segue_effect_parameter_details(kEffect, i);
+        if (details == nullptr || details->editor_scale == SEGUE_EDITOR_HIDDEN) continue;
+        if (list.count == kMostParameters) {
+            list.complete = false;
+            break;
+        }
+        const int type = details->editor_scale == SEGUE_EDITOR_FLAG ? F0R_PARAM_BOOL : F0R_PARAM_DOUBLE;
+        const char* explanation = details->editor_meaning != nullptr ? details->editor_meaning : "";
+        list.entries[list.count++] = Parameter{{details->name, type, explanation}, details->editor_default};
     }
+    return list;
 }
 
-constexpr auto kParameters = parameters();
-constexpr int kParameterCount = static_cast<int>(kParameters.size());
+// Made once, on first use, from the library's constant table; never changed afterwards, so
+// the pointers f0r_get_param_info hands out stay valid and instances share it freely.
+const ParameterList& parameters() {
+    static const ParameterList list = listParameters();
+    return list;
+}
+
+int parameterCount() { return static_cast<int>(parameters().count); }
 
 double clampUnit(double value) {
     if (std::isnan(value)) return 0.0;
     return std::clamp(value, 0.0, 1.0);
 }
 
-uint32_t fractionOf(double value, uint32_t size) { return static_cast<uint32_t>(std::floor(value * size)); }
-
 struct Instance {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::array<double, kParameters.size()> values{};
+    std::array<double, kMostParameters> values{};
     // The transition and the parameters it was made with.
     segue_transition* transition = nullptr;
     segue_params made{};
 
     ~Instance() { segue_transition_destroy(transition); }
 
-    // The library's parameters that the values stand for.
+    // The library's parameters that the values stand for: the defaults, then each shown
+    // parameter at its position (progress, the first, is no parameter of the library's).
     segue_params params() const {
         segue_params params{};
         segue_params_default(kEffect, width, height, &params);
-        for (size_t i = 0; i < kParameters.size(); ++i) {
-            const double v = values[i];
-            switch (kParameters[i].meaning) {
-                case Meaning::kProgress:
-                    break;
-                case Meaning::kDistance:
-                    params.distance_percent = static_cast<uint32_t>(std::lround(std::pow(10.0, 4.0 * v)));
-                    break;
-                case Meaning::kSlope:
-                    params.slope_percent = static_cast<uint32_t>(std::lround(5.0 * std::pow(400.0, v)));
-                    break;
-                case Meaning::kLeft:
-                    params.rect_left = fractionOf(v, width);
-                    break;
-                case Meaning::kTop:
-                    params.rect_top = fractionOf(v, height);
-                    break;
-                case Meaning::kRight:
-                    params.rect_right = fractionOf(v, width);
-                    break;
-                case Meaning::kBottom:
-                    params.rect_bottom = fractionOf(v, height);
-                    break;
-                case Meaning::kKeepExpanding:
-                    params.keep_expanding = v >= 0.5 ? 1 : 0;
-                    break;
-            }
+        const ParameterList& list = parameters();
+        for (size_t i = 1; i < list.count; ++i) {
+            segue_params_set_position(&params, list.entries[i].info.name, values[i], width, height);
         }
         return params;
     }
@@ -154,11 +129,21 @@ struct Instance {
         return true;
     }
 
+    // Alike in every parameter of the effect's table, the hidden ones included.
     static bool sameParams(const segue_params& a, const segue_params& b) {
-        return a.effect == b.effect && a.duration_ms == b.duration_ms && a.distance_percent == b.distance_percent &&
-               a.rect_left == b.rect_left && a.rect_top == b.rect_top && a.rect_right == b.rect_right &&
-               a.rect_bottom == b.rect_bottom && a.keep_expanding == b.keep_expanding &&
-               a.slope_percent == b.slope_percent;
+        if (a.effect != b.effect) return false;
+        const segue_effect_info* effect = segue_effect_describe(kEffect);
+        if (effect == nullptr) return false;
+        for (size_t i = 0; i < effect->parameter_count; ++i) {
+            const char* name = effect->parameters[i].name;
+            int64_t first = 0;
+            int64_t second = 0;
+            if (segue_params_get(&a, name, &first) != SEGUE_OK || segue_params_get(&b, name, &second) != SEGUE_OK ||
+                first != second) {
+                return false;
+            }
+        }
+        return true;
     }
 };
 
@@ -175,8 +160,9 @@ void makeOpaque(uint32_t* pixels, size_t count) {
 
 extern "C" {
 
-// Plug-in wide state there is none: hosts call f0r_deinit while other instances live.
-SEGUE_FREI0R_EXPORT int f0r_init(void) { return 1; }
+// Plug-in wide state there is none but the constant parameter list, so f0r_deinit has
+// nothing to undo: hosts call it while other instances live.
+SEGUE_FREI0R_EXPORT int f0r_init(void) { return parameters().complete ? 1 : 0; }
 
 SEGUE_FREI0R_EXPORT void f0r_deinit(void) {}
 
@@ -190,13 +176,13 @@ SEGUE_FREI0R_EXPORT void f0r_get_plugin_info(f0r_plugin_info_t* info) {
     info->frei0r_version = FREI0R_MAJOR_VERSION;
     info->major_version = SEGUE_VERSION_MAJOR;
     info->minor_version = SEGUE_VERSION_MINOR;
-    info->num_params = kParameterCount;
+    info->num_params = parameterCount();
     info->explanation = effect != nullptr ? effect->description : "";
 }
 
 SEGUE_FREI0R_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int param_index) {
-    if (info == nullptr || param_index < 0 || param_index >= kParameterCount) return;
-    *info = kParameters[static_cast<size_t>(param_index)].info;
+    if (info == nullptr || param_index < 0 || param_index >= parameterCount()) return;
+    *info = parameters().entries[static_cast<size_t>(param_index)].info;
 }
 
 SEGUE_FREI0R_EXPORT f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
@@ -207,7 +193,8 @@ SEGUE_FREI0R_EXPORT f0r_instance_t f0r_construct(unsigned int width, unsigned in
     if (instance == nullptr) return nullptr;
     instance->width = width;
     instance->height = height;
-    for (size_t i = 0; i < kParameters.size(); ++i) instance->values[i] = kParameters[i].defaultValue;
+    const ParameterList& list = parameters();
+    for (size_t i = 0; i < list.count; ++i) instance->values[i] = list.entries[i].defaultValue;
     // Made now, so that a size the effect cannot draw makes no instance.
     if (!instance->prepare()) {
         delete instance;
@@ -219,15 +206,15 @@ SEGUE_FREI0R_EXPORT f0r_instance_t f0r_construct(unsigned int width, unsigned in
 SEGUE_FREI0R_EXPORT void f0r_destruct(f0r_instance_t instance) { delete static_cast<Instance*>(instance); }
 
 SEGUE_FREI0R_EXPORT void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
-    if (instance == nullptr || param == nullptr || param_index < 0 || param_index >= kParameterCount) return;
+    if (instance == nullptr || param == nullptr || param_index < 0 || param_index >= parameterCount()) return;
     const auto index = static_cast<size_t>(param_index);
     double value = clampUnit(*static_cast<const double*>(param));
-    if (kParameters[index].info.type == F0R_PARAM_BOOL) value = value >= 0.5 ? 1.0 : 0.0;
+    if (parameters().entries[index].info.type == F0R_PARAM_BOOL) value = value >= 0.5 ? 1.0 : 0.0;
     static_cast<Instance*>(instance)->values[index] = value;
 }
 
 SEGUE_FREI0R_EXPORT void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
-    if (instance == nullptr || param == nullptr || param_index < 0 || param_index >= kParameterCount) return;
+    if (instance == nullptr || param == nullptr || param_index < 0 || param_index >= parameterCount()) return;
     *static_cast<double*>(param) = static_cast<const Instance*>(instance)->values[static_cast<size_t>(param_index)];
 }
 
