@@ -1,6 +1,6 @@
 # What `cmake --install` puts beside the libraries, plug-ins and tool that their own
-# folders install: the headers, the host contract, a pkg-config file and a CMake package;
-# then the packages CPack makes of the installed tree.
+# folders install: the headers, the host contract, the licence, a pkg-config file and a
+# CMake package; then the packages CPack makes of the installed tree.
 include(CMakePackageConfigHelpers)
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/segue/segue.h ${PROJECT_SOURCE_DIR}/include/segue/cgeffect.h
@@ -26,6 +26,35 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/host-contract.md DESTINATION .)
 else()
   install(FILES ${PROJECT_BINARY_DIR}/host-contract.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# The licence every package carries: LICENSE, then the notice of the sine, cosine and
+# tangent code that everything here is built with, as common/CMakeLists.txt reads it from
+# the newlib sources this build compiles. It is installed beside the host contract as
+# LICENSE; the Debian package holds it as /usr/share/doc/segue/copyright, where Debian
+# looks (cmake/debian_copyright.cmake), and the npm package takes it as its LICENSE
+# (scripts/build-web.sh).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE segue_licence)
+list(JOIN SEGUE_FDLIBM_FILES "\n    newlib/" segue_fdlibm_files)
+file(WRITE ${PROJECT_BINARY_DIR}/LICENSE "${segue_licence}
+Third-party code
+----------------
+
+The sine, cosine and tangent that libsegue, the plug-ins, the frei0r plug-ins, the
+segue tool and the WebAssembly modules compute with are compiled from these files of
+newlib's sources (${SEGUE_NEWLIB_ARCHIVE_NAME}):
+
+    newlib/${segue_fdlibm_files}
+
+Each carries this notice:
+
+${SEGUE_FDLIBM_NOTICE}
+")
+if(WIN32)
+  install(FILES ${PROJECT_BINARY_DIR}/LICENSE DESTINATION .)
+else()
+  install(FILES ${PROJECT_BINARY_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # segue.pc, relocatable: its prefix is found from its own folder. A static link needs the
@@ -80,5 +109,8 @@ else()
   # Other packages' binaries may link libsegue.so.0: the package says which version
   # provides it.
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  # The licence, installed as LICENSE, becomes the Debian package's copyright file.
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_copyright.cmake)
+  set(CPACK_SEGUE_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 endif()
 include(CPack)

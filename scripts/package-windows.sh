@@ -3,7 +3,8 @@
 # (see cmake/SeguePackaging.cmake): the five plug-in DLLs (stripped) in plugins/, the
 # library as bin/segue.dll with its import library lib/libsegue.dll.a (and the static
 # lib/libsegue_static.a), the headers in include/segue/, the host contract from the README
-# as host-contract.md, segue.pc and the CMake package.
+# as host-contract.md, the licence (with the notice of the sine code) as LICENSE, segue.pc
+# and the CMake package.
 # The zips land in build-win32/ and build-win64/ as segue-plugins-win32.zip and
 # segue-plugins-win64.zip. Environment: as for scripts/test-windows.sh.
 set -euo pipefail
