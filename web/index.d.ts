@@ -13,14 +13,81 @@ export interface ParameterInfo {
   /** The valid range, inclusive. */
   readonly min: number;
   readonly max: number;
+  /**
+   * Where the default comes from: `default` itself ('value'), or the width or height of
+   * the pictures drawn (then `default` is 0). A number for a source this module does not name.
+   */
+  readonly defaultSource: DefaultSource | number;
+  /** How an editor shows the parameter, as a position from 0 to 1. */
+  readonly editor: EditorMapping;
+  /** The group of parameters given together as one setting (e.g. "rect"), or null. */
+  readonly group: string | null;
+  /** One line for the whole group, or null. */
+  readonly groupMeaning: string | null;
+  /** In a group: the member this one must exceed for the group to hold anything, or null. */
+  readonly exceeds: string | null;
+}
+
+/** segue_default_source: SEGUE_DEFAULT_PICTURE_WIDTH as 'pictureWidth'. */
+export type DefaultSource = 'value' | 'pictureWidth' | 'pictureHeight';
+
+/**
+ * segue_editor_scale: how a position v from 0 to 1 gives the value. 'hidden': not shown (a
+ * duration, which an editor's timeline sets); 'geometric': min * (max / min)^v, rounded;
+ * 'fractionOfWidth' / 'fractionOfHeight': v times the picture's width or height, rounded
+ * down; 'flag': 1 from v = 0.5 on, else 0.
+ */
+export type EditorScale = 'hidden' | 'geometric' | 'fractionOfWidth' | 'fractionOfHeight' | 'flag';
+
+export interface EditorMapping {
+  /** A number for a scale this module does not name. */
+  readonly scale: EditorScale | number;
+  /** The position, 0 to 1, that stands for the default. */
+  readonly default: number;
+  /** One line: what the position means. */
+  readonly meaning: string;
 }
 
 export interface EffectInfo {
   /** "flip_black", "flip_white", "ripple", "clock" or "split". */
   readonly name: string;
   readonly description: string;
+  /** One line on how the effect's plug-in packs the parameters into param1 and param2. */
+  readonly packing: string;
   readonly parameters: readonly ParameterInfo[];
 }
+
+/** param1 and param2 of a CGEffect call of the effect's plug-in. */
+export interface PackedParams {
+  readonly param1: number;
+  readonly param2: number;
+}
+
+/** libsegue's statuses (segue_status) by their names less SEGUE_. */
+export interface StatusTable {
+  readonly OK: number;
+  readonly ERROR_NULL_ARGUMENT: number;
+  readonly ERROR_UNKNOWN_EFFECT: number;
+  readonly ERROR_UNKNOWN_PARAMETER: number;
+  readonly ERROR_PARAMETER_RANGE: number;
+  readonly ERROR_BITS_PER_PIXEL: number;
+  readonly ERROR_PITCH: number;
+  readonly ERROR_SIZE: number;
+  readonly ERROR_BUFFERS: number;
+  readonly ERROR_TIME_ORDER: number;
+  readonly ERROR_OUT_OF_MEMORY: number;
+  readonly ERROR_FINISHED: number;
+  readonly ERROR_THREADS: number;
+  readonly ERROR_NOT_PACKABLE: number;
+}
+
+export type StatusName = keyof StatusTable;
+
+/**
+ * The statuses' numbers, from the WebAssembly module: filled and frozen when the first
+ * Segue is loaded (loadSegue), empty before.
+ */
+export const Status: StatusTable;
 
 export type EffectName = 'flip_black' | 'flip_white' | 'ripple' | 'clock' | 'split';
 
@@ -52,7 +119,7 @@ export interface LoadOptions {
 
 /** An error that libsegue reported, in its own words. */
 export class SegueError extends Error {
-  /** libsegue's segue_status. */
+  /** libsegue's segue_status: compare it with `Status`, e.g. Status.ERROR_SIZE. */
   readonly status: number;
   /** The library call that reported it. */
   readonly operation: string;
@@ -71,10 +138,18 @@ export class Segue {
   readonly version: string;
   /** The effects and their parameters. */
   readonly effects: readonly EffectInfo[];
+  /** The same object as the exported Status. */
+  readonly Status: StatusTable;
   /** The Emscripten module: libsegue's C functions as _segue_*, with _malloc, _free and HEAPU8. */
   readonly module: any;
   /** Each parameter's value for pictures of that size, `parameters` set over the defaults. */
   parameters(effect: EffectName | number, width: number, height: number, parameters?: Parameters): Record<string, number>;
+  /**
+   * param1 and param2 as a CGEffect call of the effect's plug-in takes them, `parameters` over
+   * the defaults for that size. What they cannot carry throws a SegueError with
+   * Status.ERROR_NOT_PACKABLE whose message names the parameter.
+   */
+  packedParams(effect: EffectName | number, width: number, height: number, parameters?: Parameters): PackedParams;
   /** A transition for pictures of one size; dispose of it when done. Throws SegueError on a refusal. */
   createTransition(effect: EffectName | number, options: TransitionOptions): Transition;
   /** libsegue's message for a status. */

@@ -10,8 +10,17 @@
 // Every call that may allocate inside the module may grow its memory, which detaches the
 // typed-array views over it: the views are fetched afresh from the module at each use,
 // never kept.
+//
+// Nothing here knows a number of the library's: the sizes and offsets of its structs and
+// the numbers of its enums come from the module, by their names in segue/segue.h, and the
+// effects and their parameters from the library's table.
 
-const SEGUE_OK = 0;
+/**
+ * libsegue's statuses by their names in segue/segue.h less SEGUE_ (Status.OK,
+ * Status.ERROR_OUT_OF_MEMORY, ...), as numbers. Filled, and frozen, when the first Segue
+ * is loaded; empty before.
+ */
+export const Status = {};
 
 /** An error that libsegue reported: `status` is its segue_status, the message its own words. */
 export class SegueError extends Error {
@@ -65,6 +74,63 @@ export async function loadSegue(options = {}) {
   return new Segue(module, simd);
 }
 
+// A table of {name, value} entries, two 32-bit words each, ended by a NULL name.
+function readEntries(module, address) {
+  const entries = [];
+  for (let at = address >>> 2; module.HEAPU32[at] !== 0; at += 2) {
+    entries.push([module.UTF8ToString(module.HEAPU32[at]), module.HEAPU32[at + 1]]);
+  }
+  return entries;
+}
+
+// The module's sizes and offsets, looked up by their names in C: layout('segue_format',
+// 'sizeof') is the struct's size, layout('segue_format', 'pitch') a field's offset; a name
+// the module does not lay out throws.
+function readLayout(module) {
+  const types = new Map();
+  for (const [name, value] of readEntries(module, module._segue_web_layout())) {
+    const [type, field] = name.split('.');
+    if (!types.has(type)) types.set(type, new Map());
+    types.get(type).set(field, value);
+  }
+  return (type, field) => {
+    const value = types.get(type)?.get(field);
+    if (value === undefined) throw new Error(`the WebAssembly module lays out no ${type}.${field}`);
+    return value;
+  };
+}
+
+// An enum's constants by their names less `prefix`: SEGUE_ERROR_SIZE as ERROR_SIZE.
+function readConstants(module, address, prefix) {
+  return Object.fromEntries(readEntries(module, address).map(([name, value]) => {
+    if (!name.startsWith(prefix)) throw new Error(`the WebAssembly module's ${name} is no ${prefix}*`);
+    return [name.slice(prefix.length), value];
+  }));
+}
+
+// PICTURE_WIDTH as pictureWidth.
+function camelCase(name) {
+  return name.toLowerCase().replace(/_([a-z0-9])/g, (_, letter) => letter.toUpperCase());
+}
+
+// A constant's number as its camel-case name (FRACTION_OF_WIDTH: fractionOfWidth), or the
+// number itself for one that the module does not name.
+function namesOf(constants) {
+  const names = new Map(Object.entries(constants).map(([name, value]) => [value, camelCase(name)]));
+  return (value) => names.get(value) ?? value;
+}
+
+// Status filled from the first module loaded; every later one must agree with it.
+function settleStatus(statuses) {
+  if (!Object.isFrozen(Status)) {
+    Object.assign(Status, statuses);
+    Object.freeze(Status);
+  }
+  const same = Object.keys(Status).length === Object.keys(statuses).length &&
+    Object.entries(statuses).every(([name, value]) => Status[name] === value);
+  if (!same) throw new Error('the WebAssembly module numbers its statuses unlike the one loaded before');
+}
+
 function readInt64(module, address) {
   const words = module.HEAPU32;
   const low = words[address >>> 2];
@@ -97,10 +163,13 @@ export class Segue {
   constructor(module, simd = false) {
     this.#module = module;
     this.simd = simd;
-    const at = module._segue_web_layout();
-    this.#layout = Array.from(module.HEAPU32.subarray(at >>> 2, (at >>> 2) + 15));
+    this.#layout = readLayout(module);
+    settleStatus(readConstants(module, module._segue_web_statuses(), 'SEGUE_'));
     this.#effects = this.#readEffects();
   }
+
+  /** libsegue's statuses by name: the same object as the exported Status. */
+  get Status() { return Status; }
 
   /** The raw Emscripten module: libsegue's C functions as _segue_*, _malloc, _free, HEAPU8. */
   get module() { return this.#module; }
@@ -113,32 +182,55 @@ export class Segue {
 
   #readEffects() {
     const m = this.#module;
-    const [effectSize, nameAt, descriptionAt, countAt, parametersAt,
-      parameterSize, pNameAt, meaningAt, unitAt, defaultAt, defaultTextAt, minAt, maxAt] = this.#layout;
-    void effectSize;
-    const text = (address) => m.UTF8ToString(m.HEAPU32[address >>> 2]);
+    const layout = this.#layout;
+    const info = (field) => layout('segue_effect_info', field);
+    const parameterInfo = (field) => layout('segue_parameter_info', field);
+    const details = (field) => layout('segue_parameter_details', field);
+    const parameterSize = parameterInfo('sizeof');
+    const defaultSource = namesOf(readConstants(m, m._segue_web_default_sources(), 'SEGUE_DEFAULT_'));
+    const editorScale = namesOf(readConstants(m, m._segue_web_editor_scales(), 'SEGUE_EDITOR_'));
+    const textAt = (address) => m.UTF8ToString(address);
+    const text = (address) => textAt(m.HEAPU32[address >>> 2]);
+    const textOrNull = (address) => (m.HEAPU32[address >>> 2] === 0 ? null : text(address));
+    const word = (address) => m.HEAPU32[address >>> 2];
+    const double = (address) => new DataView(m.HEAPU8.buffer).getFloat64(address, true);
     const effects = [];
     const count = m._segue_effect_count();
     for (let i = 0; i < count; ++i) {
-      const info = m._segue_effect_describe(i);
-      const parameterCount = m.HEAPU32[(info + countAt) >>> 2];
-      const table = m.HEAPU32[(info + parametersAt) >>> 2];
+      const effect = m._segue_effect_describe(i);
+      const parameterCount = word(effect + info('parameter_count'));
+      const table = word(effect + info('parameters'));
       const parameters = [];
       for (let p = 0; p < parameterCount; ++p) {
         const at = table + p * parameterSize;
+        const more = m._segue_effect_parameter_details(i, p);
+        const name = text(at + parameterInfo('name'));
+        if (more === 0 || text(more + details('name')) !== name) {
+          throw new Error(`libsegue's details of parameter ${p} of effect ${i} are not those of ${name}`);
+        }
         parameters.push(Object.freeze({
-          name: text(at + pNameAt),
-          meaning: text(at + meaningAt),
-          unit: text(at + unitAt),
-          default: readInt64(m, at + defaultAt),
-          defaultText: text(at + defaultTextAt),
-          min: readInt64(m, at + minAt),
-          max: readInt64(m, at + maxAt),
+          name,
+          meaning: text(at + parameterInfo('meaning')),
+          unit: text(at + parameterInfo('unit')),
+          default: readInt64(m, at + parameterInfo('default_value')),
+          defaultText: text(at + parameterInfo('default_text')),
+          min: readInt64(m, at + parameterInfo('min_value')),
+          max: readInt64(m, at + parameterInfo('max_value')),
+          defaultSource: defaultSource(word(more + details('default_source'))),
+          editor: Object.freeze({
+            scale: editorScale(word(more + details('editor_scale'))),
+            default: double(more + details('editor_default')),
+            meaning: text(more + details('editor_meaning')),
+          }),
+          group: textOrNull(more + details('group')),
+          groupMeaning: textOrNull(more + details('group_meaning')),
+          exceeds: textOrNull(more + details('exceeds')),
         }));
       }
       effects.push(Object.freeze({
-        name: text(info + nameAt),
-        description: text(info + descriptionAt),
+        name: text(effect + info('name')),
+        description: text(effect + info('description')),
+        packing: textAt(m._segue_effect_packing(i)),
         parameters: Object.freeze(parameters),
       }));
     }
@@ -147,7 +239,7 @@ export class Segue {
 
   /** Throws a SegueError for any status but SEGUE_OK. */
   check(status, operation) {
-    if (status !== SEGUE_OK) {
+    if (status !== Status.OK) {
       throw new SegueError(status, this.#module.UTF8ToString(this.#module._segue_status_message(status)), operation);
     }
   }
@@ -158,7 +250,7 @@ export class Segue {
   // Runs body with `size` bytes of module memory, freed afterwards.
   withScratch(size, body) {
     const address = this.#module._malloc(size);
-    if (address === 0) this.check(10 /* SEGUE_ERROR_OUT_OF_MEMORY */, 'malloc');
+    if (address === 0) this.check(Status.ERROR_OUT_OF_MEMORY, 'malloc');
     try {
       return body(address);
     } finally {
@@ -180,7 +272,7 @@ export class Segue {
   effectNumber(effect) {
     if (typeof effect === 'number') {
       if (!Number.isInteger(effect) || effect < 0 || effect >= this.#effects.length) {
-        this.check(2 /* SEGUE_ERROR_UNKNOWN_EFFECT */, 'segue_effect_describe');
+        this.check(Status.ERROR_UNKNOWN_EFFECT, 'segue_effect_describe');
       }
       return effect;
     }
@@ -211,16 +303,40 @@ export class Segue {
   parameters(effect, width, height, parameters = {}) {
     checkDimension(width, 'width');
     checkDimension(height, 'height');
+    const m = this.#module;
     const number = this.effectNumber(effect);
-    return this.withScratch(this.#layout[13], (address) => {
+    return this.withScratch(this.#layout('segue_params', 'sizeof'), (address) => this.withScratch(8, (value) => {
       this.fillParams(address, number, width, height, parameters);
       const values = {};
-      for (const parameter of this.#effects[number].parameters) {
-        values[parameter.name] = this.withString(parameter.name,
-          (name) => Number(this.#module._segue_web_params_get(address, name)));
+      for (const { name } of this.#effects[number].parameters) {
+        this.withString(name, (nameAddress) =>
+          this.check(m._segue_params_get(address, nameAddress, value), `segue_params_get(${name})`));
+        values[name] = readInt64(m, value);
       }
       return values;
-    });
+    }));
+  }
+
+  /**
+   * param1 and param2 as a CGEffect call of the effect's plug-in takes them for these
+   * parameters (named over the defaults for pictures of that size). What the packed form
+   * cannot carry throws a SegueError (Status.ERROR_NOT_PACKABLE) that names the parameter.
+   */
+  packedParams(effect, width, height, parameters = {}) {
+    checkDimension(width, 'width');
+    checkDimension(height, 'height');
+    const m = this.#module;
+    const number = this.effectNumber(effect);
+    return this.withScratch(this.#layout('segue_params', 'sizeof'), (address) => this.withScratch(8, (packed) => {
+      this.fillParams(address, number, width, height, parameters);
+      const status = m._segue_params_to_packed(address, packed, packed + 4);
+      if (status !== Status.OK) {
+        const refusal = m._segue_params_packing_refusal(address);
+        const message = this.statusMessage(status) + (refusal === 0 ? '' : `: ${m.UTF8ToString(refusal)}`);
+        throw new SegueError(status, message, 'segue_params_to_packed');
+      }
+      return { param1: m.HEAPU32[packed >>> 2], param2: m.HEAPU32[(packed >>> 2) + 1] };
+    }));
   }
 
   /**
@@ -259,12 +375,15 @@ export class Transition {
     const rowBytes = width * (bitsPerPixel === 16 ? 2 : 4);
     this.pitch = Math.ceil(rowBytes / 4) * 4;
     this.byteLength = this.pitch * height;
-    const [paramsSize, formatSize] = [layout[13], layout[14]];
-    segue.withScratch(paramsSize + formatSize, (params) => {
+    const paramsSize = layout('segue_params', 'sizeof');
+    segue.withScratch(paramsSize + layout('segue_format', 'sizeof'), (params) => {
       segue.fillParams(params, effect, width, height, parameters);
       const format = params + paramsSize;
       const words = module.HEAPU32;
-      words.set([width, height, bitsPerPixel >>> 0, this.pitch >>> 0], format >>> 2);
+      for (const [field, value] of [['width', width], ['height', height], ['bits_per_pixel', bitsPerPixel >>> 0],
+        ['pitch', this.pitch >>> 0]]) {
+        words[(format + layout('segue_format', field)) >>> 2] = value;
+      }
       segue.withScratch(4, (out) => {
         segue.check(module._segue_transition_create(params, format, out), 'segue_transition_create');
         this.#handle = module.HEAPU32[out >>> 2];
@@ -283,7 +402,7 @@ export class Transition {
 
   #allocate() {
     const address = this.#module._malloc(Math.max(this.byteLength, 4));
-    if (address === 0) this.#segue.check(10 /* SEGUE_ERROR_OUT_OF_MEMORY */, 'malloc');
+    if (address === 0) this.#segue.check(Status.ERROR_OUT_OF_MEMORY, 'malloc');
     this.#module.HEAPU8.fill(0, address, address + this.byteLength);
     return address;
   }

@@ -167,7 +167,8 @@ function buildParameters() {
     let max = p.max;
     if (p.unit === 'ms') max = Math.min(p.max, 10000);
     if (p.unit === '%') max = Math.min(p.max, 2000);
-    if (p.unit === 'px') max = p.name === 'left' || p.name === 'right' ? app.width : app.height;
+    if (p.editor.scale === 'fractionOfWidth') max = app.width;
+    if (p.editor.scale === 'fractionOfHeight') max = app.height;
     input.min = String(p.min);
     input.max = String(max);
     input.value = String(defaults[p.name]);

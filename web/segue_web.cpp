@@ -1,13 +1,13 @@
 // What the WebAssembly module adds to libsegue for its JavaScript side: where the fields
-// of the effect table lie, a parameter read back by name, and allocation that fails as
-// the library expects.
+// of the library's structs lie, and the numbers of its enums, each by its name in
+// segue/segue.h; and allocation that fails as the library expects.
 
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <new>
 
 #include "segue/segue.h"
@@ -20,47 +20,119 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return 
 
 extern "C" {
 
-// Sizes and offsets, in bytes, in this order: segue_effect_info's size, name, description,
-// parameter_count, parameters; segue_parameter_info's size, name, meaning, unit,
-// default_value, default_text, min_value, max_value; segue_params' size; segue_format's size.
-EMSCRIPTEN_KEEPALIVE const uint32_t* segue_web_layout(void) {
-    static const uint32_t layout[] = {
-        sizeof(segue_effect_info),
-        offsetof(segue_effect_info, name),
-        offsetof(segue_effect_info, description),
-        offsetof(segue_effect_info, parameter_count),
-        offsetof(segue_effect_info, parameters),
-        sizeof(segue_parameter_info),
-        offsetof(segue_parameter_info, name),
-        offsetof(segue_parameter_info, meaning),
-        offsetof(segue_parameter_info, unit),
-        offsetof(segue_parameter_info, default_value),
-        offsetof(segue_parameter_info, default_text),
-        offsetof(segue_parameter_info, min_value),
-        offsetof(segue_parameter_info, max_value),
-        sizeof(segue_params),
-        sizeof(segue_format),
-    };
-    return layout;
-}
+// A number by its name: the tables below are arrays of these, ended by {NULL, 0}.
+struct segue_web_entry {
+    const char* name;
+    uint32_t value;
+};
 
-// The value of the named parameter of params->effect as params hold it (what
-// segue_params_set stored, or segue_params_default), or -1 for a name it does not have.
-EMSCRIPTEN_KEEPALIVE int64_t segue_web_params_get(const segue_params* params, const char* name) {
-    const segue_effect_info* info = params == nullptr ? nullptr : segue_effect_describe(params->effect);
-    if (info == nullptr || name == nullptr) return -1;
-    bool known = false;
-    for (size_t i = 0; i < info->parameter_count; ++i) known = known || std::strcmp(info->parameters[i].name, name) == 0;
-    if (!known) return -1;
-    if (std::strcmp(name, "duration") == 0) return params->duration_ms;
-    if (std::strcmp(name, "distance") == 0) return params->distance_percent;
-    if (std::strcmp(name, "left") == 0) return params->rect_left;
-    if (std::strcmp(name, "top") == 0) return params->rect_top;
-    if (std::strcmp(name, "right") == 0) return params->rect_right;
-    if (std::strcmp(name, "bottom") == 0) return params->rect_bottom;
-    if (std::strcmp(name, "keep_expanding") == 0) return params->keep_expanding;
-    if (std::strcmp(name, "slope") == 0) return params->slope_percent;
-    return -1;
+}  // extern "C"
+
+namespace {
+
+static_assert(sizeof(void*) == 4 && sizeof(segue_web_entry) == 8, "JavaScript reads an entry as two 32-bit words");
+
+// Each name as written in segue/segue.h, so that no name is spelt twice.
+#define SEGUE_WEB_SIZE(type) segue_web_entry{#type ".sizeof", sizeof(type)}
+#define SEGUE_WEB_OFFSET(type, field) segue_web_entry{#type "." #field, offsetof(type, field)}
+#define SEGUE_WEB_ENUM(constant) segue_web_entry{#constant, static_cast<uint32_t>(constant)}
+
+constexpr segue_web_entry kLayout[] = {
+    SEGUE_WEB_SIZE(segue_effect_info),
+    SEGUE_WEB_OFFSET(segue_effect_info, effect),
+    SEGUE_WEB_OFFSET(segue_effect_info, name),
+    SEGUE_WEB_OFFSET(segue_effect_info, description),
+    SEGUE_WEB_OFFSET(segue_effect_info, parameter_count),
+    SEGUE_WEB_OFFSET(segue_effect_info, parameters),
+    SEGUE_WEB_SIZE(segue_parameter_info),
+    SEGUE_WEB_OFFSET(segue_parameter_info, name),
+    SEGUE_WEB_OFFSET(segue_parameter_info, meaning),
+    SEGUE_WEB_OFFSET(segue_parameter_info, unit),
+    SEGUE_WEB_OFFSET(segue_parameter_info, default_value),
+    SEGUE_WEB_OFFSET(segue_parameter_info, default_text),
+    SEGUE_WEB_OFFSET(segue_parameter_info, min_value),
+    SEGUE_WEB_OFFSET(segue_parameter_info, max_value),
+    SEGUE_WEB_SIZE(segue_parameter_details),
+    SEGUE_WEB_OFFSET(segue_parameter_details, name),
+    SEGUE_WEB_OFFSET(segue_parameter_details, default_source),
+    SEGUE_WEB_OFFSET(segue_parameter_details, editor_scale),
+    SEGUE_WEB_OFFSET(segue_parameter_details, editor_default),
+    SEGUE_WEB_OFFSET(segue_parameter_details, editor_meaning),
+    SEGUE_WEB_OFFSET(segue_parameter_details, group),
+    SEGUE_WEB_OFFSET(segue_parameter_details, group_meaning),
+    SEGUE_WEB_OFFSET(segue_parameter_details, exceeds),
+    SEGUE_WEB_SIZE(segue_params),
+    SEGUE_WEB_SIZE(segue_format),
+    SEGUE_WEB_OFFSET(segue_format, width),
+    SEGUE_WEB_OFFSET(segue_format, height),
+    SEGUE_WEB_OFFSET(segue_format, bits_per_pixel),
+    SEGUE_WEB_OFFSET(segue_format, pitch),
+    {nullptr, 0},
+};
+
+// Every status but SEGUE_STATUS_MAX_ENUM, which is none.
+constexpr segue_web_entry kStatuses[] = {
+    SEGUE_WEB_ENUM(SEGUE_OK),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_NULL_ARGUMENT),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_UNKNOWN_EFFECT),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_UNKNOWN_PARAMETER),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_PARAMETER_RANGE),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_BITS_PER_PIXEL),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_PITCH),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_SIZE),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_BUFFERS),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_TIME_ORDER),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_OUT_OF_MEMORY),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_FINISHED),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_THREADS),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_NOT_PACKABLE),
+    {nullptr, 0},
+};
+
+constexpr segue_web_entry kDefaultSources[] = {
+    SEGUE_WEB_ENUM(SEGUE_DEFAULT_VALUE),
+    SEGUE_WEB_ENUM(SEGUE_DEFAULT_PICTURE_WIDTH),
+    SEGUE_WEB_ENUM(SEGUE_DEFAULT_PICTURE_HEIGHT),
+    {nullptr, 0},
+};
+
+constexpr segue_web_entry kEditorScales[] = {
+    SEGUE_WEB_ENUM(SEGUE_EDITOR_HIDDEN),
+    SEGUE_WEB_ENUM(SEGUE_EDITOR_GEOMETRIC),
+    SEGUE_WEB_ENUM(SEGUE_EDITOR_FRACTION_OF_WIDTH),
+    SEGUE_WEB_ENUM(SEGUE_EDITOR_FRACTION_OF_HEIGHT),
+    SEGUE_WEB_ENUM(SEGUE_EDITOR_FLAG),
+    {nullptr, 0},
+};
+
+#undef SEGUE_WEB_SIZE
+#undef SEGUE_WEB_OFFSET
+#undef SEGUE_WEB_ENUM
+
+// The enums number their constants 0, 1, 2, ... in turn: each table holds them in turn
+// from 0 to the enum's last, none left out.
+constexpr bool numberedInTurn(const segue_web_entry* entries) {
+    uint32_t expected = 0;
+    for (; entries->name != nullptr; ++entries, ++expected) {
+        if (entries->value != expected) return false;
+    }
+    return true;
 }
+static_assert(numberedInTurn(kStatuses) && std::size(kStatuses) == SEGUE_ERROR_NOT_PACKABLE + 2);
+static_assert(numberedInTurn(kDefaultSources) && std::size(kDefaultSources) == SEGUE_DEFAULT_PICTURE_HEIGHT + 2);
+static_assert(numberedInTurn(kEditorScales) && std::size(kEditorScales) == SEGUE_EDITOR_FLAG + 2);
+
+}  // namespace
+
+extern "C" {
+
+// Sizes ("segue_format.sizeof") and offsets in bytes ("segue_format.pitch") of the
+// library's structs as this build lays them out.
+EMSCRIPTEN_KEEPALIVE const segue_web_entry* segue_web_layout(void) { return kLayout; }
+
+// The constants of segue_status, segue_default_source and segue_editor_scale.
+EMSCRIPTEN_KEEPALIVE const segue_web_entry* segue_web_statuses(void) { return kStatuses; }
+EMSCRIPTEN_KEEPALIVE const segue_web_entry* segue_web_default_sources(void) { return kDefaultSources; }
+EMSCRIPTEN_KEEPALIVE const segue_web_entry* segue_web_editor_scales(void) { return kEditorScales; }
 
 }  // extern "C"
