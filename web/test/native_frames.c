@@ -7,6 +7,11 @@
  * each frame's hash of colour bytes (FNV-1a over bytes 0 to 2 of a 32-bit pixel, both bytes
  * of a 16-bit one, no row padding), one line per case, hashes apart by spaces. A refused
  * case prints "error STATUS".
+ *
+ * Run as `native_frames table`, it prints the library's table instead, as JSON in the shape
+ * of the web module's `effects` (every field of each effect's segue_effect_info, of each
+ * parameter's segue_parameter_info and segue_parameter_details, and the effect's packing),
+ * and every status that segue_status_message knows, with its message.
  */
 #include <segue/segue.h>
 
@@ -92,7 +97,105 @@ static int run_case(char* line) {
     return 0;
 }
 
-int main(void) {
+static void print_json_string(const char* text) {
+    if (text == NULL) {
+        printf("null");
+        return;
+    }
+    putchar('"');
+    for (const unsigned char* c = (const unsigned char*)text; *c != '\0'; ++c) {
+        if (*c == '"' || *c == '\\') {
+            printf("\\%c", *c);
+        } else if (*c < 0x20) {
+            printf("\\u%04x", *c);
+        } else {
+            putchar(*c);
+        }
+    }
+    putchar('"');
+}
+
+/* The enums' constants as the web module names them, or their numbers where it has none. */
+static void print_default_source(segue_default_source source) {
+    switch (source) {
+        case SEGUE_DEFAULT_VALUE: printf("\"value\""); return;
+        case SEGUE_DEFAULT_PICTURE_WIDTH: printf("\"pictureWidth\""); return;
+        case SEGUE_DEFAULT_PICTURE_HEIGHT: printf("\"pictureHeight\""); return;
+        default: printf("%d", (int)source); return;
+    }
+}
+
+static void print_editor_scale(segue_editor_scale scale) {
+    switch (scale) {
+        case SEGUE_EDITOR_HIDDEN: printf("\"hidden\""); return;
+        case SEGUE_EDITOR_GEOMETRIC: printf("\"geometric\""); return;
+        case SEGUE_EDITOR_FRACTION_OF_WIDTH: printf("\"fractionOfWidth\""); return;
+        case SEGUE_EDITOR_FRACTION_OF_HEIGHT: printf("\"fractionOfHeight\""); return;
+        case SEGUE_EDITOR_FLAG: printf("\"flag\""); return;
+        default: printf("%d", (int)scale); return;
+    }
+}
+
+static int print_table(void) {
+    printf("{\"effects\": [");
+    for (size_t e = 0; e < segue_effect_count(); ++e) {
+        const segue_effect_info* info = segue_effect_describe((segue_effect)e);
+        if (info == NULL || info->effect != (segue_effect)e) return 1;
+        printf(e == 0 ? "\n {\"name\": " : ",\n {\"name\": ");
+        print_json_string(info->name);
+        printf(", \"description\": ");
+        print_json_string(info->description);
+        printf(", \"packing\": ");
+        print_json_string(segue_effect_packing((segue_effect)e));
+        printf(", \"parameters\": [");
+        for (size_t p = 0; p < info->parameter_count; ++p) {
+            const segue_parameter_info* parameter = &info->parameters[p];
+            const segue_parameter_details* details = segue_effect_parameter_details((segue_effect)e, p);
+            if (details == NULL || strcmp(details->name, parameter->name) != 0) return 1;
+            printf(p == 0 ? "\n  {\"name\": " : ",\n  {\"name\": ");
+            print_json_string(parameter->name);
+            printf(", \"meaning\": ");
+            print_json_string(parameter->meaning);
+            printf(", \"unit\": ");
+            print_json_string(parameter->unit);
+            printf(", \"default\": %lld, \"defaultText\": ", (long long)parameter->default_value);
+            print_json_string(parameter->default_text);
+            printf(", \"min\": %lld, \"max\": %lld", (long long)parameter->min_value,
+                   (long long)parameter->max_value);
+            printf(", \"defaultSource\": ");
+            print_default_source(details->default_source);
+            printf(", \"editor\": {\"scale\": ");
+            print_editor_scale(details->editor_scale);
+            printf(", \"default\": %.17g, \"meaning\": ", details->editor_default);
+            print_json_string(details->editor_meaning);
+            printf("}, \"group\": ");
+            print_json_string(details->group);
+            printf(", \"groupMeaning\": ");
+            print_json_string(details->group_meaning);
+            printf(", \"exceeds\": ");
+            print_json_string(details->exceeds);
+            printf("}");
+        }
+        printf("]}");
+    }
+    /* Every number below 1000 that segue_status_message tells from a number that is none. */
+    const char* unknown = segue_status_message(SEGUE_STATUS_MAX_ENUM);
+    printf("],\n\"statuses\": [");
+    int first = 1;
+    for (int status = 0; status < 1000; ++status) {
+        const char* message = segue_status_message((segue_status)status);
+        if (strcmp(message, unknown) == 0) continue;
+        printf(first ? "\n {\"status\": %d, \"message\": " : ",\n {\"status\": %d, \"message\": ", status);
+        print_json_string(message);
+        printf("}");
+        first = 0;
+    }
+    printf("]}\n");
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "table") == 0) return print_table();
     char line[4096];
     while (fgets(line, sizeof line, stdin) != NULL) {
         if (run_case(line) != 0) return 1;

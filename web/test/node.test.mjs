@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { describe, test } from 'node:test';
 
-import { loadSegue, SegueError } from 'segue-transitions';
+import { loadSegue, SegueError, Status } from 'segue-transitions';
 
 import { FROM_SEED, TO_SEED, frameHash, noisePicture } from './pictures.js';
 
@@ -21,6 +21,13 @@ function nativeHashes(cases) {
   const run = spawnSync(process.env.NATIVE_FRAMES, { input, encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   return run.stdout.trim().split('\n').map((line) => line.split(' '));
+}
+
+// The native library's table and statuses, as native_frames prints them.
+function nativeTable() {
+  const run = spawnSync(process.env.NATIVE_FRAMES, ['table'], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  return JSON.parse(run.stdout);
 }
 
 function transitionOf(c, from = segue) {
@@ -231,4 +238,88 @@ describe('the effects as data', () => {
       { left: 0, top: 9, right: 320, bottom: 200, keep_expanding: 1 });
     assert.equal(segue.version, '0.4.0');
   });
+});
+
+describe('the effects, parameters and statuses are the native library\'s', () => {
+  const native = nativeTable();
+
+  test('every effect and parameter, with every fact of each, as the native table has them', () => {
+    assert.ok(native.effects.length >= 5 && native.effects.every((e) => e.parameters.length > 0));
+    for (const module of Object.values(variants)) assert.deepStrictEqual(module.effects, native.effects);
+    assert.ok(Object.isFrozen(segue.effects[2].parameters[0].editor));
+  });
+
+  test('Status: every status by its name in segue.h less SEGUE_, numbered and worded as the library has it', () => {
+    const names = ['OK', 'ERROR_NULL_ARGUMENT', 'ERROR_UNKNOWN_EFFECT', 'ERROR_UNKNOWN_PARAMETER',
+      'ERROR_PARAMETER_RANGE', 'ERROR_BITS_PER_PIXEL', 'ERROR_PITCH', 'ERROR_SIZE', 'ERROR_BUFFERS',
+      'ERROR_TIME_ORDER', 'ERROR_OUT_OF_MEMORY', 'ERROR_FINISHED', 'ERROR_THREADS', 'ERROR_NOT_PACKABLE'];
+    assert.deepStrictEqual(Object.entries(Status), names.map((name, number) => [name, number]));
+    assert.ok(Object.isFrozen(Status));
+    assert.equal(segue.Status, Status);
+    assert.equal(variants.plain.Status, Status);
+    assert.deepStrictEqual(Object.values(Status).map((status) => ({ status, message: segue.statusMessage(status) })),
+      native.statuses);
+  });
+
+  test('the module exports every function of segue.h', () => {
+    const functions = ['version', 'status_message', 'effect_count', 'effect_describe', 'effect_find',
+      'effect_parameter_details', 'effect_packing', 'params_default', 'params_from_packed', 'params_set',
+      'params_get', 'params_set_position', 'params_to_packed', 'params_packing_refusal', 'params_default_packed',
+      'params_duration', 'transition_create', 'transition_destroy', 'transition_set_threads',
+      'transition_duration_ms', 'transition_draw', 'transition_finish', 'transition_draw_alone'];
+    for (const name of functions) assert.equal(typeof segue.module[`_segue_${name}`], 'function', name);
+  });
+
+  // Each parameter's value as segue_params hold it, read back by name.
+  const parameterCases = [
+    ['flip_black', 97, 61, {}, { duration: 1000, distance: 100 }],
+    ['flip_white', 160, 120, { duration: 700, distance: 30 }, { duration: 700, distance: 30 }],
+    ['flip_white', 1, 1, { distance: 10000, duration: 2147483647 }, { duration: 2147483647, distance: 10000 }],
+    ['ripple', 320, 200, { top: 9 }, { left: 0, top: 9, right: 320, bottom: 200, keep_expanding: 1 }],
+    ['ripple', 5000, 3000, { left: 7, bottom: 2147483647, keep_expanding: false },
+      { left: 7, top: 0, right: 5000, bottom: 2147483647, keep_expanding: 0 }],
+    ['ripple', 4294967295, 0, {}, { left: 0, top: 0, right: 4294967295, bottom: 0, keep_expanding: 1 }],
+    [2, 13, 9, { right: 1, top: 8n }, { left: 0, top: 8, right: 1, bottom: 9, keep_expanding: 1 }],
+    ['clock', 8, 8, {}, { duration: 1500 }],
+    ['clock', 640, 480, { duration: 1 }, { duration: 1 }],
+    ['split', 97, 61, {}, { duration: 1000, slope: 100 }],
+    ['split', 97, 61, { slope: 2000, duration: 800 }, { duration: 800, slope: 2000 }],
+    [4, 0, 0, { slope: 5 }, { duration: 1000, slope: 5 }],
+  ];
+  for (const [effect, width, height, given, expected] of parameterCases) {
+    test(`parameters(${effect}, ${width}x${height}, ${JSON.stringify(given, (_, v) => (typeof v === 'bigint' ? Number(v) : v))})`,
+      () => {
+        for (const module of Object.values(variants)) {
+          assert.deepStrictEqual(module.parameters(effect, width, height, given), expected);
+        }
+      });
+  }
+
+  // param1 and param2 as the plug-ins take them, and what they cannot carry.
+  const packedCases = [
+    ['flip_black', 97, 61, {}, { param1: 1000, param2: 100 }],
+    ['flip_white', 97, 61, { duration: 700, distance: 30 }, { param1: 700, param2: 30 }],
+    ['ripple', 640, 480, {}, { param1: 0, param2: 1640480 }],
+    ['ripple', 640, 480, { left: 7, top: 5, right: 70, bottom: 40, keep_expanding: 0 }, { param1: 7005, param2: 70040 }],
+    ['ripple', 999, 999, { left: 4294966, top: 295 }, { param1: 4294966295, param2: 1999999 }],
+    ['clock', 8, 8, { duration: 600 }, { param1: 600, param2: 0 }],
+    ['split', 8, 8, { duration: 800, slope: 350 }, { param1: 800, param2: 350 }],
+    ['ripple', 1920, 1080, {}, 'right'],
+    ['ripple', 640, 1000, {}, 'bottom'],
+    ['ripple', 640, 480, { top: 1000 }, 'top'],
+    ['ripple', 640, 480, { left: 4294967, top: 296 }, 'left'],
+    ['ripple', 640, 480, { right: 0, bottom: 0 }, 'keep_expanding'],
+  ];
+  for (const [effect, width, height, given, expected] of packedCases) {
+    test(`packedParams(${effect}, ${width}x${height}, ${JSON.stringify(given)})`, () => {
+      if (typeof expected === 'object') {
+        assert.deepStrictEqual(segue.packedParams(effect, width, height, given), expected);
+        return;
+      }
+      assert.throws(() => segue.packedParams(effect, width, height, given), (error) =>
+        error instanceof SegueError && error.status === Status.ERROR_NOT_PACKABLE &&
+        error.operation === 'segue_params_to_packed' &&
+        error.message.startsWith(`${segue.statusMessage(Status.ERROR_NOT_PACKABLE)}: ${expected}: `));
+    });
+  }
 });
