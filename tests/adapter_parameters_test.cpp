@@ -1,6 +1,7 @@
 // The adapters' parameter lists held to the library's table: every effect's parameters are
 // declared once, and what a host is shown (the frei0r plug-ins' parameters, their names,
 // types, explanations and defaults, and what a position draws) must be what the table says.
+// The command line's options and help are held to the table the same way.
 // Also the editors' mapping in the library itself: the default's position gives the
 // default, the ends of the range are reached, and what editors are not shown is refused.
 //
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,6 +21,10 @@
 
 #include "segue/segue.h"
 #include "support/random.h"
+
+#ifdef SEGUE_PATH
+#include <sys/wait.h>
+#endif
 
 #ifdef SEGUE_FREI0R_DIR
 #include <memory>
@@ -391,6 +398,88 @@ TEST(AdapterParameters, Frei0rPositionsDrawTheFramesOfTheLibrarysPositions) {
     }
 }
 #endif  // SEGUE_FREI0R_DIR
+
+#ifdef SEGUE_PATH
+// ---- The command line ----------------------------------------------------------------
+
+// What segue printed on its standard output for these arguments, and how it ended.
+std::string segueSays(const std::string& arguments, int& exitCode) {
+    const std::string command = std::string(SEGUE_PATH) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr) << command;
+    if (pipe == nullptr) return "";
+    std::string output;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    const int status = pclose(pipe);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+// The option a person sets the parameter with, as the help writes it: a group's members
+// share one option of a list of values, a flag has its negation beside it.
+std::string optionInHelp(const TableParameter& parameter) {
+    if (parameter.details->group != nullptr) {
+        std::string values;
+        for (size_t i = 0; i < segue_effect_describe(parameter.effect)->parameter_count; ++i) {
+            const segue_parameter_details* other = segue_effect_parameter_details(parameter.effect, i);
+            if (other->group == nullptr || std::string(other->group) != parameter.details->group) continue;
+            std::string name = other->name;
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+            values += (values.empty() ? "" : ",") + name;
+        }
+        return "--" + std::string(parameter.details->group) + " " + values;
+    }
+    std::string option = "--" + std::string(parameter.info->name);
+    std::replace(option.begin(), option.end(), '_', '-');
+    const bool flag = *parameter.info->unit == '\0' && parameter.info->min_value == 0 && parameter.info->max_value == 1;
+    return flag ? option + " / --no-" + option.substr(2) : option + " UINT";
+}
+
+// Every command that draws an effect offers an option for each parameter of the table,
+// and its help and segue effects say of each what the table says: its meaning, unit,
+// default and range, and how the effect's plug-in packs it.
+TEST(AdapterParameters, CommandLineOffersAndDescribesEveryParameterOfTheTable) {
+    int exitCode = -1;
+    const std::string effects = segueSays("effects", exitCode);
+    ASSERT_EQ(exitCode, 0);
+    for (const std::string command : {"render", "preview", "play", "slideshow"}) {
+        SCOPED_TRACE(command);
+        const std::string help = segueSays("help " + command, exitCode);
+        ASSERT_EQ(exitCode, 0);
+        EXPECT_NE(help.find(effects), std::string::npos) << "the help ends with what segue effects prints";
+        for (const segue_effect_info* effect : everyEffect()) {
+            for (const TableParameter& parameter : tableParameters(*effect)) {
+                EXPECT_NE(help.find("  " + optionInHelp(parameter)), std::string::npos)
+                    << parameter.describe() << ": " << optionInHelp(parameter);
+            }
+        }
+        const bool packed = command != "slideshow";
+        EXPECT_EQ(help.find("--param1 UINT") != std::string::npos, packed);
+        EXPECT_EQ(help.find("--param2 UINT") != std::string::npos, packed);
+    }
+    const std::vector<const segue_effect_info*> all = everyEffect();
+    for (size_t e = 0; e < all.size(); ++e) {
+        const segue_effect_info* effect = all[e];
+        // The effect's own lines: up to the next effect's.
+        const size_t start = effects.find(std::string(effect->name) + ": " + effect->description + "\n");
+        ASSERT_NE(start, std::string::npos) << effect->name;
+        const size_t end = e + 1 < all.size() ? effects.find("\n" + std::string(all[e + 1]->name) + ": ", start) + 1
+                                              : effects.size();
+        const std::string own = effects.substr(start, end - start);
+        for (const TableParameter& parameter : tableParameters(*effect)) {
+            const std::string unit = *parameter.info->unit != '\0' ? std::string(" (") + parameter.info->unit + ")" : "";
+            const std::string said = std::string(parameter.info->meaning) + unit + "; default " +
+                                     parameter.info->default_text + "; " + std::to_string(parameter.info->min_value) +
+                                     " to " + std::to_string(parameter.info->max_value) + "\n";
+            EXPECT_NE(own.find(said), std::string::npos) << parameter.describe() << ": " << said;
+        }
+        EXPECT_NE(own.find(std::string("--param1/--param2  ") + segue_effect_packing(effect->effect) + "\n"),
+                  std::string::npos)
+            << effect->name;
+    }
+}
+#endif  // SEGUE_PATH
 
 }  // namespace
 }  // namespace segue
