@@ -22,15 +22,7 @@ struct ClockParams {
 };
 
 inline constexpr ParameterDeclaration kClockParameters[] = {
-    {.name = "duration",
-     .field = fieldAt<&segue_params::duration_ms>(),
-     .unit = "ms",
-     .defaultValue = ClockParams::kDefaultDurationMs,
-     .defaultSource = SEGUE_DEFAULT_VALUE,
-     .minValue = 1,
-     .maxValue = kLongestDurationMs,
-     .meaning = "how long the hand takes for its turn",
-     .editor = {}},
+    durationDeclaration(ClockParams::kDefaultDurationMs, "how long the hand takes for its turn"),
 };
 
 }  // namespace segue

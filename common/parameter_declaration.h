@@ -65,4 +65,18 @@ struct PackedParams {
 inline constexpr int64_t kLongestDurationMs = INT32_MAX;
 inline constexpr int64_t kFarthestCoordinate = INT32_MAX;
 
+// How long an effect lasts, where it is asked: every effect's duration is one of these,
+// hidden from editors, whose timelines say how long a transition lasts.
+constexpr ParameterDeclaration durationDeclaration(uint32_t defaultMs, const char* meaning) {
+    return ParameterDeclaration{.name = "duration",
+                                .field = fieldAt<&segue_params::duration_ms>(),
+                                .unit = "ms",
+                                .defaultValue = defaultMs,
+                                .defaultSource = SEGUE_DEFAULT_VALUE,
+                                .minValue = 1,
+                                .maxValue = kLongestDurationMs,
+                                .meaning = meaning,
+                                .editor = {}};
+}
+
 }  // namespace segue

@@ -30,15 +30,7 @@ struct FlipParams {
 };
 
 inline constexpr ParameterDeclaration kFlipParameters[] = {
-    {.name = "duration",
-     .field = fieldAt<&segue_params::duration_ms>(),
-     .unit = "ms",
-     .defaultValue = FlipParams::kDefaultDurationMs,
-     .defaultSource = SEGUE_DEFAULT_VALUE,
-     .minValue = 1,
-     .maxValue = kLongestDurationMs,
-     .meaning = "how long the turn lasts",
-     .editor = {}},
+    durationDeclaration(FlipParams::kDefaultDurationMs, "how long the turn lasts"),
     {.name = "distance",
      .field = fieldAt<&segue_params::distance_percent>(),
      .unit = "%",

@@ -33,15 +33,7 @@ struct SplitParams {
 };
 
 inline constexpr ParameterDeclaration kSplitParameters[] = {
-    {.name = "duration",
-     .field = fieldAt<&segue_params::duration_ms>(),
-     .unit = "ms",
-     .defaultValue = SplitParams::kDefaultDurationMs,
-     .defaultSource = SEGUE_DEFAULT_VALUE,
-     .minValue = 1,
-     .maxValue = kLongestDurationMs,
-     .meaning = "how long the split lasts",
-     .editor = {}},
+    durationDeclaration(SplitParams::kDefaultDurationMs, "how long the split lasts"),
     {.name = "slope",
      .field = fieldAt<&segue_params::slope_percent>(),
      .unit = "%",
