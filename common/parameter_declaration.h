@@ -35,8 +35,8 @@ struct EditorMapping {
 
 // Parameters that a person gives together, as one setting of several values.
 struct ParameterGroup {
-    const char* name;
-    const char* meaning;  // starts with what the group is, up to a comma: "the rectangle, ..."
+    const char* name = nullptr;  // nullptr: a parameter given alone
+    const char* meaning = nullptr;  // starts with what the group is, up to a comma: "the rectangle, ..."
 };
 
 struct ParameterDeclaration {
@@ -49,7 +49,9 @@ struct ParameterDeclaration {
     int64_t maxValue;
     const char* meaning;
     EditorMapping editor;
-    const ParameterGroup* group = nullptr;
+    // Held by value: a pointer's comparison with nullptr is no constant expression under
+    // the undefined-behaviour sanitizer.
+    ParameterGroup group = {};
     const char* exceeds = nullptr;  // in a group: the member whose value this one must pass
 };
 

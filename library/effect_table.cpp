@@ -77,8 +77,8 @@ struct ParameterTable {
                                                  d.editor.scale,
                                                  d.editor.defaultPosition,
                                                  d.editor.meaning,
-                                                 d.group != nullptr ? d.group->name : nullptr,
-                                                 d.group != nullptr ? d.group->meaning : nullptr,
+                                                 d.group.name,
+                                                 d.group.meaning,
                                                  d.exceeds};
         }
         return details;
