@@ -58,13 +58,12 @@ struct RippleTransition {
     // How much of both pictures one wedge of the disc covers at most (ripple::wedgesFor).
     uint64_t wedgeBytes = ripple::kWedgeBytes;
 
-    // The fast path's vector forms (ripple/ripple_forms.h): the same frames as its plain
-    // form, bit for bit. The AVX-512 steps (moves eight at a time, and byte-masked stores
-    // for 32-bit pixels) serve only beside the AVX2 ones.
-    bool useVectorForms = chosenVectorForm() >= VectorForm::Avx2;
-    bool useAvx512Steps = chosenVectorForm() >= VectorForm::Avx512;
-    // The module built with WebAssembly's SIMD128 draws its rows' pixels in that form.
-    bool useSimd128Form = chosenVectorForm() == VectorForm::Simd128;
+    // How the fast path draws its rows, chosen once per call (ripple/ripple_forms.h): every
+    // form gives the frames of the plain one, bit for bit. The AVX-512 form is the AVX2 one
+    // with moves eight at a time and byte-masked stores for 32-bit pixels; the module built
+    // with WebAssembly's SIMD128 draws its rows' pixels in that form.
+    using Form = VectorForm;
+    Form form = chosenVectorForm();
     // The vector forms draw each wedge from a copy of the part of both pictures it reads
     // (ripple::WedgeCopy), where the disc is cut into more than one wedge.
     bool copiesWedges = true;
@@ -92,7 +91,7 @@ struct RippleTransition {
         cy = (top + bottom) / 2;
         radius = 0.5 * std::sqrt(sumOfSquares(right - left, bottom - top));
         plan_.build(drawArea(context), cx, cy, radius, context.bitsPerPixel, context.width, context.height,
-                    planByteLimit, wedgeBytes, copiesWedges && useVectorForms);
+                    planByteLimit, wedgeBytes, copiesWedges && form >= Form::Avx2);
     }
 
     // The values one frame shares across all its pixels.
@@ -224,7 +223,7 @@ private:
         const RowPass pass{scratch.moveA.get(), scratch.moveB.get(), context.workBase, context.fromBase, context.toBase,
                            context.stride, static_cast<int32_t>(context.width) - 1, static_cast<int32_t>(context.height) - 1,
                            frame.fadeWeight, plan_.cx, plan_.firstA};
-        const bool inVectors = useVectorForms && samplesFitVectorLanes<Pixel>(pass);
+        const bool inVectors = form >= Form::Avx2 && samplesFitVectorLanes<Pixel>(pass);
         const ripple::FrameWave wave{radius, frame.innerEdge, frame.phase};
         const auto wedges = static_cast<uint32_t>(plan_.wedges.count);
         const bool sharesTakeWedges = inVectors && plan_.copyBytes != 0 && wedges >= shares;
@@ -360,7 +359,7 @@ private:
         int32_t i = 0;
 #if SEGUE_HAS_X86_VECTOR_FORMS
         if (inVectors) {
-            i = useAvx512Steps ? ripple::rowMovesAvx512(from, b, count, wave, moveA, moveB) : 0;
+            i = form == Form::Avx512 ? ripple::rowMovesAvx512(from, b, count, wave, moveA, moveB) : 0;
             i += ripple::rowMovesAvx2(from + i, b, count - i, wave, moveA + i, moveB + i);
         }
 #else
@@ -381,7 +380,7 @@ private:
     template <class Pixel, bool kAboveCentre>
     void drawRow(const RowPass& pass, const RowScratch& scratch, int32_t y, int32_t first, int32_t end) const {
 #if SEGUE_HAS_WASM_SIMD_FORMS
-        if (useSimd128Form) {
+        if (form == Form::Simd128) {
             drawRowSimd128<Pixel, kAboveCentre>(pass, y, first, end);
             return;
         }
@@ -444,7 +443,7 @@ private:
                          uint8_t* work) const {
         const uint8_t* copy = scratch.wedgeCopy.get();
         if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
-            if (useAvx512Steps) {
+            if (form == Form::Avx512) {
                 int32_t i = ripple::readCopyIntoWorkAvx512(copy, samples, count, ahead, work);
                 for (; i < count; ++i) {
                     RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),
@@ -463,7 +462,7 @@ private:
     void blendRunInVectors(const RowPass& pass, const RowScratch& scratch, const uint32_t* samples, int32_t count,
                            int32_t ahead, uint8_t* work) const {
         if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
-            if (useAvx512Steps) {
+            if (form == Form::Avx512) {
                 int32_t i = ripple::blendSamplesIntoWorkAvx512(pass, samples, count, ahead, work);
                 for (; i < count; ++i) {
                     RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),

@@ -127,7 +127,7 @@ TEST(LargeRipple, PreparingAWholePictureAllocatesItsRowsAndOneWedgeCopy) {
         const uint64_t allocated = allocatedBytes - before;
         EXPECT_TRUE(ripple.drawsFromPlan()) << c.width << "x" << c.height;
         // The copy holds a wedge's pixels blended once: half the bytes of both pictures.
-        const uint64_t allowedCopyBytes = ripple.useVectorForms ? ripple::kWedgeBytes * 3 / 4 : 0;
+        const uint64_t allowedCopyBytes = ripple.form >= VectorForm::Avx2 ? ripple::kWedgeBytes * 3 / 4 : 0;
         EXPECT_LE(allocated, c.allowedRowBytes + allowedCopyBytes) << c.width << "x" << c.height;
     }
 }

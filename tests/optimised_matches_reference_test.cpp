@@ -213,8 +213,7 @@ TEST(OptimisedMatchesReference, FlipOnRandomMediumCalls) {
 // The forms of the ripple's fast path under test, as the ripple's switches name them.
 struct RippleForm {
     const char* name;
-    bool vector;
-    bool avx512Steps;
+    VectorForm form;
 };
 
 std::vector<RippleForm> rippleFormsHere() {
@@ -222,9 +221,9 @@ std::vector<RippleForm> rippleFormsHere() {
     for (const VectorForm form : testing::formsUnderTest()) {
         switch (form) {
             case VectorForm::Simd128:  // the ripple has no form in it: its plain one
-            case VectorForm::Plain: forms.push_back({"plain", false, false}); break;
-            case VectorForm::Avx2: forms.push_back({"vector", true, false}); break;
-            case VectorForm::Avx512: forms.push_back({"vector, AVX-512 steps", true, true}); break;
+            case VectorForm::Plain: forms.push_back({"plain", VectorForm::Plain}); break;
+            case VectorForm::Avx2: forms.push_back({"vector", VectorForm::Avx2}); break;
+            case VectorForm::Avx512: forms.push_back({"vector, AVX-512 steps", VectorForm::Avx512}); break;
         }
     }
     return forms;
@@ -232,8 +231,7 @@ std::vector<RippleForm> rippleFormsHere() {
 
 RippleTransition rippleIn(const RippleForm& form) {
     RippleTransition ripple;
-    ripple.useVectorForms = form.vector;
-    ripple.useAvx512Steps = form.avx512Steps;
+    ripple.form = form.form;
     return ripple;
 }
 
