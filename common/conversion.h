@@ -36,12 +36,14 @@ inline int32_t truncInRange(double v) {
 #endif
 }
 
-// 32-bit integer sums that wrap, as the transitions' integer arithmetic does.
-inline int32_t wrappingAdd(int32_t a, int32_t b) {
+// 32-bit integer sums that wrap, as the transitions' integer arithmetic does. Always
+// inlined, even unoptimised: an instruction-set form may use them without leaving a
+// copy built with its flags for the linker to pick for the plain code.
+[[gnu::always_inline]] inline int32_t wrappingAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-inline int32_t wrappingSub(int32_t a, int32_t b) {
+[[gnu::always_inline]] inline int32_t wrappingSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/conversion.h"
 #include "flip/flip_forms.h"
 
 // g++ 12 takes the undefined lanes its AVX-512 intrinsics start from for uninitialised values.
@@ -15,11 +16,6 @@ namespace {
 
 int32_t lesser(int32_t a, int32_t b) { return a < b ? a : b; }
 int32_t greater(int32_t a, int32_t b) { return a > b ? a : b; }
-
-// 32-bit sums that wrap, as the transition's integer arithmetic does.
-int32_t wrappingAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 // What the groups of the rows drawn together (one, or kRowsTogether) share.
 struct GroupRows {

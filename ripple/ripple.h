@@ -11,6 +11,7 @@
 #include "common/effect_context.h"
 #include "common/frame_share.h"
 #include "common/math.h"
+#include "common/pixels.h"
 #include "ripple/ripple_blend.h"
 #include "ripple/ripple_params.h"
 #include "ripple/ripple_forms.h"
@@ -447,14 +448,14 @@ private:
                 int32_t i = ripple::readCopyIntoWorkAvx512(copy, samples, count, ahead, work);
                 for (; i < count; ++i) {
                     RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),
-                                                        loadWord<uint32_t>(copy + samples[i]));
+                                                        loadPixel<uint32_t>(copy + samples[i], 0));
                 }
                 return;
             }
         }
         Pixel* blended = scratch.words<Pixel>(2);
         int32_t i = ripple::readCopyAvx2<Pixel>(copy, samples, count, ahead, blended);
-        for (; i < count; ++i) blended[i] = loadWord<Pixel>(copy + samples[i]);
+        for (; i < count; ++i) blended[i] = loadPixel<Pixel>(copy + samples[i], 0);
         RippleBlend<Pixel>::storeRow(work, blended, count);
     }
 
@@ -596,13 +597,6 @@ private:
         return v < 0 ? 0 : last;
     }
 
-    template <class Pixel>
-    static Pixel loadWord(const uint8_t* at) {
-        Pixel word;
-        std::memcpy(&word, at, sizeof word);
-        return word;
-    }
-
     // The row's pixels, from their samples: gathered, then blended all at once, byte by
     // byte side by side where the processor has vectors, else word by word (the same
     // bytes). The gathering loop holds little besides its reads, so that many are under
@@ -613,8 +607,8 @@ private:
         Pixel* fromWords = scratch.words<Pixel>(0);
         Pixel* toWords = scratch.words<Pixel>(1);
         for (int32_t i = 0; i < count; ++i) {
-            fromWords[i] = loadWord<Pixel>(pass.fromBase + samples[i]);
-            toWords[i] = loadWord<Pixel>(pass.toBase + samples[i]);
+            fromWords[i] = loadPixel<Pixel>(pass.fromBase + samples[i], 0);
+            toWords[i] = loadPixel<Pixel>(pass.toBase + samples[i], 0);
         }
         if constexpr (!kPlainStepsHaveVectors) {
             const int32_t c = pass.fadeWeight;
@@ -628,7 +622,7 @@ private:
     template <class Pixel>
     static Pixel blendedSample(const RowPass& pass, uint32_t vectorSample) {
         const size_t sample = ripple::vectorSampleOffset(vectorSample);
-        return RippleBlend<Pixel>::blend(loadWord<Pixel>(pass.fromBase + sample), loadWord<Pixel>(pass.toBase + sample),
+        return RippleBlend<Pixel>::blend(loadPixel<Pixel>(pass.fromBase + sample, 0), loadPixel<Pixel>(pass.toBase + sample, 0),
                                          pass.fadeWeight);
     }
 
