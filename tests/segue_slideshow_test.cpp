@@ -30,9 +30,11 @@ extern "C" {
 
 #include "support/photos.h"
 #include "tools/segue/builtin_pictures.h"
+#include "tools/segue/colour.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
 #include "tools/segue/picture.h"
+#include "tools/segue/picture_list.h"
 #include "tools/segue/slideshow.h"
 #include "tools/segue/slideshow_frames.h"
 #include "tools/segue/surface_io.h"

@@ -1,25 +1,21 @@
 #include "tools/segue/slideshow.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <set>
 #include <sstream>
 #include <vector>
 
 #include "tools/segue/audio_track.h"
+#include "tools/segue/colour.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
+#include "tools/segue/interrupt_guard.h"
 #include "tools/segue/output_file.h"
 #include "tools/segue/picture.h"
+#include "tools/segue/picture_list.h"
 #include "tools/segue/preview.h"
 #include "tools/segue/progress_line.h"
 #include "tools/segue/resample.h"
@@ -29,51 +25,6 @@
 namespace segue {
 
 namespace {
-
-
-// ---- Interruption -----------------------------------------------------------------
-
-volatile std::sig_atomic_t caughtSignal = 0;
-
-extern "C" void noteSignal(int signal) { caughtSignal = signal; }
-
-struct Interrupted {
-    int signal;
-};
-
-// While alive, SIGINT, SIGTERM and SIGHUP only set a flag, which the frame loop checks between
-// frames, so that the temporary file is removed before the process ends. A signal ignored
-// when segue started stays ignored: under nohup the terminal closing does not end the run.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        caughtSignal = 0;
-        struct sigaction action = {};
-        action.sa_handler = noteSignal;
-        sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < kSignals.size(); ++i) {
-            sigaction(kSignals[i], nullptr, &previous_[i]);
-            caught_[i] = previous_[i].sa_handler != SIG_IGN;
-            if (caught_[i]) sigaction(kSignals[i], &action, nullptr);
-        }
-    }
-    ~InterruptGuard() {
-        for (size_t i = 0; i < kSignals.size(); ++i)
-            if (caught_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-    static void throwIfCaught() {
-        if (caughtSignal != 0) throw Interrupted{caughtSignal};
-    }
-
-private:
-    // Ctrl-C, a polite kill, and the terminal going away.
-    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
-    std::array<struct sigaction, 3> previous_ = {};
-    std::array<bool, 3> caught_ = {};
-};
 
 // ---- Checks -----------------------------------------------------------------------
 
@@ -340,119 +291,7 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
     writer.finish();
 }
 
-// Picture files of a folder, by extension.
-bool isPictureName(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".webp" ||
-           extension == ".tif" || extension == ".tiff";
-}
-
-void addFolderOrFile(const std::string& argument, std::vector<std::string>& pictures) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (!fs::is_directory(argument, error)) {
-        pictures.push_back(argument);
-        return;
-    }
-    std::vector<std::string> found;
-    for (fs::directory_iterator entry(argument, error), end; !error && entry != end; entry.increment(error)) {
-        if (entry->is_regular_file(error) && isPictureName(entry->path())) found.push_back(entry->path().string());
-    }
-    if (error) throw UsageError(argument + ": the folder cannot be read");
-    if (found.empty()) throw UsageError(argument + ": the folder holds no PNG, JPEG, WebP or TIFF pictures");
-    std::sort(found.begin(), found.end(), naturalLess);
-    pictures.insert(pictures.end(), found.begin(), found.end());
-}
-
 }  // namespace
-
-std::vector<std::string> expandPictures(const std::vector<std::string>& arguments) {
-    namespace fs = std::filesystem;
-    std::vector<std::string> pictures;
-    for (const std::string& argument : arguments) {
-        if (argument.size() < 2 || argument[0] != '@') {
-            addFolderOrFile(argument, pictures);
-            continue;
-        }
-        const std::string listPath = argument.substr(1);
-        std::error_code error;
-        std::ifstream list(listPath);
-        if (fs::is_directory(listPath, error) || !list) throw UsageError(argument + ": the list cannot be opened");
-        const fs::path folder = fs::path(listPath).parent_path();
-        size_t entries = 0;
-        for (std::string line; std::getline(list, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.find_first_not_of(" \t") == std::string::npos) continue;
-            const fs::path entry(line);
-            addFolderOrFile(entry.is_absolute() ? line : (folder / entry).string(), pictures);
-            ++entries;
-        }
-        if (list.bad()) throw UsageError(argument + ": the list cannot be read");
-        if (entries == 0) throw UsageError(argument + ": the list names no pictures");
-    }
-    if (pictures.empty()) throw UsageError("no pictures given");
-    return pictures;
-}
-
-bool naturalLess(const std::string& a, const std::string& b) {
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    size_t i = 0;
-    size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            size_t endA = i;
-            size_t endB = j;
-            while (endA < a.size() && isDigit(a[endA])) ++endA;
-            while (endB < b.size() && isDigit(b[endB])) ++endB;
-            // Leading zeros aside, a longer run of digits is a larger number.
-            size_t startA = i;
-            size_t startB = j;
-            while (startA + 1 < endA && a[startA] == '0') ++startA;
-            while (startB + 1 < endB && b[startB] == '0') ++startB;
-            if (endA - startA != endB - startB) return endA - startA < endB - startB;
-            const int digits = a.compare(startA, endA - startA, b, startB, endB - startB);
-            if (digits != 0) return digits < 0;
-            i = endA;
-            j = endB;
-            continue;
-        }
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[j]));
-        if (ca != cb) return ca < cb;
-        ++i;
-        ++j;
-    }
-    if (i < a.size() || j < b.size()) return j < b.size();
-    return a < b;  // equal but for case or zeros: any fixed order
-}
-
-std::vector<std::string> shuffledPictures(std::vector<std::string> pictures, uint32_t seed) {
-    // Fisher and Yates on the engine's raw output: std::shuffle's steps differ between
-    // standard libraries, and a seed must give the same order everywhere.
-    std::mt19937 engine(seed);
-    for (size_t i = pictures.size(); i > 1; --i) std::swap(pictures[i - 1], pictures[engine() % i]);
-    return pictures;
-}
-
-Colour parseColour(const std::string& text) {
-    static const std::vector<std::pair<std::string, Colour>> names = {
-        {"black", {0, 0, 0}},       {"white", {255, 255, 255}}, {"grey", {128, 128, 128}}, {"gray", {128, 128, 128}},
-        {"red", {255, 0, 0}},       {"green", {0, 128, 0}},     {"blue", {0, 0, 255}},     {"yellow", {255, 255, 0}},
-        {"cyan", {0, 255, 255}},    {"magenta", {255, 0, 255}}, {"orange", {255, 165, 0}}, {"purple", {128, 0, 128}},
-        {"brown", {165, 42, 42}},   {"pink", {255, 192, 203}}};
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const auto& [name, colour] : names)
-        if (lower == name) return colour;
-    if (lower.size() == 7 && lower[0] == '#' && lower.find_first_not_of("0123456789abcdef", 1) == std::string::npos) {
-        const auto channel = [&lower](size_t at) { return static_cast<uint8_t>(std::stoi(lower.substr(at, 2), nullptr, 16)); };
-        return {channel(1), channel(3), channel(5)};
-    }
-    throw UsageError("--background " + text + ": must be #RRGGBB or a colour's name (black, white, grey, red, green, "
-                     "blue, yellow, cyan, magenta, orange, purple, brown, pink)");
-}
 
 std::vector<std::string> slideshowEffects(const std::string& choice, size_t transitions, uint32_t seed) {
     const std::vector<std::string> names = effectNames();
@@ -512,8 +351,7 @@ void runSlideshow(const SlideshowOptions& options) {
     }
     if (signal != 0) {
         // The temporary file is gone; end as the signal would have ended us.
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+        endBySignal(signal);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/segue/picture.h"
 #include "tools/segue/slideshow_frames.h"
 
 namespace segue {
@@ -54,22 +53,5 @@ void runSlideshow(const SlideshowOptions& options);
 // comma-separated list in turn, every effect in turn for cycle, or each drawn from the
 // seed for random.
 std::vector<std::string> slideshowEffects(const std::string& choice, size_t transitions, uint32_t seed);
-
-// The pictures the arguments stand for, in order: a file as it is, a folder's PNG,
-// JPEG, WebP and TIFF files (by extension) in natural order, and @FILE the lines of a
-// list, each a picture or a folder, relative ones from the list's folder. Throws
-// UsageError for a missing list, an empty folder or an empty result.
-std::vector<std::string> expandPictures(const std::vector<std::string>& arguments);
-
-// Names in the order people count: runs of digits compared as numbers (img2 before
-// img10), letters regardless of case.
-bool naturalLess(const std::string& a, const std::string& b);
-
-// The pictures in an order drawn from the seed, the same with every standard library.
-std::vector<std::string> shuffledPictures(std::vector<std::string> pictures, uint32_t seed);
-
-// #RRGGBB (either case) or black, white, grey (gray), red, green, blue, yellow, cyan,
-// magenta, orange, purple, brown, pink; throws UsageError naming --background otherwise.
-Colour parseColour(const std::string& text);
 
 }  // namespace segue
