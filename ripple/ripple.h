@@ -16,21 +16,21 @@
 #include "ripple/ripple_params.h"
 #include "ripple/ripple_forms.h"
 #include "ripple/ripple_row_moves.h"
-#include "ripple/ripple_table.h"
+#include "ripple/ripple_disc_plan.h"
 
 namespace segue {
 
-// a^2 + b^2 for the 64-bit differences of two 32-bit coordinates, rounded once to the
+// dx^2 + dy^2 for the 64-bit differences of two 32-bit coordinates, rounded once to the
 // nearest double: exact up to 2^53, and never wrapping. A sum past 2^64 is halved first,
 // its lost lowest bit kept as a sticky bit so that the one rounding still comes out right.
-inline double sumOfSquares(int64_t a, int64_t b) {
-    const uint64_t magnitudeA = a < 0 ? static_cast<uint64_t>(-a) : static_cast<uint64_t>(a);
-    const uint64_t magnitudeB = b < 0 ? static_cast<uint64_t>(-b) : static_cast<uint64_t>(b);
-    const uint64_t squareA = magnitudeA * magnitudeA;  // each below 2^64: the magnitudes are below 2^32
-    const uint64_t squareB = magnitudeB * magnitudeB;
-    if (squareA <= UINT64_MAX - squareB) return static_cast<double>(squareA + squareB);
-    const uint64_t half = (squareA >> 1) + (squareB >> 1) + (squareA & squareB & 1);
-    return 2.0 * static_cast<double>(half | ((squareA ^ squareB) & 1));
+inline double sumOfSquares(int64_t dx, int64_t dy) {
+    const uint64_t absDx = dx < 0 ? static_cast<uint64_t>(-dx) : static_cast<uint64_t>(dx);
+    const uint64_t absDy = dy < 0 ? static_cast<uint64_t>(-dy) : static_cast<uint64_t>(dy);
+    const uint64_t squareX = absDx * absDx;  // each below 2^64: the magnitudes are below 2^32
+    const uint64_t squareY = absDy * absDy;
+    if (squareX <= UINT64_MAX - squareY) return static_cast<double>(squareX + squareY);
+    const uint64_t half = (squareX >> 1) + (squareY >> 1) + (squareX & squareY & 1);
+    return 2.0 * static_cast<double>(half | ((squareX ^ squareY) & 1));
 }
 
 // Circular waves run out from the centre of the host's rectangle and push each pixel's
@@ -204,27 +204,27 @@ struct RippleTransition {
     uint64_t planBytes() const { return plan_.bytes(); }
 
 private:
-    using RowPass = ripple::RowPass;
+    using RowSampling = ripple::RowSampling;
     using RowScratch = ripple::RowScratch;
     ripple::RowPlan plan_;
 
     // Wedge by wedge (ripple::Wedges), and in each wedge row of offsets by row of
-    // offsets, each serving the rows cy - b and cy + b: first how far its offsets' pixels
+    // offsets, each serving the rows cy - |dy| and cy + |dy|: first how far its offsets' pixels
     // move this frame, once for the up to four pixels that share each, then the rows.
     // Pixels outside the disc (the rectangle's corners) keep their values; those of a row
     // inside it are the columns nearer to cx than the row's discEnd.
     // Where every share copies the wedges it draws, the shares take whole wedges in turn,
-    // each copying only its own. Otherwise this draws the offset rows firstB + share,
-    // firstB + share + shares, and so on: the shares' rows of pixels never meet, every
+    // each copying only its own. Otherwise this draws the offset rows firstAbsDy + share,
+    // firstAbsDy + share + shares, and so on: the shares' rows of pixels never meet, every
     // share gets rows near the centre and far from it, and the shares work in the same
     // wedge at about the same time, on the same memory.
     template <class Pixel>
     void drawFromRowPlan(const EffectContext& context, const DrawArea& area, const FrameValues& frame,
                          const RowScratch& scratch, uint32_t share, uint32_t shares) const {
-        const RowPass pass{scratch.moveA.get(), scratch.moveB.get(), context.workBase, context.fromBase, context.toBase,
+        const RowSampling sampling{scratch.moveX.get(), scratch.moveY.get(), context.workBase, context.fromBase, context.toBase,
                            context.stride, static_cast<int32_t>(context.width) - 1, static_cast<int32_t>(context.height) - 1,
-                           frame.fadeWeight, plan_.cx, plan_.firstA};
-        const bool inVectors = form >= Form::Avx2 && samplesFitVectorLanes<Pixel>(pass);
+                           frame.fadeWeight, plan_.cx, plan_.firstAbsDx};
+        const bool inVectors = form >= Form::Avx2 && samplesFitVectorLanes<Pixel>(sampling);
         const ripple::FrameWave wave{radius, frame.innerEdge, frame.phase};
         const auto wedges = static_cast<uint32_t>(plan_.wedges.count);
         const bool sharesTakeWedges = inVectors && plan_.copyBytes != 0 && wedges >= shares;
@@ -234,9 +234,9 @@ private:
         const uint32_t rowStep = sharesTakeWedges ? 1 : shares;
         for (uint32_t wedge = firstWedge; wedge < wedges; wedge += wedgeStep) {
             const auto j = static_cast<int32_t>(wedge);
-            const bool fromCopy = inVectors && scratch.wedgeCopy && copyWedge<Pixel>(pass, scratch, j);
-            for (int64_t row = int64_t{plan_.firstB} + firstRow; row <= plan_.lastB; row += rowStep) {
-                drawWedgeRows<Pixel>(pass, scratch, inVectors, fromCopy, area, wave, j, static_cast<int32_t>(row));
+            const bool fromCopy = inVectors && scratch.wedgeCopy && copyWedge<Pixel>(sampling, scratch, j);
+            for (int64_t row = int64_t{plan_.firstAbsDy} + firstRow; row <= plan_.lastAbsDy; row += rowStep) {
+                drawWedgeRows<Pixel>(sampling, scratch, inVectors, fromCopy, area, wave, j, static_cast<int32_t>(row));
             }
         }
     }
@@ -247,15 +247,15 @@ private:
     // where each row's spans lie. False, and nothing to read there, should the wedge need
     // more than the copy holds.
     template <class Pixel>
-    bool copyWedge(const RowPass& pass, const RowScratch& scratch, int32_t wedge) const {
+    bool copyWedge(const RowSampling& sampling, const RowScratch& scratch, int32_t wedge) const {
         uint8_t* copy = scratch.wedgeCopy.get();
         int32_t* rowStarts = scratch.copyRowStarts.get();
         uint64_t used = 0;
         const auto copySpan = [&](const ripple::ColumnSpan& span, int32_t y, int32_t& rowStart) {
             const auto bytes = static_cast<uint64_t>(span.count()) * sizeof(Pixel);
             if (bytes > plan_.copyBytes - used) return false;
-            const size_t source = static_cast<size_t>(y) * pass.stride + static_cast<size_t>(span.first) * sizeof(Pixel);
-            blendSpan<Pixel>(copy + used, pass.fromBase + source, pass.toBase + source, span.count(), pass.fadeWeight);
+            const size_t source = static_cast<size_t>(y) * sampling.stride + static_cast<size_t>(span.first) * sizeof(Pixel);
+            blendSpan<Pixel>(copy + used, sampling.fromBase + source, sampling.toBase + source, span.count(), sampling.fadeWeight);
             rowStart = static_cast<int32_t>(static_cast<int64_t>(used) - int64_t{span.first} * int64_t{sizeof(Pixel)});
             used += bytes;
             return true;
@@ -291,41 +291,41 @@ private:
                                  static_cast<int32_t>(plan_.copyBytes - sizeof(Pixel))};
     }
 
-    // The pixels of one wedge in the rows cy - b and cy + b, up to four runs (left and
+    // The pixels of one wedge in the rows cy - |dy| and cy + |dy|, up to four runs (left and
     // right of the centre, above and below it).
     template <class Pixel>
-    void drawWedgeRows(const RowPass& pass, const RowScratch& scratch, bool inVectors, bool fromCopy,
-                       const DrawArea& area, const ripple::FrameWave& wave, int32_t wedge, int32_t b) const {
+    void drawWedgeRows(const RowSampling& sampling, const RowScratch& scratch, bool inVectors, bool fromCopy,
+                       const DrawArea& area, const ripple::FrameWave& wave, int32_t wedge, int32_t absDy) const {
         const int32_t cx = plan_.cx;
         const int32_t cy = plan_.cy;
         // The row through the centre is drawn as a row below it.
-        const bool drawsAbove = b > 0 && cy - b >= area.top && cy - b < area.bottom;
-        const bool drawsBelow = cy + b >= area.top && cy + b < area.bottom;
+        const bool drawsAbove = absDy > 0 && cy - absDy >= area.top && cy - absDy < area.bottom;
+        const bool drawsBelow = cy + absDy >= area.top && cy + absDy < area.bottom;
         if (!drawsAbove && !drawsBelow) return;
         // Every offset of the wedge's run is inside the disc: below the row's discEnd.
-        const int32_t discEnd = plan_.discEnd[b - plan_.firstB];
-        const int32_t firstA = std::min(plan_.wedges.start(wedge, b, plan_.firstA), discEnd);
-        const int32_t endA = std::min(plan_.wedges.start(wedge + 1, b, plan_.firstA), discEnd);
-        // Columns cx + a right of the centre (a from 0), cx - a left of it (a from 1).
-        const int32_t rightFirst = std::max(area.left, cx + firstA);
-        const int32_t rightEnd = std::min(area.right, cx + endA);
-        const int32_t leftFirst = std::max(area.left, cx - endA + 1);
-        const int32_t leftEnd = std::min({area.right, cx - firstA + 1, cx});
+        const int32_t discEnd = plan_.discEnd[absDy - plan_.firstAbsDy];
+        const int32_t firstAbsDx = std::min(plan_.wedges.start(wedge, absDy, plan_.firstAbsDx), discEnd);
+        const int32_t endAbsDx = std::min(plan_.wedges.start(wedge + 1, absDy, plan_.firstAbsDx), discEnd);
+        // Columns cx + |dx| right of the centre (|dx| from 0), cx - |dx| left of it (|dx| from 1).
+        const int32_t rightFirst = std::max(area.left, cx + firstAbsDx);
+        const int32_t rightEnd = std::min(area.right, cx + endAbsDx);
+        const int32_t leftFirst = std::max(area.left, cx - endAbsDx + 1);
+        const int32_t leftEnd = std::min({area.right, cx - firstAbsDx + 1, cx});
         const bool drawsRight = rightFirst < rightEnd;
         const bool drawsLeft = leftFirst < leftEnd;
         if (!drawsRight && !drawsLeft) return;
-        computeRowMoves(b, firstA, endA - firstA, wave, inVectors, scratch);
+        computeRowMoves(absDy, firstAbsDx, endAbsDx - firstAbsDx, wave, inVectors, scratch);
         RowRun runs[4];
         int runCount = 0;
         for (const bool above : {true, false}) {
             if (above ? !drawsAbove : !drawsBelow) continue;
-            const int32_t y = above ? cy - b : cy + b;
+            const int32_t y = above ? cy - absDy : cy + absDy;
             if (drawsLeft) runs[runCount++] = RowRun{y, leftFirst, leftEnd, above};
             if (drawsRight) runs[runCount++] = RowRun{y, rightFirst, rightEnd, above};
         }
 #if SEGUE_HAS_X86_VECTOR_FORMS
         if (inVectors) {
-            drawRunsInVectors<Pixel>(pass, scratch, runs, runCount, fromCopy);
+            drawRunsInVectors<Pixel>(sampling, scratch, runs, runCount, fromCopy);
             return;
         }
 #else
@@ -333,9 +333,9 @@ private:
 #endif
         for (int k = 0; k < runCount; ++k) {
             if (runs[k].above) {
-                drawRow<Pixel, true>(pass, scratch, runs[k].y, runs[k].first, runs[k].end);
+                drawRow<Pixel, true>(sampling, scratch, runs[k].y, runs[k].first, runs[k].end);
             } else {
-                drawRow<Pixel, false>(pass, scratch, runs[k].y, runs[k].first, runs[k].end);
+                drawRow<Pixel, false>(sampling, scratch, runs[k].y, runs[k].first, runs[k].end);
             }
         }
     }
@@ -346,22 +346,22 @@ private:
         bool above;  // of the centre
     };
 
-    // The moves of count offsets of offset row b from |dx| = from on, all inside the disc.
+    // The moves of count offsets of the row of offsets |dy| from |dx| = from on, all inside the disc.
     // Side by side, the moves are taken in whole groups where the scratch row has room:
     // the offsets past the run are of no pixel drawn now, and cost less in a group than
     // the run's last few one by one.
-    void computeRowMoves(int32_t b, int32_t from, int32_t count, const ripple::FrameWave& wave, bool inVectors,
+    void computeRowMoves(int32_t absDy, int32_t from, int32_t count, const ripple::FrameWave& wave, bool inVectors,
                          const RowScratch& scratch) const {
-        double* moveA = scratch.moveA.get() + (from - plan_.firstA);
-        double* moveB = scratch.moveB.get() + (from - plan_.firstA);
+        double* moveX = scratch.moveX.get() + (from - plan_.firstAbsDx);
+        double* moveY = scratch.moveY.get() + (from - plan_.firstAbsDx);
         const int32_t group = inVectors ? 8 : (kPlainStepsHaveVectors ? 2 : 1);
-        const auto room = static_cast<int32_t>(plan_.columns) - (from - plan_.firstA);
+        const auto room = static_cast<int32_t>(plan_.columns) - (from - plan_.firstAbsDx);
         count = std::min((count + group - 1) / group * group, room);
         int32_t i = 0;
 #if SEGUE_HAS_X86_VECTOR_FORMS
         if (inVectors) {
-            i = form == Form::Avx512 ? ripple::rowMovesAvx512(from, b, count, wave, moveA, moveB) : 0;
-            i += ripple::rowMovesAvx2(from + i, b, count - i, wave, moveA + i, moveB + i);
+            i = form == Form::Avx512 ? ripple::rowMovesAvx512(from, absDy, count, wave, moveX, moveY) : 0;
+            i += ripple::rowMovesAvx2(from + i, absDy, count - i, wave, moveX + i, moveY + i);
         }
 #else
         (void)inVectors;
@@ -369,9 +369,9 @@ private:
         // Without vectors the side-by-side sine, which takes every step of every lane,
         // costs more than the sine one at a time.
         if constexpr (kPlainStepsHaveVectors) {
-            i += ripple::rowMovesSideBySide<2>(from + i, b, count - i, wave, moveA + i, moveB + i);
+            i += ripple::rowMovesSideBySide<2>(from + i, absDy, count - i, wave, moveX + i, moveY + i);
         }
-        for (; i < count; ++i) ripple::offsetMove(from + i, b, wave, moveA[i], moveB[i]);
+        for (; i < count; ++i) ripple::offsetMove(from + i, absDy, wave, moveX[i], moveY[i]);
     }
 
     // Pixels first .. end - 1 of row y: first where every pixel samples, asking for the
@@ -379,19 +379,19 @@ private:
     // scatter along the lines through the centre as far as the largest displacement, and
     // neighbours' samples lie up to 0.15 times the amplitude apart.
     template <class Pixel, bool kAboveCentre>
-    void drawRow(const RowPass& pass, const RowScratch& scratch, int32_t y, int32_t first, int32_t end) const {
+    void drawRow(const RowSampling& sampling, const RowScratch& scratch, int32_t y, int32_t first, int32_t end) const {
 #if SEGUE_HAS_WASM_SIMD_FORMS
         if (form == Form::Simd128) {
-            drawRowSimd128<Pixel, kAboveCentre>(pass, y, first, end);
+            drawRowSimd128<Pixel, kAboveCentre>(sampling, y, first, end);
             return;
         }
 #endif
-        uint8_t* work = rowAt(pass.workBase, pass.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
+        uint8_t* work = rowAt(sampling.workBase, sampling.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
         Pixel* blended = scratch.words<Pixel>(2);
         const int32_t count = end - first;
         size_t* samples = scratch.samples.get();
-        findRowSamples<Pixel, kAboveCentre>(pass, y, first, end, samples);
-        blendRow<Pixel>(pass, scratch, count, samples, blended);
+        findRowSamples<Pixel, kAboveCentre>(sampling, y, first, end, samples);
+        blendRow<Pixel>(sampling, scratch, count, samples, blended);
         RippleBlend<Pixel>::storeRow(work, blended, count);
     }
 
@@ -402,7 +402,7 @@ private:
     // With the wedge in the share's copy, the samples are offsets into the copy, and the
     // pixels there are blended already.
     template <class Pixel>
-    void drawRunsInVectors(const RowPass& pass, const RowScratch& scratch, const RowRun* runs, int runCount,
+    void drawRunsInVectors(const RowSampling& sampling, const RowScratch& scratch, const RowRun* runs, int runCount,
                            bool fromCopy) const {
         uint32_t* samples = scratch.vectorSamples.get();
         const ripple::WedgeCopy copy = wedgeCopyOf<Pixel>(scratch);
@@ -412,10 +412,10 @@ private:
         for (int k = 0; k < runCount; ++k) {
             starts[k] = known;
             if (runs[k].above) {
-                findVectorRowSamples<Pixel, true>(pass, readsCopy, runs[k].y, runs[k].first, runs[k].end,
+                findVectorRowSamples<Pixel, true>(sampling, readsCopy, runs[k].y, runs[k].first, runs[k].end,
                                                   samples + known);
             } else {
-                findVectorRowSamples<Pixel, false>(pass, readsCopy, runs[k].y, runs[k].first, runs[k].end,
+                findVectorRowSamples<Pixel, false>(sampling, readsCopy, runs[k].y, runs[k].first, runs[k].end,
                                                    samples + known);
             }
             known += runs[k].end - runs[k].first;
@@ -423,16 +423,16 @@ private:
         if (fromCopy) {
             ripple::prefetchFirstInCopyAvx2(scratch.wedgeCopy.get(), samples, known);
         } else {
-            ripple::prefetchFirstSamplesAvx2(pass, samples, known);
+            ripple::prefetchFirstSamplesAvx2(sampling, samples, known);
         }
         for (int k = 0; k < runCount; ++k) {
             uint8_t* work =
-                rowAt(pass.workBase, pass.stride, runs[k].y) + static_cast<size_t>(runs[k].first) * sizeof(Pixel);
+                rowAt(sampling.workBase, sampling.stride, runs[k].y) + static_cast<size_t>(runs[k].first) * sizeof(Pixel);
             const int32_t count = runs[k].end - runs[k].first;
             if (fromCopy) {
                 readRunFromCopy<Pixel>(scratch, samples + starts[k], count, known - starts[k], work);
             } else {
-                blendRunInVectors<Pixel>(pass, scratch, samples + starts[k], count, known - starts[k], work);
+                blendRunInVectors<Pixel>(sampling, scratch, samples + starts[k], count, known - starts[k], work);
             }
         }
     }
@@ -460,21 +460,21 @@ private:
     }
 
     template <class Pixel>
-    void blendRunInVectors(const RowPass& pass, const RowScratch& scratch, const uint32_t* samples, int32_t count,
+    void blendRunInVectors(const RowSampling& sampling, const RowScratch& scratch, const uint32_t* samples, int32_t count,
                            int32_t ahead, uint8_t* work) const {
         if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
             if (form == Form::Avx512) {
-                int32_t i = ripple::blendSamplesIntoWorkAvx512(pass, samples, count, ahead, work);
+                int32_t i = ripple::blendSamplesIntoWorkAvx512(sampling, samples, count, ahead, work);
                 for (; i < count; ++i) {
                     RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),
-                                                        blendedSample<uint32_t>(pass, samples[i]));
+                                                        blendedSample<uint32_t>(sampling, samples[i]));
                 }
                 return;
             }
         }
         Pixel* blended = scratch.words<Pixel>(2);
-        int32_t i = ripple::blendSamplesAvx2<Pixel>(pass, samples, count, ahead, blended);
-        for (; i < count; ++i) blended[i] = blendedSample<Pixel>(pass, samples[i]);
+        int32_t i = ripple::blendSamplesAvx2<Pixel>(sampling, samples, count, ahead, blended);
+        for (; i < count; ++i) blended[i] = blendedSample<Pixel>(sampling, samples[i]);
         RippleBlend<Pixel>::storeRow(work, blended, count);
     }
 #endif
@@ -484,14 +484,14 @@ private:
     // x; a row above the centre negates the move along y. Negating is exact, so
     // -(w * |dx| / d) is the w * (dx / d) of the plain steps, bit for bit.
     template <class Pixel, bool kAboveCentre>
-    static void findRowSamples(const RowPass& pass, int32_t y, int32_t first, int32_t end, size_t* samples) {
+    static void findRowSamples(const RowSampling& sampling, int32_t y, int32_t first, int32_t end, size_t* samples) {
         const auto row = static_cast<double>(y);
-        const int32_t leftEnd = std::min(end, pass.cx);
+        const int32_t leftEnd = std::min(end, sampling.cx);
         for (int32_t x = first; x < leftEnd; ++x) {
-            samples[x - first] = sampleOf<Pixel, true, kAboveCentre>(pass, x, row);
+            samples[x - first] = sampleOf<Pixel, true, kAboveCentre>(sampling, x, row);
         }
-        for (int32_t x = std::max(first, pass.cx); x < end; ++x) {
-            samples[x - first] = sampleOf<Pixel, false, kAboveCentre>(pass, x, row);
+        for (int32_t x = std::max(first, sampling.cx); x < end; ++x) {
+            samples[x - first] = sampleOf<Pixel, false, kAboveCentre>(sampling, x, row);
         }
     }
 
@@ -500,37 +500,37 @@ private:
     // one side of the centre. Samples lie below 2^31 (samplesFitVectorLanes); with a copy,
     // they are offsets into it.
     template <class Pixel, bool kAboveCentre>
-    static void findVectorRowSamples(const RowPass& pass, const ripple::WedgeCopy* copy, int32_t y, int32_t first,
+    static void findVectorRowSamples(const RowSampling& sampling, const ripple::WedgeCopy* copy, int32_t y, int32_t first,
                                      int32_t end, uint32_t* samples) {
-        const int32_t leftEnd = std::min(end, pass.cx);
-        if (first < leftEnd) findVectorSideSamples<Pixel, true, kAboveCentre>(pass, copy, y, first, first, leftEnd, samples);
-        const int32_t rightStart = std::max(first, pass.cx);
-        if (rightStart < end) findVectorSideSamples<Pixel, false, kAboveCentre>(pass, copy, y, first, rightStart, end, samples);
+        const int32_t leftEnd = std::min(end, sampling.cx);
+        if (first < leftEnd) findVectorSideSamples<Pixel, true, kAboveCentre>(sampling, copy, y, first, first, leftEnd, samples);
+        const int32_t rightStart = std::max(first, sampling.cx);
+        if (rightStart < end) findVectorSideSamples<Pixel, false, kAboveCentre>(sampling, copy, y, first, rightStart, end, samples);
     }
 
     template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-    static void findVectorSideSamples(const RowPass& pass, const ripple::WedgeCopy* copy, int32_t y, int32_t first,
+    static void findVectorSideSamples(const RowSampling& sampling, const ripple::WedgeCopy* copy, int32_t y, int32_t first,
                                       int32_t x, int32_t end, uint32_t* samples) {
         const auto row = static_cast<double>(y);
         if (copy == nullptr) {
-            x = ripple::findSamplesAvx2<Pixel, kLeftOfCentre, kAboveCentre>(pass, y, first, x, end, samples);
-            for (; x < end; ++x) samples[x - first] = vectorSampleOf<Pixel, kLeftOfCentre, kAboveCentre>(pass, x, row);
+            x = ripple::findSamplesAvx2<Pixel, kLeftOfCentre, kAboveCentre>(sampling, y, first, x, end, samples);
+            for (; x < end; ++x) samples[x - first] = vectorSampleOf<Pixel, kLeftOfCentre, kAboveCentre>(sampling, x, row);
             return;
         }
-        x = ripple::findSamplesInCopyAvx2<Pixel, kLeftOfCentre, kAboveCentre>(pass, *copy, y, first, x, end, samples);
+        x = ripple::findSamplesInCopyAvx2<Pixel, kLeftOfCentre, kAboveCentre>(sampling, *copy, y, first, x, end, samples);
         for (; x < end; ++x) {
-            const SamplePoint point = samplePointOf<kLeftOfCentre, kAboveCentre>(pass, x, row);
-            samples[x - first] = ripple::sampleInCopy(*copy, point.x, point.y, pass.cx, sizeof(Pixel));
+            const SamplePoint point = samplePointOf<kLeftOfCentre, kAboveCentre>(sampling, x, row);
+            samples[x - first] = ripple::sampleInCopy(*copy, point.x, point.y, sampling.cx, sizeof(Pixel));
         }
     }
 
     // A sample as the vector forms keep it (ripple/ripple_table.h, vectorSampleOffset): a
     // 16-bit pixel in a row's last column one byte early, read in the word that ends with it.
     template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-    static uint32_t vectorSampleOf(const RowPass& pass, int32_t x, double y) {
+    static uint32_t vectorSampleOf(const RowSampling& sampling, int32_t x, double y) {
         int32_t sx = 0;
-        const auto sample = static_cast<uint32_t>(sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(pass, x, y, sx));
-        return sizeof(Pixel) == sizeof(uint16_t) && sx == pass.lastColumn ? sample - 1 : sample;
+        const auto sample = static_cast<uint32_t>(sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(sampling, x, y, sx));
+        return sizeof(Pixel) == sizeof(uint16_t) && sx == sampling.lastColumn ? sample - 1 : sample;
     }
 #endif
 
@@ -538,22 +538,22 @@ private:
     // Pixels first .. end - 1 of row y in the SIMD128 form, a register at a time on each
     // side of the centre; the few a side leaves, one by one.
     template <class Pixel, bool kAboveCentre>
-    static void drawRowSimd128(const RowPass& pass, int32_t y, int32_t first, int32_t end) {
+    static void drawRowSimd128(const RowSampling& sampling, int32_t y, int32_t first, int32_t end) {
         const auto row = static_cast<double>(y);
-        uint8_t* workRow = rowAt(pass.workBase, pass.stride, y);
-        const int32_t leftEnd = std::min(end, pass.cx);
-        int32_t x = first < leftEnd ? ripple::drawPixelsSimd128<Pixel, true, kAboveCentre>(pass, y, first, leftEnd) : first;
-        for (; x < leftEnd; ++x) drawPixelFromPlan<Pixel, true, kAboveCentre>(pass, workRow, x, row);
-        const int32_t rightStart = std::max(first, pass.cx);
-        x = rightStart < end ? ripple::drawPixelsSimd128<Pixel, false, kAboveCentre>(pass, y, rightStart, end) : rightStart;
-        for (; x < end; ++x) drawPixelFromPlan<Pixel, false, kAboveCentre>(pass, workRow, x, row);
+        uint8_t* workRow = rowAt(sampling.workBase, sampling.stride, y);
+        const int32_t leftEnd = std::min(end, sampling.cx);
+        int32_t x = first < leftEnd ? ripple::drawPixelsSimd128<Pixel, true, kAboveCentre>(sampling, y, first, leftEnd) : first;
+        for (; x < leftEnd; ++x) drawPixelFromPlan<Pixel, true, kAboveCentre>(sampling, workRow, x, row);
+        const int32_t rightStart = std::max(first, sampling.cx);
+        x = rightStart < end ? ripple::drawPixelsSimd128<Pixel, false, kAboveCentre>(sampling, y, rightStart, end) : rightStart;
+        for (; x < end; ++x) drawPixelFromPlan<Pixel, false, kAboveCentre>(sampling, workRow, x, row);
     }
 
     template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-    static void drawPixelFromPlan(const RowPass& pass, uint8_t* workRow, int32_t x, double y) {
-        const size_t sample = sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(pass, x, y);
-        RippleBlend<Pixel>::blendInto(pixelAt<Pixel>(workRow, x), pass.fromBase + sample, pass.toBase + sample,
-                                      pass.fadeWeight);
+    static void drawPixelFromPlan(const RowSampling& sampling, uint8_t* workRow, int32_t x, double y) {
+        const size_t sample = sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(sampling, x, y);
+        RippleBlend<Pixel>::blendInto(pixelAt<Pixel>(workRow, x), sampling.fromBase + sample, sampling.toBase + sample,
+                                      sampling.fadeWeight);
     }
 #endif
 
@@ -562,33 +562,33 @@ private:
     // converts without the general conversion's tests. The sample's memory in both
     // pictures is asked for at once.
     template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-    static size_t sampleOf(const RowPass& pass, int32_t x, double y) {
+    static size_t sampleOf(const RowSampling& sampling, int32_t x, double y) {
         int32_t sx = 0;
-        return sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(pass, x, y, sx);
+        return sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(sampling, x, y, sx);
     }
 
     template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-    static size_t sampleOf(const RowPass& pass, int32_t x, double y, int32_t& sx) {
-        const SamplePoint point = samplePointOf<kLeftOfCentre, kAboveCentre>(pass, x, y);
+    static size_t sampleOf(const RowSampling& sampling, int32_t x, double y, int32_t& sx) {
+        const SamplePoint point = samplePointOf<kLeftOfCentre, kAboveCentre>(sampling, x, y);
         sx = point.x;
-        const size_t sample = sampleAt<Pixel>(pass, point.x, point.y);
-        __builtin_prefetch(pass.fromBase + sample);
-        __builtin_prefetch(pass.toBase + sample);
+        const size_t sample = sampleAt<Pixel>(sampling, point.x, point.y);
+        __builtin_prefetch(sampling.fromBase + sample);
+        __builtin_prefetch(sampling.toBase + sample);
         return sample;
     }
 
     template <bool kLeftOfCentre, bool kAboveCentre>
-    static SamplePoint samplePointOf(const RowPass& pass, int32_t x, double y) {
-        const auto move = static_cast<size_t>((kLeftOfCentre ? pass.cx - x : x - pass.cx) - pass.firstA);
-        const double sampleX = (kLeftOfCentre ? -pass.moveA[move] : pass.moveA[move]) + static_cast<double>(x);
-        const double sampleY = (kAboveCentre ? -pass.moveB[move] : pass.moveB[move]) + y;
-        return SamplePoint{clampToSurface(truncInRange(sampleX), pass.lastColumn),
-                           clampToSurface(truncInRange(sampleY), pass.lastRow)};
+    static SamplePoint samplePointOf(const RowSampling& sampling, int32_t x, double y) {
+        const auto move = static_cast<size_t>((kLeftOfCentre ? sampling.cx - x : x - sampling.cx) - sampling.firstAbsDx);
+        const double sampleX = (kLeftOfCentre ? -sampling.moveX[move] : sampling.moveX[move]) + static_cast<double>(x);
+        const double sampleY = (kAboveCentre ? -sampling.moveY[move] : sampling.moveY[move]) + y;
+        return SamplePoint{clampToSurface(truncInRange(sampleX), sampling.lastColumn),
+                           clampToSurface(truncInRange(sampleY), sampling.lastRow)};
     }
 
     template <class Pixel>
-    static size_t sampleAt(const RowPass& pass, int32_t sx, int32_t sy) {
-        return static_cast<size_t>(sy) * pass.stride + static_cast<size_t>(sx) * sizeof(Pixel);
+    static size_t sampleAt(const RowSampling& sampling, int32_t sx, int32_t sy) {
+        return static_cast<size_t>(sy) * sampling.stride + static_cast<size_t>(sx) * sizeof(Pixel);
     }
 
     // 0 .. last; samples seldom fall off the surface, so one test mostly decides.
@@ -602,43 +602,43 @@ private:
     // bytes). The gathering loop holds little besides its reads, so that many are under
     // way at once.
     template <class Pixel>
-    static void blendRow(const RowPass& pass, const RowScratch& scratch, int32_t count, const size_t* samples,
+    static void blendRow(const RowSampling& sampling, const RowScratch& scratch, int32_t count, const size_t* samples,
                          Pixel* blended) {
         Pixel* fromWords = scratch.words<Pixel>(0);
         Pixel* toWords = scratch.words<Pixel>(1);
         for (int32_t i = 0; i < count; ++i) {
-            fromWords[i] = loadPixel<Pixel>(pass.fromBase + samples[i], 0);
-            toWords[i] = loadPixel<Pixel>(pass.toBase + samples[i], 0);
+            fromWords[i] = loadPixel<Pixel>(sampling.fromBase + samples[i], 0);
+            toWords[i] = loadPixel<Pixel>(sampling.toBase + samples[i], 0);
         }
         if constexpr (!kPlainStepsHaveVectors) {
-            const int32_t c = pass.fadeWeight;
+            const int32_t c = sampling.fadeWeight;
             for (int32_t i = 0; i < count; ++i) blended[i] = RippleBlend<Pixel>::blend(fromWords[i], toWords[i], c);
             return;
         }
-        RippleBlend<Pixel>::blendWords(blended, fromWords, toWords, count, pass.fadeWeight);
+        RippleBlend<Pixel>::blendWords(blended, fromWords, toWords, count, sampling.fadeWeight);
     }
 
     // The pixel at a sample the vector forms keep.
     template <class Pixel>
-    static Pixel blendedSample(const RowPass& pass, uint32_t vectorSample) {
+    static Pixel blendedSample(const RowSampling& sampling, uint32_t vectorSample) {
         const size_t sample = ripple::vectorSampleOffset(vectorSample);
-        return RippleBlend<Pixel>::blend(loadPixel<Pixel>(pass.fromBase + sample, 0), loadPixel<Pixel>(pass.toBase + sample, 0),
-                                         pass.fadeWeight);
+        return RippleBlend<Pixel>::blend(loadPixel<Pixel>(sampling.fromBase + sample, 0), loadPixel<Pixel>(sampling.toBase + sample, 0),
+                                         sampling.fadeWeight);
     }
 
     // The vector forms gather with signed 32-bit byte offsets: every sample of the
     // surface, and the word read at it, must lie below 2^31.
     template <class Pixel>
-    static bool samplesFitVectorLanes(const RowPass& pass) {
+    static bool samplesFitVectorLanes(const RowSampling& sampling) {
 #if SEGUE_HAS_X86_VECTOR_FORMS
-        const uint64_t lastSample = static_cast<uint64_t>(pass.lastRow) * pass.stride +
-                                    static_cast<uint64_t>(pass.lastColumn) * sizeof(Pixel);
+        const uint64_t lastSample = static_cast<uint64_t>(sampling.lastRow) * sampling.stride +
+                                    static_cast<uint64_t>(sampling.lastColumn) * sizeof(Pixel);
         // A 16-bit row's last pixel is read in the word that ends with it: the row must
         // hold another pixel before it.
-        if (sizeof(Pixel) == sizeof(uint16_t) && pass.lastColumn < 1) return false;
+        if (sizeof(Pixel) == sizeof(uint16_t) && sampling.lastColumn < 1) return false;
         return lastSample + sizeof(uint32_t) <= static_cast<uint64_t>(INT32_MAX);
 #else
-        (void)pass;
+        (void)sampling;
         return false;
 #endif
     }

@@ -37,21 +37,21 @@ template <class Pixel>
     return _mm256_min_epi32(_mm256_max_epi32(samples, _mm256_setzero_si256()), constants.copyLastOffset);
 }
 
-// The samples of the eight pixels whose moves start at moveA and moveB, the first of them
+// The samples of the eight pixels whose moves start at moveX and moveY, the first of them
 // column `column`'s and the next ones those of the columns to its left or right, in the
 // order of the columns. Subtracting a move is adding its negation, bit for bit, and
 // cvttpd2dq truncates as the plain conversion does for the small values the row plan
 // vouches for (displacementsConvertPlainly).
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre, bool kInCopy>
-[[gnu::always_inline]] inline __m256i eightSamples(const VectorRowConstants& constants, const double* moveA,
-                                                   const double* moveB, int32_t column) {
+[[gnu::always_inline]] inline __m256i eightSamples(const VectorRowConstants& constants, const double* moveX,
+                                                   const double* moveY, int32_t column) {
     const __m256d step = kLeftOfCentre ? _mm256_setr_pd(0.0, -1.0, -2.0, -3.0) : _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
     const __m256d columnsLow = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(column)), step);
     const __m256d columnsHigh = _mm256_add_pd(columnsLow, _mm256_set1_pd(kLeftOfCentre ? -4.0 : 4.0));
-    const __m256d aLow = _mm256_loadu_pd(moveA);
-    const __m256d aHigh = _mm256_loadu_pd(moveA + 4);
-    const __m256d bLow = _mm256_loadu_pd(moveB);
-    const __m256d bHigh = _mm256_loadu_pd(moveB + 4);
+    const __m256d aLow = _mm256_loadu_pd(moveX);
+    const __m256d aHigh = _mm256_loadu_pd(moveX + 4);
+    const __m256d bLow = _mm256_loadu_pd(moveY);
+    const __m256d bHigh = _mm256_loadu_pd(moveY + 4);
     const __m256d xLow = kLeftOfCentre ? _mm256_sub_pd(columnsLow, aLow) : _mm256_add_pd(aLow, columnsLow);
     const __m256d xHigh = kLeftOfCentre ? _mm256_sub_pd(columnsHigh, aHigh) : _mm256_add_pd(aHigh, columnsHigh);
     const __m256d yLow = kAboveCentre ? _mm256_sub_pd(constants.row, bLow) : _mm256_add_pd(bLow, constants.row);
@@ -91,59 +91,59 @@ void storeEight(Pixel* out, __m256i words) {
 // Left of the centre the moves run backwards: pixels x .. x + 7 read them from that of
 // x + 7 on.
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre, bool kInCopy>
-int32_t findEightsOfSamples(const RowPass& pass, const VectorRowConstants& constants, int32_t first, int32_t x,
+int32_t findEightsOfSamples(const RowSampling& sampling, const VectorRowConstants& constants, int32_t first, int32_t x,
                             int32_t end, uint32_t* samples) {
-    const double* moveA = pass.moveA - pass.firstA;  // moveA[a] for a >= firstA
-    const double* moveB = pass.moveB - pass.firstA;
+    const double* moveX = sampling.moveX - sampling.firstAbsDx;  // moveX[a] for a >= firstAbsDx
+    const double* moveY = sampling.moveY - sampling.firstAbsDx;
     for (; x + 8 <= end; x += 8) {
         const int32_t column = kLeftOfCentre ? x + 7 : x;
-        const int32_t a = kLeftOfCentre ? pass.cx - column : column - pass.cx;
+        const int32_t absDx = kLeftOfCentre ? sampling.cx - column : column - sampling.cx;
         const __m256i eight =
-            eightSamples<Pixel, kLeftOfCentre, kAboveCentre, kInCopy>(constants, moveA + a, moveB + a, column);
+            eightSamples<Pixel, kLeftOfCentre, kAboveCentre, kInCopy>(constants, moveX + absDx, moveY + absDx, column);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + (x - first)), eight);
     }
     return x;
 }
 
-VectorRowConstants rowConstants(const RowPass& pass, int32_t y) {
-    return VectorRowConstants{_mm256_set1_pd(static_cast<double>(y)), _mm256_set1_epi32(pass.lastColumn),
-                              _mm256_set1_epi32(pass.lastRow), _mm256_set1_epi32(static_cast<int32_t>(pass.stride))};
+VectorRowConstants rowConstants(const RowSampling& sampling, int32_t y) {
+    return VectorRowConstants{_mm256_set1_pd(static_cast<double>(y)), _mm256_set1_epi32(sampling.lastColumn),
+                              _mm256_set1_epi32(sampling.lastRow), _mm256_set1_epi32(static_cast<int32_t>(sampling.stride))};
 }
 
 }  // namespace
 
-int32_t rowMovesAvx2(int32_t firstA, int32_t b, int32_t count, const FrameWave& wave, double* moveA, double* moveB) {
-    return rowMovesSideBySide<4>(firstA, b, count, wave, moveA, moveB);
+int32_t rowMovesAvx2(int32_t firstAbsDx, int32_t absDy, int32_t count, const FrameWave& wave, double* moveX, double* moveY) {
+    return rowMovesSideBySide<4>(firstAbsDx, absDy, count, wave, moveX, moveY);
 }
 
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-int32_t findSamplesAvx2(const RowPass& pass, int32_t y, int32_t first, int32_t x, int32_t end, uint32_t* samples) {
-    return findEightsOfSamples<Pixel, kLeftOfCentre, kAboveCentre, false>(pass, rowConstants(pass, y), first, x, end,
+int32_t findSamplesAvx2(const RowSampling& sampling, int32_t y, int32_t first, int32_t x, int32_t end, uint32_t* samples) {
+    return findEightsOfSamples<Pixel, kLeftOfCentre, kAboveCentre, false>(sampling, rowConstants(sampling, y), first, x, end,
                                                                           samples);
 }
 
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-int32_t findSamplesInCopyAvx2(const RowPass& pass, const WedgeCopy& copy, int32_t y, int32_t first, int32_t x,
+int32_t findSamplesInCopyAvx2(const RowSampling& sampling, const WedgeCopy& copy, int32_t y, int32_t first, int32_t x,
                               int32_t end, uint32_t* samples) {
-    VectorRowConstants constants = rowConstants(pass, y);
+    VectorRowConstants constants = rowConstants(sampling, y);
     constants.copyRowStarts = copy.rowStarts;
-    constants.centreColumnLess1 = _mm256_set1_epi32(pass.cx - 1);
+    constants.centreColumnLess1 = _mm256_set1_epi32(sampling.cx - 1);
     constants.copyLastOffset = _mm256_set1_epi32(copy.lastOffset);
-    return findEightsOfSamples<Pixel, kLeftOfCentre, kAboveCentre, true>(pass, constants, first, x, end, samples);
+    return findEightsOfSamples<Pixel, kLeftOfCentre, kAboveCentre, true>(sampling, constants, first, x, end, samples);
 }
 
-void prefetchFirstSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count) {
-    prefetchSamples(pass, samples, 0, count < kPrefetchDistance ? count : kPrefetchDistance);
+void prefetchFirstSamplesAvx2(const RowSampling& sampling, const uint32_t* samples, int32_t count) {
+    prefetchSamples(sampling, samples, 0, count < kPrefetchDistance ? count : kPrefetchDistance);
 }
 
 // The samples' memory is asked for kPrefetchDistance pixels ahead of the blends.
 template <class Pixel>
-int32_t blendSamplesAvx2(const RowPass& pass, const uint32_t* samples, int32_t count, int32_t ahead,
+int32_t blendSamplesAvx2(const RowSampling& sampling, const uint32_t* samples, int32_t count, int32_t ahead,
                          Pixel* blended) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        prefetchEightAhead(pass, samples, i, ahead);
-        storeEight(blended + i, blendEight<Pixel>(pass, samples + i));
+        prefetchEightAhead(sampling, samples, i, ahead);
+        storeEight(blended + i, blendEight<Pixel>(sampling, samples + i));
     }
     return i;
 }
@@ -187,35 +187,35 @@ int32_t blendSpanAvx2(uint8_t* out, const uint8_t* from, const uint8_t* to, int3
     return i;
 }
 
-template int32_t findSamplesAvx2<uint16_t, false, false>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint16_t, false, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint16_t, true, false>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint16_t, true, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint32_t, false, false>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint32_t, false, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint32_t, true, false>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint32_t, true, true>(const RowPass&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint16_t, false, false>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+template int32_t findSamplesAvx2<uint16_t, false, false>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint16_t, false, true>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint16_t, true, false>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint16_t, true, true>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint32_t, false, false>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint32_t, false, true>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint32_t, true, false>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint32_t, true, true>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint16_t, false, false>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
                                                               int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint16_t, false, true>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+template int32_t findSamplesInCopyAvx2<uint16_t, false, true>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
                                                               int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint16_t, true, false>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+template int32_t findSamplesInCopyAvx2<uint16_t, true, false>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
                                                               int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint16_t, true, true>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+template int32_t findSamplesInCopyAvx2<uint16_t, true, true>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
                                                               int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint32_t, false, false>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+template int32_t findSamplesInCopyAvx2<uint32_t, false, false>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
                                                               int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint32_t, false, true>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+template int32_t findSamplesInCopyAvx2<uint32_t, false, true>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
                                                               int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint32_t, true, false>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+template int32_t findSamplesInCopyAvx2<uint32_t, true, false>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
                                                               int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint32_t, true, true>(const RowPass&, const WedgeCopy&, int32_t, int32_t, int32_t,
+template int32_t findSamplesInCopyAvx2<uint32_t, true, true>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
                                                               int32_t, uint32_t*);
 template int32_t blendSpanAvx2<uint16_t>(uint8_t*, const uint8_t*, const uint8_t*, int32_t, int32_t);
 template int32_t blendSpanAvx2<uint32_t>(uint8_t*, const uint8_t*, const uint8_t*, int32_t, int32_t);
 template int32_t readCopyAvx2<uint16_t>(const uint8_t*, const uint32_t*, int32_t, int32_t, uint16_t*);
 template int32_t readCopyAvx2<uint32_t>(const uint8_t*, const uint32_t*, int32_t, int32_t, uint32_t*);
-template int32_t blendSamplesAvx2<uint16_t>(const RowPass&, const uint32_t*, int32_t, int32_t, uint16_t*);
-template int32_t blendSamplesAvx2<uint32_t>(const RowPass&, const uint32_t*, int32_t, int32_t, uint32_t*);
+template int32_t blendSamplesAvx2<uint16_t>(const RowSampling&, const uint32_t*, int32_t, int32_t, uint16_t*);
+template int32_t blendSamplesAvx2<uint32_t>(const RowSampling&, const uint32_t*, int32_t, int32_t, uint32_t*);
 
 }  // namespace segue::ripple

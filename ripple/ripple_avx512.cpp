@@ -11,20 +11,20 @@
 
 namespace segue::ripple {
 
-int32_t rowMovesAvx512(int32_t firstA, int32_t b, int32_t count, const FrameWave& wave, double* moveA,
-                       double* moveB) {
-    return rowMovesSideBySide<8>(firstA, b, count, wave, moveA, moveB);
+int32_t rowMovesAvx512(int32_t firstAbsDx, int32_t absDy, int32_t count, const FrameWave& wave, double* moveX,
+                       double* moveY) {
+    return rowMovesSideBySide<8>(firstAbsDx, absDy, count, wave, moveX, moveY);
 }
 
 // A byte-masked store leaves the bytes its mask leaves out unwritten, so byte 3 of every
 // pixel is never touched.
-int32_t blendSamplesIntoWorkAvx512(const RowPass& pass, const uint32_t* samples, int32_t count, int32_t ahead,
+int32_t blendSamplesIntoWorkAvx512(const RowSampling& sampling, const uint32_t* samples, int32_t count, int32_t ahead,
                                    uint8_t* work) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        prefetchEightAhead(pass, samples, i, ahead);
+        prefetchEightAhead(sampling, samples, i, ahead);
         _mm256_mask_storeu_epi8(work + static_cast<size_t>(i) * sizeof(uint32_t), 0x77777777u,
-                                blendEight<uint32_t>(pass, samples + i));
+                                blendEight<uint32_t>(sampling, samples + i));
     }
     return i;
 }

@@ -18,7 +18,7 @@
 
 #include "common/cpu_features.h"
 #include "common/sine_lanes.h"
-#include "ripple/ripple_table.h"
+#include "ripple/ripple_row.h"
 
 namespace segue::ripple {
 namespace {
@@ -43,26 +43,26 @@ Doubles squareRoots(Doubles v) {
     return v;
 }
 
-// The moves of offsets (firstA + i, b) for i = 0 .. count - 1, all inside the disc:
-// w a / d and w b / d, where the pixel-by-pixel steps form w dx / d and w dy / d, bit for
+// The moves of offsets (firstAbsDx + i, absDy) for i = 0 .. count - 1, all inside the disc:
+// w |dx| / d and w |dy| / d, where the pixel-by-pixel steps form w dx / d and w dy / d, bit for
 // bit (the offsets' squares sum exactly; a negated direction is the negated move). Where
 // the amplitude is 0 the sample stays on its pixel whatever the sine says, so the sine is
 // not taken. Returns how many offsets it did: whole groups of kLanes.
 template <int kLanes>
-int32_t rowMovesSideBySide(int32_t firstA, int32_t b, int32_t count, const FrameWave& wave, double* moveA,
-                           double* moveB) {
+int32_t rowMovesSideBySide(int32_t firstAbsDx, int32_t absDy, int32_t count, const FrameWave& wave, double* moveX,
+                           double* moveY) {
     using Sine = SineLanes<kLanes>;
     using Doubles = typename Sine::Doubles;
     using Bits = typename Sine::Bits;
     Doubles lane{};
     for (int k = 0; k < kLanes; ++k) lane[k] = k;
-    const auto row = static_cast<double>(b);
+    const auto row = static_cast<double>(absDy);
     const double rowSquared = row * row;
     const Doubles zero{};
     int32_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
-        const Doubles a = static_cast<double>(firstA + i) + lane;
-        const Doubles d = squareRoots(a * a + rowSquared);
+        const Doubles absDx = static_cast<double>(firstAbsDx + i) + lane;
+        const Doubles d = squareRoots(absDx * absDx + rowSquared);
         const Doubles s = d - wave.innerEdge;
         const Bits inBand = Sine::maskOf(s >= 0.0) & Sine::maskOf(wave.radius - s >= 0.0);
         const Doubles amplitude = Sine::select(inBand, ((wave.radius - s) * s) * kAmplitudeScale, zero);
@@ -73,24 +73,24 @@ int32_t rowMovesSideBySide(int32_t firstA, int32_t b, int32_t count, const Frame
         }
         // The centre has no direction; with 0 here it samples itself.
         const Bits centre = Sine::maskOf(d == 0.0);
-        const Doubles towardsA = w * Sine::select(centre, zero, a / d);
-        const Doubles towardsB = w * Sine::select(centre, zero, row / d);
-        std::memcpy(moveA + i, &towardsA, sizeof towardsA);
-        std::memcpy(moveB + i, &towardsB, sizeof towardsB);
+        const Doubles towardsX = w * Sine::select(centre, zero, absDx / d);
+        const Doubles towardsY = w * Sine::select(centre, zero, row / d);
+        std::memcpy(moveX + i, &towardsX, sizeof towardsX);
+        std::memcpy(moveY + i, &towardsY, sizeof towardsY);
     }
     return i;
 }
 
 // One offset's move, for the offsets a row leaves after its groups.
-inline void offsetMove(int32_t a, int32_t b, const FrameWave& wave, double& moveA, double& moveB) {
-    const auto along = static_cast<double>(a);
-    const auto across = static_cast<double>(b);
+inline void offsetMove(int32_t absDx, int32_t absDy, const FrameWave& wave, double& moveX, double& moveY) {
+    const auto along = static_cast<double>(absDx);
+    const auto across = static_cast<double>(absDy);
     const double d = std::sqrt(along * along + across * across);
     const double s = d - wave.innerEdge;
     const double amplitude = (s >= 0.0 && wave.radius - s >= 0.0) ? ((wave.radius - s) * s) * kAmplitudeScale : 0.0;
     const double w = amplitude == 0.0 ? 0.0 : amplitude * segue::sine(wave.phase - d * kPhasePerPixel);
-    moveA = w * (d == 0.0 ? 0.0 : along / d);
-    moveB = w * (d == 0.0 ? 0.0 : across / d);
+    moveX = w * (d == 0.0 ? 0.0 : along / d);
+    moveY = w * (d == 0.0 ? 0.0 : across / d);
 }
 
 }  // namespace

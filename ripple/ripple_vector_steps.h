@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ripple/ripple_table.h"
+#include "ripple/ripple_row.h"
 
 namespace segue::ripple {
 namespace {
@@ -19,17 +19,17 @@ namespace {
 // arrived to be still in the nearest cache when its blend comes.
 constexpr int32_t kPrefetchDistance = 128;
 
-void prefetchSamples(const RowPass& pass, const uint32_t* samples, int32_t first, int32_t end) {
+void prefetchSamples(const RowSampling& sampling, const uint32_t* samples, int32_t first, int32_t end) {
     for (int32_t i = first; i < end; ++i) {
-        __builtin_prefetch(pass.fromBase + samples[i]);
-        __builtin_prefetch(pass.toBase + samples[i]);
+        __builtin_prefetch(sampling.fromBase + samples[i]);
+        __builtin_prefetch(sampling.toBase + samples[i]);
     }
 }
 
 // The samples of the eight pixels kPrefetchDistance after pixel i, those of the `known`.
-void prefetchEightAhead(const RowPass& pass, const uint32_t* samples, int32_t i, int32_t known) {
+void prefetchEightAhead(const RowSampling& sampling, const uint32_t* samples, int32_t i, int32_t known) {
     const int32_t ahead = i + kPrefetchDistance;
-    prefetchSamples(pass, samples, ahead, ahead + 8 <= known ? ahead + 8 : known);
+    prefetchSamples(sampling, samples, ahead, ahead + 8 <= known ? ahead + 8 : known);
 }
 
 // The same in a wedge's copy, where both pictures are one.
@@ -92,10 +92,10 @@ __m256i blendEightBytewise(__m256i f, __m256i g, int32_t c) {
 // time, and every word read lies inside the surface: a 32-bit pixel's own, a 16-bit
 // pixel's with the next pixel of its row, or the one that ends with a row's last pixel.
 template <class Pixel>
-[[gnu::always_inline]] inline auto blendEight(const RowPass& pass, const uint32_t* samples) {
+[[gnu::always_inline]] inline auto blendEight(const RowSampling& sampling, const uint32_t* samples) {
     const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples));
-    const auto* fromWords = reinterpret_cast<const int*>(pass.fromBase);
-    const auto* toWords = reinterpret_cast<const int*>(pass.toBase);
+    const auto* fromWords = reinterpret_cast<const int*>(sampling.fromBase);
+    const auto* toWords = reinterpret_cast<const int*>(sampling.toBase);
     if constexpr (sizeof(Pixel) == sizeof(uint16_t)) {
         // A row's last pixel is kept one byte early (vectorSampleOffset): the high half of
         // the word that ends with it.
@@ -104,11 +104,11 @@ template <class Pixel>
         const __m256i halfShift = _mm256_slli_epi32(odd, 4);
         const __m256i from = _mm256_srlv_epi32(_mm256_i32gather_epi32(fromWords, words, 1), halfShift);
         const __m256i to = _mm256_srlv_epi32(_mm256_i32gather_epi32(toWords, words, 1), halfShift);
-        return blendEightWords(from, to, pass.fadeWeight);
+        return blendEightWords(from, to, sampling.fadeWeight);
     } else {
         const __m256i from = _mm256_i32gather_epi32(fromWords, eight, 1);
         const __m256i to = _mm256_i32gather_epi32(toWords, eight, 1);
-        return blendEightBytewise(from, to, pass.fadeWeight);
+        return blendEightBytewise(from, to, sampling.fadeWeight);
     }
 }
 

@@ -27,15 +27,15 @@ struct VectorRow {
     v128_t fromWeight;  // 256 - c
 };
 
-VectorRow vectorRow(const RowPass& pass, int32_t y) {
+VectorRow vectorRow(const RowSampling& sampling, int32_t y) {
     return VectorRow{wasm_f64x2_splat(static_cast<double>(y)),
-                     wasm_i32x4_splat(pass.lastColumn),
-                     wasm_i32x4_splat(pass.lastRow),
-                     wasm_i32x4_splat(static_cast<int32_t>(pass.stride)),
-                     wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(pass.fromBase))),
-                     wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(pass.toBase))),
-                     wasm_i16x8_splat(static_cast<int16_t>(pass.fadeWeight)),
-                     wasm_i16x8_splat(static_cast<int16_t>(256 - pass.fadeWeight))};
+                     wasm_i32x4_splat(sampling.lastColumn),
+                     wasm_i32x4_splat(sampling.lastRow),
+                     wasm_i32x4_splat(static_cast<int32_t>(sampling.stride)),
+                     wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(sampling.fromBase))),
+                     wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(sampling.toBase))),
+                     wasm_i16x8_splat(static_cast<int16_t>(sampling.fadeWeight)),
+                     wasm_i16x8_splat(static_cast<int16_t>(256 - sampling.fadeWeight))};
 }
 
 // The truncations of two pairs of doubles, in four 32-bit lanes. Every sample's
@@ -50,18 +50,18 @@ v128_t truncatedFour(v128_t low, v128_t high) {
 // backwards: the four read them from that of x + 3 on, and subtracting a move is adding
 // its negation, bit for bit.
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-v128_t samplesOfFour(const VectorRow& row, const RowPass& pass, int32_t x) {
+v128_t samplesOfFour(const VectorRow& row, const RowSampling& sampling, int32_t x) {
     const int32_t column = kLeftOfCentre ? x + 3 : x;
-    const int32_t a = kLeftOfCentre ? pass.cx - column : column - pass.cx;
-    const double* moveA = pass.moveA + (a - pass.firstA);
-    const double* moveB = pass.moveB + (a - pass.firstA);
+    const int32_t absDx = kLeftOfCentre ? sampling.cx - column : column - sampling.cx;
+    const double* moveX = sampling.moveX + (absDx - sampling.firstAbsDx);
+    const double* moveY = sampling.moveY + (absDx - sampling.firstAbsDx);
     const v128_t columnsLow = wasm_f64x2_add(wasm_f64x2_splat(static_cast<double>(column)),
                                              kLeftOfCentre ? wasm_f64x2_make(0.0, -1.0) : wasm_f64x2_make(0.0, 1.0));
     const v128_t columnsHigh = wasm_f64x2_add(columnsLow, wasm_f64x2_splat(kLeftOfCentre ? -2.0 : 2.0));
-    const v128_t aLow = wasm_v128_load(moveA);
-    const v128_t aHigh = wasm_v128_load(moveA + 2);
-    const v128_t bLow = wasm_v128_load(moveB);
-    const v128_t bHigh = wasm_v128_load(moveB + 2);
+    const v128_t aLow = wasm_v128_load(moveX);
+    const v128_t aHigh = wasm_v128_load(moveX + 2);
+    const v128_t bLow = wasm_v128_load(moveY);
+    const v128_t bHigh = wasm_v128_load(moveY + 2);
     const v128_t xLow = kLeftOfCentre ? wasm_f64x2_sub(columnsLow, aLow) : wasm_f64x2_add(aLow, columnsLow);
     const v128_t xHigh = kLeftOfCentre ? wasm_f64x2_sub(columnsHigh, aHigh) : wasm_f64x2_add(aHigh, columnsHigh);
     const v128_t yLow = kAboveCentre ? wasm_f64x2_sub(row.row, bLow) : wasm_f64x2_add(bLow, row.row);
@@ -140,15 +140,15 @@ constexpr int32_t kChunkPixels = 128;
 // else keeps many of them under way at once, where reads among the sums and conversions
 // wait on each other.
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-int32_t drawPixelsSimd128(const RowPass& pass, int32_t y, int32_t x, int32_t end) {
-    const VectorRow row = vectorRow(pass, y);
-    uint8_t* const workRow = pass.workBase + static_cast<size_t>(y) * pass.stride;
+int32_t drawPixelsSimd128(const RowSampling& sampling, int32_t y, int32_t x, int32_t end) {
+    const VectorRow row = vectorRow(sampling, y);
+    uint8_t* const workRow = sampling.workBase + static_cast<size_t>(y) * sampling.stride;
     constexpr int32_t kPixels = static_cast<int32_t>(sizeof(v128_t) / sizeof(Pixel));
     uint32_t samples[kChunkPixels];
     while (x + kPixels <= end) {
         const int32_t chunk = std::min(kChunkPixels, (end - x) / kPixels * kPixels);
         for (int32_t i = 0; i < chunk; i += 4) {
-            wasm_v128_store(samples + i, samplesOfFour<Pixel, kLeftOfCentre, kAboveCentre>(row, pass, x + i));
+            wasm_v128_store(samples + i, samplesOfFour<Pixel, kLeftOfCentre, kAboveCentre>(row, sampling, x + i));
         }
         uint8_t* out = workRow + static_cast<size_t>(x) * sizeof(Pixel);
         for (int32_t i = 0; i < chunk; i += kPixels, out += sizeof(v128_t)) {
@@ -163,13 +163,13 @@ int32_t drawPixelsSimd128(const RowPass& pass, int32_t y, int32_t x, int32_t end
     return x;
 }
 
-template int32_t drawPixelsSimd128<uint16_t, false, false>(const RowPass&, int32_t, int32_t, int32_t);
-template int32_t drawPixelsSimd128<uint16_t, false, true>(const RowPass&, int32_t, int32_t, int32_t);
-template int32_t drawPixelsSimd128<uint16_t, true, false>(const RowPass&, int32_t, int32_t, int32_t);
-template int32_t drawPixelsSimd128<uint16_t, true, true>(const RowPass&, int32_t, int32_t, int32_t);
-template int32_t drawPixelsSimd128<uint32_t, false, false>(const RowPass&, int32_t, int32_t, int32_t);
-template int32_t drawPixelsSimd128<uint32_t, false, true>(const RowPass&, int32_t, int32_t, int32_t);
-template int32_t drawPixelsSimd128<uint32_t, true, false>(const RowPass&, int32_t, int32_t, int32_t);
-template int32_t drawPixelsSimd128<uint32_t, true, true>(const RowPass&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint16_t, false, false>(const RowSampling&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint16_t, false, true>(const RowSampling&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint16_t, true, false>(const RowSampling&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint16_t, true, true>(const RowSampling&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint32_t, false, false>(const RowSampling&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint32_t, false, true>(const RowSampling&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint32_t, true, false>(const RowSampling&, int32_t, int32_t, int32_t);
+template int32_t drawPixelsSimd128<uint32_t, true, true>(const RowSampling&, int32_t, int32_t, int32_t);
 
 }  // namespace segue::ripple
