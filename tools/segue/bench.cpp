@@ -16,6 +16,7 @@
 #include "segue/cgeffect.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
+#include "tools/segue/surface_format.h"
 
 namespace segue {
 
@@ -122,7 +123,7 @@ FrameFigures measureFrames(const FrameCase& frameCase, const BenchOptions& optio
     segue_params params;
     segue_params_default(frameCase.effect, options.width, options.height, &params);
     setCallDuration(params, options.durationMs);
-    const segue_format format{work.width(), work.height(), work.bitsPerPixel(), work.pitch()};
+    const segue_format format = formatOf(work);
     timedRunNs(frameCase, params, format, options.threads, from, to, work);  // the first run pays for memory's first use
     std::vector<double> frames;
     std::vector<double> copies;

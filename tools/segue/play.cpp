@@ -16,6 +16,7 @@
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
 #include "tools/segue/preview.h"
+#include "tools/segue/surface_format.h"
 #include "tools/segue/surface_io.h"
 
 namespace segue {
@@ -140,7 +141,7 @@ PlayedFrames playThroughLibrary(const PlayOptions& options, const MemorySurface&
                                 MemorySurface& work, PlayWindow& window) {
     const segue_params params =
         resolveParams(effectNamed(options.effect), options.width, options.height, options.parameters);
-    Transition transition(params, segue_format{work.width(), work.height(), work.bitsPerPixel(), work.pitch()});
+    Transition transition(params, formatOf(work));
     transition.setThreads(options.threads);
     PlayedFrames played;
     const auto started = std::chrono::steady_clock::now();

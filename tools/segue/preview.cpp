@@ -12,6 +12,7 @@
 #include "tools/segue/errors.h"
 #include "tools/segue/progress_line.h"
 #include "tools/segue/resample.h"
+#include "tools/segue/surface_format.h"
 #include "tools/segue/surface_io.h"
 #include "tools/segue/webp_animation.h"
 
@@ -45,14 +46,16 @@ std::vector<std::string> chosenEffects(const std::string& choice) {
     return {choice};
 }
 
-segue_format formatOf(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
-    return segue_format{width, height, bitsPerPixel, (width * (bitsPerPixel / 8) + 3) & ~3u};
+// The format of pictures of that size, for a transition asked its duration before any
+// surface is made.
+segue_format formatForSize(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
+    return segue_format{width, height, bitsPerPixel, defaultPitch(width, bitsPerPixel)};
 }
 
 PlannedEffect planEffect(const std::string& name, const PreviewOptions& options) {
     const segue_params params = resolveParams(effectNamed(name), options.width, options.height, options.parameters);
     const uint32_t duration =
-        Transition(params, formatOf(options.width, options.height, options.bitsPerPixel)).durationMs();
+        Transition(params, formatForSize(options.width, options.height, options.bitsPerPixel)).durationMs();
     if (duration == 0) throw UsageError(name + " with a duration of 0 ms: there is nothing to preview");
     if (duration > kMaxPreviewMs) {
         throw UsageError(name + " would last " + std::to_string(duration) + " ms; previews last at most " +
@@ -75,7 +78,7 @@ void playAndWatch(const PlannedEffect& effect, const PicturePair& pictures, uint
     pictureIntoSurface(pictures.to, to);
     // Where an effect does not draw, the work surface shows the outgoing picture.
     pictureIntoSurface(pictures.from, work);
-    Transition transition(effect.params, formatOf(width, height, bitsPerPixel));
+    Transition transition(effect.params, formatOf(work));
     for (size_t i = 0; i < times.size(); ++i) {
         transition.draw(times[i], from.pixels(), to.pixels(), work.pixels());
         onFrame(surfaceToPicture(work), i);

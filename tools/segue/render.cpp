@@ -4,6 +4,7 @@
 
 #include "common/surfaces.h"
 #include "tools/segue/errors.h"
+#include "tools/segue/surface_format.h"
 #include "tools/segue/surface_io.h"
 
 namespace segue {
@@ -71,16 +72,16 @@ std::vector<std::string> runRender(const RenderOptions& options) {
         checkFrameTimes(options.frameTimes);
     }
     const uint64_t rowBytes = uint64_t{options.width} * (options.bitsPerPixel / 8);
-    const uint32_t pitch = options.pitch != 0 ? options.pitch : static_cast<uint32_t>((rowBytes + 3) & ~uint64_t{3});
+    const uint32_t pitch = options.pitch != 0 ? options.pitch : defaultPitch(options.width, options.bitsPerPixel);
     if (pitch < rowBytes) {
         throw UsageError("--pitch " + std::to_string(pitch) + ": below the row's " + std::to_string(rowBytes) + " bytes");
     }
     if (pitch % 4 != 0) throw UsageError("--pitch " + std::to_string(pitch) + ": must be a multiple of 4");
     if (uint64_t{pitch} * options.height > (uint64_t{1} << 31)) throw UsageError("the surfaces would be too large");
     const segue_params params = resolveParams(effect, options.width, options.height, options.parameters);
-    Transition transition(params, segue_format{options.width, options.height, options.bitsPerPixel, pitch});
 
     MemorySurface work(options.width, options.height, options.bitsPerPixel, pitch);
+    Transition transition(params, formatOf(work));
     MemorySurface from(options.width, options.height, options.bitsPerPixel, pitch);
     MemorySurface to(options.width, options.height, options.bitsPerPixel, pitch);
     loadSurface(options.fromPath, from);

@@ -1,6 +1,7 @@
 #include "tools/segue/slideshow_frames.h"
 
 #include "tools/segue/effects.h"
+#include "tools/segue/surface_format.h"
 
 namespace segue {
 
@@ -19,10 +20,6 @@ segue_params paramsFor(segue_effect effect, uint32_t width, uint32_t height, con
 struct SlideshowTransition::State {
     State(const segue_params& params, uint32_t width, uint32_t height, uint32_t bitsPerPixel)
         : params(params), work(width, height, bitsPerPixel), transition(params, formatOf(work)) {}
-
-    static segue_format formatOf(const MemorySurface& surface) {
-        return segue_format{surface.width(), surface.height(), surface.bitsPerPixel(), surface.pitch()};
-    }
 
     segue_params params;
     MemorySurface work;
@@ -48,7 +45,7 @@ void SlideshowTransition::start(const MemorySurface& from, const MemorySurface& 
     s.to = &to;
     // Where an effect does not draw, the work frame shows the outgoing picture.
     s.work.memory() = from.memory();
-    s.transition = Transition(s.params, State::formatOf(s.work));
+    s.transition = Transition(s.params, formatOf(s.work));
     s.transition.setThreads(threads_);
 }
 
