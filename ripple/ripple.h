@@ -221,7 +221,7 @@ private:
     template <class Pixel>
     void drawFromRowPlan(const EffectContext& context, const DrawArea& area, const FrameValues& frame,
                          const RowScratch& scratch, uint32_t share, uint32_t shares) const {
-        const RowSampling sampling{scratch.moveX.get(), scratch.moveY.get(), context.workBase, context.fromBase, context.toBase,
+        const RowSampling sampling{scratch.moveX, scratch.moveY, context.workBase, context.fromBase, context.toBase,
                            context.stride, static_cast<int32_t>(context.width) - 1, static_cast<int32_t>(context.height) - 1,
                            frame.fadeWeight, plan_.cx, plan_.firstAbsDx};
         const bool inVectors = form >= Form::Avx2 && samplesFitVectorLanes<Pixel>(sampling);
@@ -234,7 +234,7 @@ private:
         const uint32_t rowStep = sharesTakeWedges ? 1 : shares;
         for (uint32_t wedge = firstWedge; wedge < wedges; wedge += wedgeStep) {
             const auto j = static_cast<int32_t>(wedge);
-            const bool fromCopy = inVectors && scratch.wedgeCopy && copyWedge<Pixel>(sampling, scratch, j);
+            const bool fromCopy = inVectors && scratch.wedgeCopy != nullptr && copyWedge<Pixel>(sampling, scratch, j);
             for (int64_t row = int64_t{plan_.firstAbsDy} + firstRow; row <= plan_.lastAbsDy; row += rowStep) {
                 drawWedgeRows<Pixel>(sampling, scratch, inVectors, fromCopy, area, wave, j, static_cast<int32_t>(row));
             }
@@ -248,8 +248,8 @@ private:
     // more than the copy holds.
     template <class Pixel>
     bool copyWedge(const RowSampling& sampling, const RowScratch& scratch, int32_t wedge) const {
-        uint8_t* copy = scratch.wedgeCopy.get();
-        int32_t* rowStarts = scratch.copyRowStarts.get();
+        uint8_t* copy = scratch.wedgeCopy;
+        int32_t* rowStarts = scratch.copyRowStarts;
         uint64_t used = 0;
         const auto copySpan = [&](const ripple::ColumnSpan& span, int32_t y, int32_t& rowStart) {
             const auto bytes = static_cast<uint64_t>(span.count()) * sizeof(Pixel);
@@ -287,7 +287,7 @@ private:
 
     template <class Pixel>
     ripple::WedgeCopy wedgeCopyOf(const RowScratch& scratch) const {
-        return ripple::WedgeCopy{scratch.copyRowStarts.get(),
+        return ripple::WedgeCopy{scratch.copyRowStarts,
                                  static_cast<int32_t>(plan_.copyBytes - sizeof(Pixel))};
     }
 
@@ -352,8 +352,8 @@ private:
     // the run's last few one by one.
     void computeRowMoves(int32_t absDy, int32_t from, int32_t count, const ripple::FrameWave& wave, bool inVectors,
                          const RowScratch& scratch) const {
-        double* moveX = scratch.moveX.get() + (from - plan_.firstAbsDx);
-        double* moveY = scratch.moveY.get() + (from - plan_.firstAbsDx);
+        double* moveX = scratch.moveX + (from - plan_.firstAbsDx);
+        double* moveY = scratch.moveY + (from - plan_.firstAbsDx);
         const int32_t group = inVectors ? 8 : (kPlainStepsHaveVectors ? 2 : 1);
         const auto room = static_cast<int32_t>(plan_.columns) - (from - plan_.firstAbsDx);
         count = std::min((count + group - 1) / group * group, room);
@@ -389,7 +389,7 @@ private:
         uint8_t* work = rowAt(sampling.workBase, sampling.stride, y) + static_cast<size_t>(first) * sizeof(Pixel);
         Pixel* blended = scratch.words<Pixel>(2);
         const int32_t count = end - first;
-        size_t* samples = scratch.samples.get();
+        size_t* samples = scratch.samples;
         findRowSamples<Pixel, kAboveCentre>(sampling, y, first, end, samples);
         blendRow<Pixel>(sampling, scratch, count, samples, blended);
         RippleBlend<Pixel>::storeRow(work, blended, count);
@@ -404,7 +404,7 @@ private:
     template <class Pixel>
     void drawRunsInVectors(const RowSampling& sampling, const RowScratch& scratch, const RowRun* runs, int runCount,
                            bool fromCopy) const {
-        uint32_t* samples = scratch.vectorSamples.get();
+        uint32_t* samples = scratch.vectorSamples;
         const ripple::WedgeCopy copy = wedgeCopyOf<Pixel>(scratch);
         const ripple::WedgeCopy* readsCopy = fromCopy ? &copy : nullptr;
         int32_t starts[4];
@@ -421,7 +421,7 @@ private:
             known += runs[k].end - runs[k].first;
         }
         if (fromCopy) {
-            ripple::prefetchFirstInCopyAvx2(scratch.wedgeCopy.get(), samples, known);
+            ripple::prefetchFirstInCopyAvx2(scratch.wedgeCopy, samples, known);
         } else {
             ripple::prefetchFirstSamplesAvx2(sampling, samples, known);
         }
@@ -442,7 +442,7 @@ private:
     template <class Pixel>
     void readRunFromCopy(const RowScratch& scratch, const uint32_t* samples, int32_t count, int32_t ahead,
                          uint8_t* work) const {
-        const uint8_t* copy = scratch.wedgeCopy.get();
+        const uint8_t* copy = scratch.wedgeCopy;
         if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
             if (form == Form::Avx512) {
                 int32_t i = ripple::readCopyIntoWorkAvx512(copy, samples, count, ahead, work);
