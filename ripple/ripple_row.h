@@ -17,6 +17,17 @@ constexpr double kAmplitudeScale = 0.001;
 // half of the word that ends with it. The pixel's own offset, from either.
 inline size_t vectorSampleOffset(uint32_t vectorSample) { return size_t{vectorSample} + (vectorSample & 1u); }
 
+// Row y of a surface, and pixel x of a row.
+template <class Byte>
+Byte* rowAt(Byte* base, uint32_t stride, int32_t y) {
+    return base + static_cast<size_t>(y) * stride;
+}
+
+template <class Pixel, class Byte>
+Byte* pixelAt(Byte* row, int32_t x) {
+    return row + static_cast<size_t>(x) * sizeof(Pixel);
+}
+
 // Everything the pixels of a row need, in plain values. The moves are those of the
 // row of offsets, this frame: w |dx| / d and w |dy| / d, from |dx| = firstAbsDx on.
 struct RowSampling {
