@@ -12,6 +12,7 @@
 #include "common/cpu_features.h"
 #include "common/effect_context.h"
 #include "common/pixels.h"
+#include "common/vector_tail.h"
 #include "ripple/ripple_blend.h"
 #include "ripple/ripple_disc_plan.h"
 #include "ripple/ripple_forms.h"
@@ -177,21 +178,24 @@ private:
         const int32_t group = inVectors ? 8 : (kPlainStepsHaveVectors ? 2 : 1);
         const auto room = static_cast<int32_t>(plan_.columns) - (from - plan_.firstAbsDx);
         count = std::min((count + group - 1) / group * group, room);
-        int32_t i = 0;
+        const auto wholeVectors = [&](int32_t i) {
 #if SEGUE_HAS_X86_VECTOR_FORMS
-        if (inVectors) {
-            i = form_ == VectorForm::Avx512 ? rowMovesAvx512(from, absDy, count, wave, moveX, moveY) : 0;
-            i += rowMovesAvx2(from + i, absDy, count - i, wave, moveX + i, moveY + i);
-        }
+            if (inVectors) {
+                if (form_ == VectorForm::Avx512) i += rowMovesAvx512(from, absDy, count, wave, moveX, moveY);
+                i += rowMovesAvx2(from + i, absDy, count - i, wave, moveX + i, moveY + i);
+            }
 #else
-        (void)inVectors;
+            (void)inVectors;
 #endif
-        // Without vectors the side-by-side sine, which takes every step of every lane,
-        // costs more than the sine one at a time.
-        if constexpr (kPlainStepsHaveVectors) {
-            i += rowMovesSideBySide<2>(from + i, absDy, count - i, wave, moveX + i, moveY + i);
-        }
-        for (; i < count; ++i) offsetMove(from + i, absDy, wave, moveX[i], moveY[i]);
+            // Without vectors the side-by-side sine, which takes every step of every lane,
+            // costs more than the sine one at a time.
+            if constexpr (kPlainStepsHaveVectors) {
+                i += rowMovesSideBySide<2>(from + i, absDy, count - i, wave, moveX + i, moveY + i);
+            }
+            return i;
+        };
+        wholeVectorsThenRest(0, count, wholeVectors,
+                             [&](int32_t i) { offsetMove(from + i, absDy, wave, moveX[i], moveY[i]); });
     }
 
     // Pixels first .. end - 1 of row y: first where every pixel samples, asking for the
@@ -265,17 +269,19 @@ private:
         const uint8_t* copy = scratch.wedgeCopy;
         if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
             if (form_ == VectorForm::Avx512) {
-                int32_t i = readCopyIntoWorkAvx512(copy, samples, count, ahead, work);
-                for (; i < count; ++i) {
-                    RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),
-                                                        loadPixel<uint32_t>(copy + samples[i], 0));
-                }
+                wholeVectorsThenRest(
+                    0, count, [&](int32_t) { return readCopyIntoWorkAvx512(copy, samples, count, ahead, work); },
+                    [&](int32_t i) {
+                        RippleBlend<uint32_t>::storeBlended(pixelAt<uint32_t>(work, i),
+                                                            loadPixel<uint32_t>(copy + samples[i], 0));
+                    });
                 return;
             }
         }
         Pixel* blended = scratch.words<Pixel>(2);
-        int32_t i = readCopyAvx2<Pixel>(copy, samples, count, ahead, blended);
-        for (; i < count; ++i) blended[i] = loadPixel<Pixel>(copy + samples[i], 0);
+        wholeVectorsThenRest(
+            0, count, [&](int32_t) { return readCopyAvx2<Pixel>(copy, samples, count, ahead, blended); },
+            [&](int32_t i) { blended[i] = loadPixel<Pixel>(copy + samples[i], 0); });
         RippleBlend<Pixel>::storeRow(work, blended, count);
     }
 
@@ -284,34 +290,42 @@ private:
                            int32_t ahead, uint8_t* work) const {
         if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
             if (form_ == VectorForm::Avx512) {
-                int32_t i = blendSamplesIntoWorkAvx512(sampling, samples, count, ahead, work);
-                for (; i < count; ++i) {
-                    RippleBlend<uint32_t>::storeBlended(work + static_cast<size_t>(i) * sizeof(uint32_t),
-                                                        blendedSample<uint32_t>(sampling, samples[i]));
-                }
+                wholeVectorsThenRest(
+                    0, count, [&](int32_t) { return blendSamplesIntoWorkAvx512(sampling, samples, count, ahead, work); },
+                    [&](int32_t i) {
+                        RippleBlend<uint32_t>::storeBlended(pixelAt<uint32_t>(work, i),
+                                                            blendedSample<uint32_t>(sampling, samples[i]));
+                    });
                 return;
             }
         }
         Pixel* blended = scratch.words<Pixel>(2);
-        int32_t i = blendSamplesAvx2<Pixel>(sampling, samples, count, ahead, blended);
-        for (; i < count; ++i) blended[i] = blendedSample<Pixel>(sampling, samples[i]);
+        wholeVectorsThenRest(
+            0, count, [&](int32_t) { return blendSamplesAvx2<Pixel>(sampling, samples, count, ahead, blended); },
+            [&](int32_t i) { blended[i] = blendedSample<Pixel>(sampling, samples[i]); });
         RippleBlend<Pixel>::storeRow(work, blended, count);
     }
 #endif
 
 #if SEGUE_HAS_WASM_SIMD_FORMS
-    // Pixels first .. end - 1 of row y in the SIMD128 form_, a register at a time on each
+    // Pixels first .. end - 1 of row y in the SIMD128 form, a register at a time on each
     // side of the centre; the few a side leaves, one by one.
     template <class Pixel, bool kAboveCentre>
     static void drawRowSimd128(const RowSampling& sampling, int32_t y, int32_t first, int32_t end) {
         const auto row = static_cast<double>(y);
         uint8_t* workRow = rowAt(sampling.workBase, sampling.stride, y);
         const int32_t leftEnd = std::min(end, sampling.cx);
-        int32_t x = first < leftEnd ? drawPixelsSimd128<Pixel, true, kAboveCentre>(sampling, y, first, leftEnd) : first;
-        for (; x < leftEnd; ++x) drawPixelFromPlan<Pixel, true, kAboveCentre>(sampling, workRow, x, row);
+        if (first < leftEnd) {
+            wholeVectorsThenRest(
+                first, leftEnd, [&](int32_t x) { return drawPixelsSimd128<Pixel, true, kAboveCentre>(sampling, y, x, leftEnd); },
+                [&](int32_t x) { drawPixelFromPlan<Pixel, true, kAboveCentre>(sampling, workRow, x, row); });
+        }
         const int32_t rightStart = std::max(first, sampling.cx);
-        x = rightStart < end ? drawPixelsSimd128<Pixel, false, kAboveCentre>(sampling, y, rightStart, end) : rightStart;
-        for (; x < end; ++x) drawPixelFromPlan<Pixel, false, kAboveCentre>(sampling, workRow, x, row);
+        if (rightStart < end) {
+            wholeVectorsThenRest(
+                rightStart, end, [&](int32_t x) { return drawPixelsSimd128<Pixel, false, kAboveCentre>(sampling, y, x, end); },
+                [&](int32_t x) { drawPixelFromPlan<Pixel, false, kAboveCentre>(sampling, workRow, x, row); });
+        }
     }
 
     template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>

@@ -10,6 +10,7 @@
 #include "common/conversion.h"
 #include "common/cpu_features.h"
 #include "common/pixels.h"
+#include "common/vector_tail.h"
 #include "ripple/ripple_blend.h"
 #include "ripple/ripple_forms.h"
 #include "ripple/ripple_row.h"
@@ -140,15 +141,21 @@ void findVectorSideSamples(const RowSampling& sampling, const WedgeCopy* copy, i
                            int32_t x, int32_t end, uint32_t* samples) {
     const auto row = static_cast<double>(y);
     if (copy == nullptr) {
-        x = findSamplesAvx2<Pixel, kLeftOfCentre, kAboveCentre>(sampling, y, first, x, end, samples);
-        for (; x < end; ++x) samples[x - first] = vectorSampleOf<Pixel, kLeftOfCentre, kAboveCentre>(sampling, x, row);
+        wholeVectorsThenRest(
+            x, end,
+            [&](int32_t from) { return findSamplesAvx2<Pixel, kLeftOfCentre, kAboveCentre>(sampling, y, first, from, end, samples); },
+            [&](int32_t at) { samples[at - first] = vectorSampleOf<Pixel, kLeftOfCentre, kAboveCentre>(sampling, at, row); });
         return;
     }
-    x = findSamplesInCopyAvx2<Pixel, kLeftOfCentre, kAboveCentre>(sampling, *copy, y, first, x, end, samples);
-    for (; x < end; ++x) {
-        const SamplePoint point = samplePointOf<kLeftOfCentre, kAboveCentre>(sampling, x, row);
-        samples[x - first] = sampleInCopy(*copy, point.x, point.y, sampling.cx, sizeof(Pixel));
-    }
+    wholeVectorsThenRest(
+        x, end,
+        [&](int32_t from) {
+            return findSamplesInCopyAvx2<Pixel, kLeftOfCentre, kAboveCentre>(sampling, *copy, y, first, from, end, samples);
+        },
+        [&](int32_t at) {
+            const SamplePoint point = samplePointOf<kLeftOfCentre, kAboveCentre>(sampling, at, row);
+            samples[at - first] = sampleInCopy(*copy, point.x, point.y, sampling.cx, sizeof(Pixel));
+        });
 }
 
 // findRowSamples with the vector form taking eight pixels at a time while eight lie on
