@@ -123,7 +123,7 @@ void registerLibraryCases() {
     const TransitionKind kinds[] = {TransitionKind::Flip, TransitionKind::Flip, TransitionKind::Ripple,
                                     TransitionKind::Clock, TransitionKind::Split};  // in the library's order
     const uint32_t processors = std::max(1u, std::thread::hardware_concurrency());
-    for (const Size size : {Size{3840, 2160, 32, 0}, Size{7680, 4320, 32, 0}}) {
+    for (const Size size : {Size{1920, 1080, 32, 0}, Size{3840, 2160, 32, 0}, Size{7680, 4320, 32, 0}}) {
         for (size_t e = 0; e < segue_effect_count(); ++e) {
             const auto effect = static_cast<segue_effect>(e);
             const FrameCase frameCase = standardCase(kinds[e], size.width, size.height, 32);
@@ -131,8 +131,10 @@ void registerLibraryCases() {
                 std::string("library/") + segue_effect_describe(effect)->name + "/" + sizeLabel(frameCase);
             auto* benchmark = benchmark::RegisterBenchmark(
                 name.c_str(), [effect, frameCase](benchmark::State& state) { runLibraryCase(state, effect, frameCase); });
+            // One thread, two (what a small machine has), and one per processor.
             benchmark->ArgName("threads")->Arg(1);
-            if (processors > 1) benchmark->Arg(processors);
+            if (processors > 1) benchmark->Arg(2);
+            if (processors > 2) benchmark->Arg(processors);
             benchmark->UseManualTime()->Unit(benchmark::kMillisecond);
             benchmark->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
             if (frameCase.frameTimes.size() > 1) {
