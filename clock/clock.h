@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "common/conversion.h"
 #include "common/effect_context.h"
@@ -68,11 +70,74 @@ struct ClockTransition {
         prevHandAngle = handAt(context, elapsedMs, 0.0).handAngle;
     }
 
+    // 64 MiB of marks: a picture of 2^29 pixels.
+    static constexpr size_t kMaxMarkWords = size_t{1} << 23;
+
+    // The preparation of the frames on their own, a step apart from prepare: a plug-in's
+    // call never draws them, so only whoever does reserves their marks, one bit a pixel
+    // of the context's size. False, with none held, past kMaxMarkWords or when the memory
+    // cannot be had; those frames then copy the outgoing picture and the incoming pixels
+    // over it, most pixels twice.
+    bool reserveAloneMarks(const EffectContext& context) {
+        markWords_.reset();
+        marks_ = CopyMarks{};
+        const size_t wordsPerRow = CopyMarks::wordsPerRowFor(context.width);
+        if (context.height != 0 && wordsPerRow > kMaxMarkWords / context.height) return false;
+        markWords_.reset(new (std::nothrow) uint64_t[std::max<size_t>(1, wordsPerRow * context.height)]);
+        if (!markWords_) return false;
+        marks_ = CopyMarks{markWords_.get(), wordsPerRow, context.height};
+        return true;
+    }
+
+    // Whether the frames on their own draw from marks (else most pixels twice).
+    bool holdsAloneMarks() const { return markWords_ != nullptr; }
+
+    // Every pixel of the work surface as the frames at every millisecond 0 .. elapsedMs,
+    // drawn in turn by renderFrame, leave a work surface that held the outgoing picture;
+    // the angle carried from frame to frame is left as it is. With marks, each pixel is
+    // written once: the pixels those frames copy are marked first, then each row is
+    // copied run by run from the incoming or the outgoing picture.
+    template <class Pixel>
+    void renderFrameAlone(const EffectContext& context, uint32_t elapsedMs) const {
+        // Before the first frame renderFrame's previous hand stands at angle 0.
+        const double tanBefore = tangent(0.0);
+        if (!marksFit(context)) {
+            copyOutgoingIntoWork(context);
+            forEachJoinedWedge(context, 0, elapsedMs, tanBefore,
+                               [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context}, wedge); });
+            return;
+        }
+        const CopyMarks& marks = marks_;
+        std::memset(marks.words, 0, marks.wordsPerRow * context.height * sizeof(uint64_t));
+        forEachJoinedWedge(context, 0, elapsedMs, tanBefore, [&](const Hand& wedge) { copyWedge(marks, wedge); });
+        for (uint32_t y = 0; y < context.height; ++y) {
+            const uint64_t* row = marks.words + size_t{y} * marks.wordsPerRow;
+            for (size_t x = 0; x < context.width;) {
+                const size_t end = CopyMarks::runEnd(row, x, context.width);
+                const uint8_t* source = CopyMarks::marked(row, x) ? context.toRows[y] : context.fromRows[y];
+                copyPixels<Pixel>(context.workRows[y], static_cast<int32_t>(x), source, static_cast<int32_t>(x),
+                                  static_cast<int32_t>(end - x));
+                x = end;
+            }
+        }
+    }
+
+    // The frames at every millisecond firstMs .. lastMs, as renderFrame draws them in turn
+    // after a frame whose hand had the tangent tanBefore, joined; over what the work
+    // surface holds.
+    template <class Pixel>
+    void renderFramesBetween(const EffectContext& context, uint32_t firstMs, uint32_t lastMs, double tanBefore) const {
+        forEachJoinedWedge(context, firstMs, lastMs, tanBefore,
+                           [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context}, wedge); });
+    }
+
+private:
     // Room for one mark a pixel, rows of whole 64-bit words; what a frame on its own
-    // works out before it writes a pixel. Lent by whoever draws frames on their own.
+    // works out before it writes a pixel.
     struct CopyMarks {
         uint64_t* words = nullptr;
         size_t wordsPerRow = 0;
+        uint32_t rows = 0;
 
         static size_t wordsPerRowFor(uint32_t width) { return (size_t{width} + 63) / 64; }
         // Marks pixels first .. first + count - 1 of row y.
@@ -104,50 +169,16 @@ struct ClockTransition {
         }
     };
 
-    // Marks for the frames on their own, when lent; without them those frames copy the
-    // outgoing picture and then the incoming pixels over it, most pixels twice.
-    const CopyMarks* aloneMarks = nullptr;
+    // The marks reserveAloneMarks had, and where they lie.
+    std::unique_ptr<uint64_t[]> markWords_;
+    CopyMarks marks_;
 
-    // Every pixel of the work surface as the frames at every millisecond 0 .. elapsedMs,
-    // drawn in turn by renderFrame, leave a work surface that held the outgoing picture;
-    // the angle carried from frame to frame is left as it is. With marks, each pixel is
-    // written once: the pixels those frames copy are marked first, then each row is
-    // copied run by run from the incoming or the outgoing picture.
-    template <class Pixel>
-    void renderFrameAlone(const EffectContext& context, uint32_t elapsedMs) const {
-        // Before the first frame renderFrame's previous hand stands at angle 0.
-        const double tanBefore = tangent(0.0);
-        if (aloneMarks == nullptr) {
-            copyOutgoingIntoWork(context);
-            forEachJoinedWedge(context, 0, elapsedMs, tanBefore,
-                               [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context}, wedge); });
-            return;
-        }
-        const CopyMarks& marks = *aloneMarks;
-        std::memset(marks.words, 0, marks.wordsPerRow * context.height * sizeof(uint64_t));
-        forEachJoinedWedge(context, 0, elapsedMs, tanBefore, [&](const Hand& wedge) { copyWedge(marks, wedge); });
-        for (uint32_t y = 0; y < context.height; ++y) {
-            const uint64_t* row = marks.words + size_t{y} * marks.wordsPerRow;
-            for (size_t x = 0; x < context.width;) {
-                const size_t end = CopyMarks::runEnd(row, x, context.width);
-                const uint8_t* source = CopyMarks::marked(row, x) ? context.toRows[y] : context.fromRows[y];
-                copyPixels<Pixel>(context.workRows[y], static_cast<int32_t>(x), source, static_cast<int32_t>(x),
-                                  static_cast<int32_t>(end - x));
-                x = end;
-            }
-        }
+    // Marks reserved for a smaller picture would be overrun: such a frame goes without.
+    bool marksFit(const EffectContext& context) const {
+        return markWords_ != nullptr && marks_.wordsPerRow >= CopyMarks::wordsPerRowFor(context.width) &&
+               marks_.rows >= context.height;
     }
 
-    // The frames at every millisecond firstMs .. lastMs, as renderFrame draws them in turn
-    // after a frame whose hand had the tangent tanBefore, joined; over what the work
-    // surface holds.
-    template <class Pixel>
-    void renderFramesBetween(const EffectContext& context, uint32_t firstMs, uint32_t lastMs, double tanBefore) const {
-        forEachJoinedWedge(context, firstMs, lastMs, tanBefore,
-                           [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context}, wedge); });
-    }
-
-private:
     // Where a frame's copies go: the incoming pixels into the work surface.
     template <class Pixel>
     struct IncomingPixels {

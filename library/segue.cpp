@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <variant>
 
@@ -136,25 +135,17 @@ struct segue_transition {
     bool drewAFrame = false;
     uint32_t lastElapsedMs = 0;
     bool finished = false;
-    // The clock's marks for its frames on their own: one bit a pixel, had when the
-    // transition is made, so that drawing allocates nothing.
-    std::unique_ptr<uint64_t[]> clockMarkWords;
-    segue::ClockTransition::CopyMarks clockMarks;
-
-    // Lends the clock its marks where they can be had; without them its frames on their
-    // own are drawn all the same, copying most pixels twice.
-    void lendClockMarks() {
-        auto* clock = std::get_if<segue::ClockTransition>(&transition);
-        if (clock == nullptr) return;
-        const size_t wordsPerRow = segue::ClockTransition::CopyMarks::wordsPerRowFor(format.width);
-        if (format.height != 0 && wordsPerRow > kMaxMarkWords / format.height) return;
-        clockMarkWords.reset(new (std::nothrow) uint64_t[std::max<size_t>(1, wordsPerRow * format.height)]);
-        if (!clockMarkWords) return;
-        clockMarks = segue::ClockTransition::CopyMarks{clockMarkWords.get(), wordsPerRow};
-        clock->aloneMarks = &clockMarks;
+    // What the frames on their own need beyond prepare (the clock's marks), had when the
+    // transition is made, so that drawing allocates nothing. Where it cannot be had they
+    // are drawn all the same, another way.
+    void reserveForFramesAlone() {
+        const segue::EffectContext& context = surfaces.context();
+        std::visit(
+            [&](auto& t) {
+                if constexpr (requires { t.reserveAloneMarks(context); }) t.reserveAloneMarks(context);
+            },
+            transition);
     }
-    // 64 MiB of marks: a picture of 2^29 pixels.
-    static constexpr size_t kMaxMarkWords = size_t{1} << 23;
 
     // Draws each frame in as many shares as there are threads: the caller's and the
     // workers'. Last, so that the workers are joined before anything else goes.
@@ -319,7 +310,7 @@ segue_status segue_transition_create(const segue_params* params, const segue_for
     // prepare sees the format alone: what it works out per call depends on the size,
     // never on where the buffers lie.
     prepareTransition(made->transition, made->surfaces.context(), *params);
-    made->lendClockMarks();
+    made->reserveForFramesAlone();
     made->durationMs =
         std::visit([&](const auto& t) { return t.duration(made->surfaces.context()); }, made->transition);
     *transition = made;

@@ -64,6 +64,8 @@ private:
 class ClockRun {
 public:
     ClockRun(SurfaceSet& set, uint32_t param1) : set_(set), prepared_(set, param1, 0) {
+        // As if left over from an earlier call: prepare has to forget this hand.
+        clock_.prevHandAngle = 2.5;
         clock_.prepare(prepared_.context());
     }
     void render(uint32_t elapsedMs) { renderFrameAtDepth(clock_, prepared_.context(), elapsedMs); }
@@ -76,8 +78,7 @@ public:
 private:
     SurfaceSet& set_;
     PreparedSurfaces prepared_;
-    // As if left over from an earlier call: prepare has to forget this hand.
-    ClockTransition clock_{.prevHandAngle = 2.5};
+    ClockTransition clock_;
 };
 
 enum class Line { Row, Column };
@@ -364,7 +365,7 @@ TEST(ClockJoinedFrames, EqualFramesDrawnInTurnWhereOffsetsWrap) {
     }
 }
 
-// The frame on its own, with marks lent and without, is what every millisecond's frame
+// The frame on its own, with marks reserved and without, is what every millisecond's frame
 // up to it leaves on the outgoing picture; rows of several mark words, odd sizes, padding.
 TEST(ClockFrameAlone, WithAndWithoutMarksEqualsEveryMillisecondInTurn) {
     struct Size {
@@ -386,25 +387,79 @@ TEST(ClockFrameAlone, WithAndWithoutMarksEqualsEveryMillisecondInTurn) {
                     clock.prepare(inTurnSurfaces.context());
                     for (uint32_t ms = 0; ms <= time; ++ms) renderFrameAtDepth(clock, inTurnSurfaces.context(), ms);
 
-                    std::vector<uint64_t> words(ClockTransition::CopyMarks::wordsPerRowFor(size.width) * size.height);
-                    const ClockTransition::CopyMarks marks{words.data(),
-                                                           ClockTransition::CopyMarks::wordsPerRowFor(size.width)};
-                    for (const ClockTransition::CopyMarks* lent : {&marks, static_cast<const ClockTransition::CopyMarks*>(nullptr)}) {
+                    for (const bool withMarks : {true, false}) {
                         SurfaceSet alone(size.width, size.height, bits, size.pitch);
                         testing::paintPositionPictures(alone);
                         testing::paintPadding(alone.work, kSentinel);
                         PreparedSurfaces aloneSurfaces(alone, duration, 0);
                         ClockTransition joiner;
                         joiner.prepare(aloneSurfaces.context());
-                        joiner.aloneMarks = lent;
+                        if (withMarks) {
+                            ASSERT_TRUE(joiner.reserveAloneMarks(aloneSurfaces.context()));
+                        }
+                        ASSERT_EQ(joiner.holdsAloneMarks(), withMarks);
                         renderFrameAloneAtDepth(joiner, aloneSurfaces.context(), time);
-                        EXPECT_TRUE(testing::samePixels(alone.work, inTurn.work)) << (lent ? "with marks" : "without");
+                        EXPECT_TRUE(testing::samePixels(alone.work, inTurn.work)) << (withMarks ? "with marks" : "without");
                         EXPECT_TRUE(testing::paddingIntact(alone.work, kSentinel));
                     }
                 }
             }
         }
     }
+}
+
+// A plug-in's call never draws a frame on its own: neither its preparation nor its
+// frames reserve marks for one.
+TEST(ClockFrameAlone, PluginCallReservesNoMarks) {
+    SurfaceSet set(40, 24, 32);
+    paintPictures(set);
+    int32_t running = 1;
+    const EffectCall call{&set.screen, &set.work, &set.from, &set.to, 1000, 0, &running, nullptr};
+    ClockTransition clock{};
+    ScriptedClock ticks({5000, 5000, 5000, 5100, 5240, 5990, 6010, 6010});
+    EXPECT_EQ(playEffect(clock, call, ticks), 0);
+    EXPECT_FALSE(clock.holdsAloneMarks());
+}
+
+// Past 64 MiB of marks none are reserved, and those held before are let go.
+TEST(ClockFrameAlone, NoMarksPastTheirLimit) {
+    ClockTransition clock;
+    EffectContext small;
+    small.width = 7;
+    small.height = 5;
+    ASSERT_TRUE(clock.reserveAloneMarks(small));
+    EXPECT_TRUE(clock.holdsAloneMarks());
+    // 2^14 words a row: 512 rows are the limit.
+    EffectContext pastLimit;
+    pastLimit.width = uint32_t{1} << 20;
+    pastLimit.height = 513;
+    EXPECT_FALSE(clock.reserveAloneMarks(pastLimit));
+    EXPECT_FALSE(clock.holdsAloneMarks());
+}
+
+// Marks reserved for a smaller picture would be overrun by a larger one's frame on its
+// own: that frame is drawn without them, the same.
+TEST(ClockFrameAlone, MarksForASmallerPictureAreLeftAlone) {
+    constexpr uint32_t kDuration = 400;
+    constexpr uint32_t kTime = 250;
+    SurfaceSet inTurn(33, 21, 32);
+    testing::paintPositionPictures(inTurn);
+    inTurn.work.memory() = inTurn.from.memory();
+    PreparedSurfaces inTurnSurfaces(inTurn, kDuration, 0);
+    ClockTransition clock;
+    clock.prepare(inTurnSurfaces.context());
+    for (uint32_t ms = 0; ms <= kTime; ++ms) renderFrameAtDepth(clock, inTurnSurfaces.context(), ms);
+
+    SurfaceSet small(7, 5, 32);
+    const PreparedSurfaces smallSurfaces(small, kDuration, 0);
+    SurfaceSet alone(33, 21, 32);
+    testing::paintPositionPictures(alone);
+    const PreparedSurfaces aloneSurfaces(alone, kDuration, 0);
+    ClockTransition joiner;
+    joiner.prepare(aloneSurfaces.context());
+    ASSERT_TRUE(joiner.reserveAloneMarks(smallSurfaces.context()));
+    renderFrameAloneAtDepth(joiner, aloneSurfaces.context(), kTime);
+    EXPECT_TRUE(testing::samePixels(alone.work, inTurn.work));
 }
 
 }  // namespace
