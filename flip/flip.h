@@ -39,6 +39,12 @@ struct FlipTransition {
     using Form = VectorForm;
     Form form = chosenVectorForm();
 
+    // The scratch below is the transition's own: it is built from its fill (and, to test
+    // every form, its form), never as an aggregate.
+    FlipTransition() = default;
+    explicit FlipTransition(bool fillAllBitsSet, Form form = chosenVectorForm())
+        : fillAllBitsSet(fillAllBitsSet), form(form) {}
+
     // What this call was asked for.
     FlipParams params{};
 
@@ -66,7 +72,8 @@ struct FlipTransition {
         distanceRatio = static_cast<float>(static_cast<double>(distance) / static_cast<double>(distancePlusWidth));
         cx = context.width / 2;
         cy = context.height / 2;
-        plan_.reset(sizeof(StripPlan) <= planByteLimit ? new (std::nothrow) StripPlan : nullptr);
+        // The call's plan, beside those of the shares already reserved.
+        holdPlans(sizeof(StripPlan) <= planByteLimit ? std::max(planCount_, 1u) : 0);
     }
 
     // The values one frame shares across all its columns.
@@ -144,18 +151,15 @@ struct FlipTransition {
         }
     }
 
-    // A plan for every share after the first (which draws with the call's plan), for frames
-    // drawn in `shares` shares. A share without a plan, as when the memory cannot be had,
-    // draws its columns one after the other, with the same result.
+    // A plan for every share of frames drawn in `shares` shares, the first being the
+    // call's, where the call has one. A share without a plan, as when the memory cannot be
+    // had, draws its columns one after the other, with the same result.
     void reserveShares(uint32_t shares) {
-        sharePlans_.reset();
-        sharePlanCount_ = 0;
-        if (shares <= 1 || !plan_) return;
-        sharePlans_.reset(new (std::nothrow) std::unique_ptr<StripPlan>[shares - 1]);
-        if (!sharePlans_) return;
-        sharePlanCount_ = shares - 1;
-        for (uint32_t i = 0; i < sharePlanCount_; ++i) sharePlans_[i].reset(new (std::nothrow) StripPlan);
+        if (planCount_ != 0) holdPlans(std::max(shares, 1u));
     }
+
+    // How many shares draw from a plan of their own, from share 0 on.
+    uint32_t sharesWithPlans() const { return planCount_; }
 
     // Memory the per-call plan of a strip may take. Past it, or when the memory cannot be
     // had, the columns are drawn one after the other, with the same result.
@@ -186,10 +190,28 @@ private:
     using ColumnRun = flip::ColumnRun;
     using StripPlan = flip::StripPlan;
 
-    StripPlan* planOfShare(uint32_t share) const {
-        if (share == 0) return plan_.get();
-        return share - 1 < sharePlanCount_ ? sharePlans_[share - 1].get() : nullptr;
+    // The plans of shares 0 .. planCount_ - 1, carved from one block: share 0's is the
+    // call's, made by prepare; the others are made by reserveShares.
+    std::unique_ptr<StripPlan[]> plans_;
+    uint32_t planCount_ = 0;
+
+    // Holds `count` plans, or the call's alone when that many cannot be had, or none when
+    // not even that. The block held before goes first: the old plans and the new are
+    // never held together.
+    void holdPlans(uint32_t count) {
+        if (count == planCount_) return;
+        plans_.reset();
+        planCount_ = 0;
+        if (count == 0) return;
+        plans_.reset(new (std::nothrow) StripPlan[count]);
+        if (!plans_ && count > 1) {
+            plans_.reset(new (std::nothrow) StripPlan[1]);
+            count = 1;
+        }
+        if (plans_) planCount_ = count;
     }
+
+    StripPlan* planOfShare(uint32_t share) const { return share < planCount_ ? &plans_[share] : nullptr; }
 
     void planStrip(const EffectContext& context, const FramePose& pose, int32_t firstColumn, int32_t columns,
                    StripPlan& strip) const {
@@ -406,15 +428,6 @@ private:
         constexpr uint64_t kLargestOffset = 0x7FFFFFFF;
         return uint64_t{context.stride} * context.height <= kLargestOffset;
     }
-
-public:
-    // The plan of the strip being drawn, made by prepare, once per call. Public only so that
-    // the transition stays an aggregate that the plug-ins build with designated initialisers.
-    std::unique_ptr<StripPlan> plan_{};
-    // The plans of shares 1 .. sharePlanCount_ of a frame drawn on several threads, made by
-    // reserveShares.
-    std::unique_ptr<std::unique_ptr<StripPlan>[]> sharePlans_{};
-    uint32_t sharePlanCount_ = 0;
 };
 
 }  // namespace segue

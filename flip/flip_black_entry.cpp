@@ -2,4 +2,4 @@
 #include "flip/flip.h"
 
 // The card turns over a black background: the fill pixel has every bit clear.
-SEGUE_DEFINE_CGEFFECT(segue::FlipTransition{.fillAllBitsSet = false})
+SEGUE_DEFINE_CGEFFECT(segue::FlipTransition(false))

@@ -6,7 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace segue;
     fuzz::FuzzReader in(data, size);
     const fuzz::HostCase host = fuzz::readHostCase(in);
-    FlipTransition flip{.fillAllBitsSet = in.flag()};
+    FlipTransition flip(in.flag());
     const uint32_t param1 = fuzz::readDuration(in);
     // 0 stands for 100; tiny and huge distances, and products with the width that wrap.
     static constexpr uint32_t kDistances[] = {0, 100, 1, 20, 50, 99, 101, 1000, 42949673, 0xFFFFFFFFu};

@@ -30,9 +30,9 @@ using AnyTransition =
 AnyTransition makeTransition(const segue_params& params) {
     switch (params.effect) {
         case SEGUE_EFFECT_FLIP_BLACK:
-            return segue::FlipTransition{.fillAllBitsSet = false};
+            return segue::FlipTransition(false);
         case SEGUE_EFFECT_FLIP_WHITE:
-            return segue::FlipTransition{.fillAllBitsSet = true};
+            return segue::FlipTransition(true);
         case SEGUE_EFFECT_RIPPLE:
             return segue::RippleTransition{};
         case SEGUE_EFFECT_CLOCK:

@@ -68,7 +68,7 @@ TEST(Flip, ReferenceFramesOf640x480) {
             // Pictures with no black pixel, so only the fill is black.
             testing::paint(set.from, [](uint32_t x, uint32_t y) { return 1 + (x + y) % 1000; });
             testing::paint(set.to, [](uint32_t x, uint32_t y) { return 2 + (x * 3 + y) % 1000; });
-            FlipTransition flip{.fillAllBitsSet = false};
+            FlipTransition flip(false);
             renderFrames(set, flip, 1000, frame.param2, {frame.elapsedMs});
             EXPECT_EQ(filledColumns(set.work, 0), frame.filled)
                 << bits << " bits, param2 " << frame.param2 << " at " << frame.elapsedMs;
@@ -79,7 +79,7 @@ TEST(Flip, ReferenceFramesOf640x480) {
 TEST(Flip, HalfTimeShowsOnlyTheAxisColumnOfTheMirroredIncomingPicture) {
     SurfaceSet set(64, 48, 32);
     testing::paintPositionPictures(set);
-    FlipTransition flip{.fillAllBitsSet = true};
+    FlipTransition flip(true);
     renderFrames(set, flip, 1000, 100, {500});
     for (uint32_t y = 0; y < 48; ++y)
         EXPECT_EQ(testing::pixelAt(set.work, 32, y), testing::positionCode(64 - 1 - 32, y, 64, kToPicture));
@@ -137,8 +137,8 @@ TEST(Flip, BlackAndWhiteDifferOnlyWhereTheFillIsWritten) {
             SurfaceSet whiteSet(150, 90, bits);
             testing::paintPositionPictures(black);
             testing::paintPositionPictures(whiteSet);
-            FlipTransition b{.fillAllBitsSet = false};
-            FlipTransition w{.fillAllBitsSet = true};
+            FlipTransition b(false);
+            FlipTransition w(true);
             renderFrames(black, b, 1000, 100, {ms});
             renderFrames(whiteSet, w, 1000, 100, {ms});
             size_t filled = 0;
@@ -184,7 +184,7 @@ TEST(Flip, PaddingAndSourcesAreNeverWritten) {
         for (MemorySurface* s : {&set.work, &set.from, &set.to}) testing::paintPadding(*s, 0xA5);
         const auto fromBefore = set.from.memory();
         const auto toBefore = set.to.memory();
-        FlipTransition flip{.fillAllBitsSet = true};
+        FlipTransition flip(true);
         renderFrames(set, flip, 1000, 100, {0, 120, 380, 500, 501, 760, 999, 1000, 1010});
         EXPECT_TRUE(testing::paddingIntact(set.work, 0xA5));
         EXPECT_EQ(set.from.memory(), fromBefore);
@@ -217,6 +217,53 @@ TEST(Conversion, TruncatesTowardZeroAndWrapsLikeA64BitTruncation) {
         {1e19, 0},          {-1e300, 0},
     };
     for (const auto& [v, expected] : cases) EXPECT_EQ(truncToInt32(v), expected) << v;
+}
+
+// A frame drawn share by share, each share from its plan in the one block reserveShares
+// carves, or column by column where it has none, is the whole frame.
+TEST(FlipShares, EveryShareWithOrWithoutItsPlanDrawsItsPartOfTheWholeFrame) {
+    struct Case {
+        const char* what;
+        size_t planByteLimit;
+        std::vector<uint32_t> reserved;  // reserveShares, in turn
+        uint32_t drawnIn;
+        uint32_t withPlans;
+    };
+    const size_t kDefault = FlipTransition::kDefaultPlanByteLimit;
+    const std::vector<Case> cases = {
+        {"a plan for each share", kDefault, {4}, 4, 4},
+        {"more shares than plans", kDefault, {2}, 4, 2},
+        {"fewer shares reserved again", kDefault, {4, 1}, 3, 1},
+        {"no plan for the call, none for the shares", 0, {4}, 4, 0},
+    };
+    for (const uint32_t bits : {16u, 32u}) {
+        for (const uint32_t ms : {120u, 380u, 760u}) {
+            SurfaceSet whole(150, 90, bits);
+            testing::paintPositionPictures(whole);
+            FlipTransition oneShare(true);
+            renderFrames(whole, oneShare, 1000, 100, {ms});
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(bits) + " bits at " + std::to_string(ms));
+                SurfaceSet shared(150, 90, bits);
+                testing::paintPositionPictures(shared);
+                PreparedSurfaces prepared(shared, 1000, 100);
+                FlipTransition flip(true);
+                flip.planByteLimit = c.planByteLimit;
+                flip.prepare(prepared.context());
+                for (const uint32_t shares : c.reserved) flip.reserveShares(shares);
+                EXPECT_EQ(flip.sharesWithPlans(), c.withPlans);
+                for (uint32_t index = 0; index < c.drawnIn; ++index) {
+                    const FrameShare share{index, c.drawnIn};
+                    if (bits == 16) {
+                        flip.renderFrameShare<uint16_t>(prepared.context(), ms, share);
+                    } else {
+                        flip.renderFrameShare<uint32_t>(prepared.context(), ms, share);
+                    }
+                }
+                EXPECT_TRUE(testing::samePixels(shared.work, whole.work));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -83,9 +83,9 @@ std::vector<std::vector<uint8_t>> playPlugin(segue_effect effect, SurfaceSet& se
                                              const std::vector<uint32_t>& times) {
     switch (effect) {
         case SEGUE_EFFECT_FLIP_BLACK:
-            return playPlugin(FlipTransition{.fillAllBitsSet = false}, set, param1, param2, times);
+            return playPlugin(FlipTransition(false), set, param1, param2, times);
         case SEGUE_EFFECT_FLIP_WHITE:
-            return playPlugin(FlipTransition{.fillAllBitsSet = true}, set, param1, param2, times);
+            return playPlugin(FlipTransition(true), set, param1, param2, times);
         case SEGUE_EFFECT_RIPPLE:
             return playPlugin(RippleTransition{}, set, param1, param2, times);
         case SEGUE_EFFECT_CLOCK:

@@ -174,7 +174,7 @@ void pickFlipParams(Random& random, CallCase& c) {
     const bool withoutPlan = random.oneIn(8);
     const uint64_t seed = random.next();
     for (const FlipTransition::Form form : flipFormsHere()) {
-        FlipTransition flip{.fillAllBitsSet = white, .form = form};
+        FlipTransition flip(white, form);
         if (withoutPlan) flip.planByteLimit = 0;
         auto result = drawSameFrames(c, std::move(flip), reference::FlipReference{.fillAllBitsSet = white}, seed);
         if (!result) return result << " (form " << static_cast<int>(form) << (withoutPlan ? ", no plan)" : ")");
@@ -387,7 +387,7 @@ TEST(OptimisedMatchesReference, FlipWorkedExamples) {
     };
     for (const FlipTransition::Form form : flipFormsHere()) {
         SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)));
-        expectWorkedExamplesMatch<reference::FlipReference>(examples, [form] { return FlipTransition{.form = form}; });
+        expectWorkedExamplesMatch<reference::FlipReference>(examples, [form] { return FlipTransition(false, form); });
     }
 }
 
@@ -400,7 +400,7 @@ TEST(OptimisedMatchesReference, FlipOnTheTallestPictures) {
         SurfaceSet surfaces(c.width, c.height, c.bitsPerPixel, c.pitch);
         ASSERT_TRUE(PreparedSurfaces(surfaces, c.param1, c.param2, FlipTransition::kUsesRowTables).drawable());
         for (const FlipTransition::Form form : flipFormsHere()) {
-            EXPECT_TRUE(drawSameFrames(c, FlipTransition{.form = form}, reference::FlipReference{}, 7))
+            EXPECT_TRUE(drawSameFrames(c, FlipTransition(false, form), reference::FlipReference{}, 7))
                 << "form " << static_cast<int>(form);
         }
     }
@@ -526,7 +526,7 @@ TEST(WideFormsStayInside, FlipNeverTouchesPastTheSurfaces) {
         if (random.oneIn(2)) c.param1 = 1000;
         const uint64_t seed = random.next();
         for (const FlipTransition::Form form : flipFormsHere()) {
-            ASSERT_TRUE(drawFencedFrames(c, FlipTransition{.fillAllBitsSet = random.oneIn(2), .form = form}, seed));
+            ASSERT_TRUE(drawFencedFrames(c, FlipTransition(random.oneIn(2), form), seed));
         }
     }
 }

@@ -129,8 +129,8 @@ uint64_t hashOfFrames(Transition transition, const PinnedCall& setup, uint32_t b
 
 uint64_t hashOfFrames(const PinnedCall& setup, uint32_t bitsPerPixel, const Layout& layout) {
     switch (setup.effect) {
-        case Effect::FlipBlack: return hashOfFrames(FlipTransition{.fillAllBitsSet = false}, setup, bitsPerPixel, layout);
-        case Effect::FlipWhite: return hashOfFrames(FlipTransition{.fillAllBitsSet = true}, setup, bitsPerPixel, layout);
+        case Effect::FlipBlack: return hashOfFrames(FlipTransition(false), setup, bitsPerPixel, layout);
+        case Effect::FlipWhite: return hashOfFrames(FlipTransition(true), setup, bitsPerPixel, layout);
         case Effect::Ripple: return hashOfFrames(RippleTransition{}, setup, bitsPerPixel, layout);
         case Effect::Clock: return hashOfFrames(ClockTransition{}, setup, bitsPerPixel, layout);
         case Effect::Split: return hashOfFrames(SplitTransition{}, setup, bitsPerPixel, layout);
