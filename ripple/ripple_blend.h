@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ripple/ripple_blend_lanes.h"
+
 namespace segue {
 
 // How one pixel word blends the outgoing picture f into the incoming picture g with the
@@ -19,11 +21,7 @@ struct RippleBlend;
 template <>
 struct RippleBlend<uint16_t> {
     static uint16_t blend(uint16_t f, uint16_t g, int32_t c) {
-        const int32_t fromWeight = 256 - c;
-        const int32_t red = ((g >> 11) & 0x1F) * c + ((f >> 11) & 0x1F) * fromWeight;
-        const int32_t green = ((g >> 5) & 0x3F) * c + ((f >> 5) & 0x3F) * fromWeight;
-        const int32_t blue = (g & 0x1F) * c + (f & 0x1F) * fromWeight;
-        return static_cast<uint16_t>(((red << 3) & 0xF800) + ((green >> 3) & 0xFFE0) + (blue >> 8));
+        return static_cast<uint16_t>(ripple::blendRgb565<int32_t>(f, g, c, 256 - c));
     }
 
     static void blendInto(uint8_t* work, const uint8_t* from, const uint8_t* to, int32_t c) {
@@ -90,11 +88,9 @@ struct RippleBlend<uint32_t> {
     // The same over count pixels' bytes, at any alignment.
     static void blendSpan(uint8_t* outBytes, const uint8_t* fromBytes, const uint8_t* toBytes, int32_t count,
                           int32_t c) {
-        const auto toWeight = static_cast<uint16_t>(c);
-        const auto fromWeight = static_cast<uint16_t>(256 - c);
         const size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
         for (size_t k = 0; k < bytes; ++k) {
-            outBytes[k] = static_cast<uint8_t>(static_cast<uint16_t>(toBytes[k] * toWeight + fromBytes[k] * fromWeight) >> 8);
+            outBytes[k] = static_cast<uint8_t>(ripple::blendBytes<int32_t>(fromBytes[k], toBytes[k], c, 256 - c));
         }
     }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ripple/ripple_blend_lanes.h"
 #include "ripple/ripple_row.h"
 
 namespace segue::ripple {
@@ -54,38 +55,26 @@ __m128i lowHalves(__m256i words) {
     return _mm_packus_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
 }
 
-// Eight RGB565 words, each in the low half of a 32-bit lane of f and g, blended as the
-// plain blend does, in 16-bit lanes: no weighted field passes 31 * 256 or 63 * 256.
+// Eight RGB565 words, each in the low half of a 32-bit lane of f and g, blended in 16-bit
+// lanes (blendRgb565).
 __m128i blendEightWords(__m256i f, __m256i g, int32_t c) {
-    const __m128i from = lowHalves(f);
-    const __m128i to = lowHalves(g);
-    const __m128i toWeight = _mm_set1_epi16(static_cast<int16_t>(c));
-    const __m128i fromWeight = _mm_set1_epi16(static_cast<int16_t>(256 - c));
-    const __m128i sixBits = _mm_set1_epi16(0x3F);
-    const __m128i fiveBits = _mm_set1_epi16(0x1F);
-    const __m128i redField = _mm_set1_epi16(static_cast<int16_t>(0xF800));
-    const __m128i greenField = _mm_set1_epi16(static_cast<int16_t>(0xFFE0));
-    const __m128i red = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(to, 11), toWeight),
-                                      _mm_mullo_epi16(_mm_srli_epi16(from, 11), fromWeight));
-    const __m128i green = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(to, 5), sixBits), toWeight),
-                                        _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(from, 5), sixBits), fromWeight));
-    const __m128i blue = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(to, fiveBits), toWeight),
-                                       _mm_mullo_epi16(_mm_and_si128(from, fiveBits), fromWeight));
-    return _mm_add_epi16(_mm_add_epi16(_mm_and_si128(_mm_slli_epi16(red, 3), redField),
-                                       _mm_and_si128(_mm_srli_epi16(green, 3), greenField)),
-                         _mm_srli_epi16(blue, 8));
+    const auto toWeight = static_cast<uint16_t>(c);
+    const auto fromWeight = static_cast<uint16_t>(256 - c);
+    return (__m128i)blendRgb565((SixteenBitLanes8)lowHalves(f), (SixteenBitLanes8)lowHalves(g),
+                                SixteenBitLanes8{} + toWeight, SixteenBitLanes8{} + fromWeight);
 }
 
-// Eight 32-bit words, byte by byte in 16-bit lanes, as the plain blend of many words does.
+// Eight 32-bit words, byte by byte in 16-bit lanes (blendBytes): the bytes widened and
+// narrowed within each half of the register, as the instructions do.
 __m256i blendEightBytewise(__m256i f, __m256i g, int32_t c) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i toWeight = _mm256_set1_epi16(static_cast<int16_t>(c));
-    const __m256i fromWeight = _mm256_set1_epi16(static_cast<int16_t>(256 - c));
-    const __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(g, zero), toWeight),
-                                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(f, zero), fromWeight));
-    const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(g, zero), toWeight),
-                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(f, zero), fromWeight));
-    return _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
+    const auto toWeight = SixteenBitLanes16{} + static_cast<uint16_t>(c);
+    const auto fromWeight = SixteenBitLanes16{} + static_cast<uint16_t>(256 - c);
+    const auto low = blendBytes((SixteenBitLanes16)_mm256_unpacklo_epi8(f, zero),
+                                (SixteenBitLanes16)_mm256_unpacklo_epi8(g, zero), toWeight, fromWeight);
+    const auto high = blendBytes((SixteenBitLanes16)_mm256_unpackhi_epi8(f, zero),
+                                 (SixteenBitLanes16)_mm256_unpackhi_epi8(g, zero), toWeight, fromWeight);
+    return _mm256_packus_epi16((__m256i)low, (__m256i)high);
 }
 
 // The eight pixels at these samples, blended. Each picture is read a 32-bit word at a

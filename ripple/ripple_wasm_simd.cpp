@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/wasm_lanes.h"
+#include "ripple/ripple_blend_lanes.h"
 #include "ripple/ripple_forms.h"
 
 namespace segue::ripple {
@@ -23,8 +24,8 @@ struct VectorRow {
     v128_t stride;
     v128_t fromBase;    // the pictures' first bytes: addresses are 32-bit integers here
     v128_t toBase;
-    v128_t toWeight;    // c, in every 16-bit lane
-    v128_t fromWeight;  // 256 - c
+    SixteenBitLanes8 toWeight;    // c, in every 16-bit lane
+    SixteenBitLanes8 fromWeight;  // 256 - c
 };
 
 VectorRow vectorRow(const RowSampling& sampling, int32_t y) {
@@ -34,8 +35,8 @@ VectorRow vectorRow(const RowSampling& sampling, int32_t y) {
                      wasm_i32x4_splat(static_cast<int32_t>(sampling.stride)),
                      wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(sampling.fromBase))),
                      wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(sampling.toBase))),
-                     wasm_i16x8_splat(static_cast<int16_t>(sampling.fadeWeight)),
-                     wasm_i16x8_splat(static_cast<int16_t>(256 - sampling.fadeWeight))};
+                     SixteenBitLanes8{} + static_cast<uint16_t>(sampling.fadeWeight),
+                     SixteenBitLanes8{} + static_cast<uint16_t>(256 - sampling.fadeWeight)};
 }
 
 // The truncations of two pairs of doubles, in four 32-bit lanes. Every sample's
@@ -86,32 +87,19 @@ v128_t pixelsAtEight(v128_t base, v128_t firstSamples, v128_t secondSamples) {
     return halfWordsAtAddresses(wasm_i32x4_add(base, firstSamples), wasm_i32x4_add(base, secondSamples));
 }
 
-// Four 32-bit words, byte by byte in 16-bit lanes, as the plain blend of many words does:
-// a weighted byte stays below 65536, and its high byte is the plain shift's result.
+// Four 32-bit words, byte by byte in 16-bit lanes (blendBytes); the high byte of each
+// lane is the shift's result.
 v128_t blendFourBytewise(const VectorRow& row, v128_t f, v128_t g) {
-    const v128_t low = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(g), row.toWeight),
-                                      wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(f), row.fromWeight));
-    const v128_t high = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(g), row.toWeight),
-                                       wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(f), row.fromWeight));
-    return wasm_i8x16_shuffle(low, high, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const auto low = blendBytes((SixteenBitLanes8)wasm_u16x8_extend_low_u8x16(f),
+                                (SixteenBitLanes8)wasm_u16x8_extend_low_u8x16(g), row.toWeight, row.fromWeight);
+    const auto high = blendBytes((SixteenBitLanes8)wasm_u16x8_extend_high_u8x16(f),
+                                 (SixteenBitLanes8)wasm_u16x8_extend_high_u8x16(g), row.toWeight, row.fromWeight);
+    return wasm_i8x16_shuffle((v128_t)low, (v128_t)high, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
 }
 
-// Eight RGB565 words blended as the plain blend does, in 16-bit lanes: no weighted field
-// passes 31 * 256 or 63 * 256, and the three shifted fields never overlap.
+// Eight RGB565 words blended in 16-bit lanes (blendRgb565).
 v128_t blendEightWords(const VectorRow& row, v128_t from, v128_t to) {
-    const v128_t sixBits = wasm_i16x8_splat(0x3F);
-    const v128_t fiveBits = wasm_i16x8_splat(0x1F);
-    const v128_t redField = wasm_i16x8_splat(static_cast<int16_t>(0xF800));
-    const v128_t greenField = wasm_i16x8_splat(static_cast<int16_t>(0xFFE0));
-    const v128_t red = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_shr(to, 11), row.toWeight),
-                                      wasm_i16x8_mul(wasm_u16x8_shr(from, 11), row.fromWeight));
-    const v128_t green = wasm_i16x8_add(wasm_i16x8_mul(wasm_v128_and(wasm_u16x8_shr(to, 5), sixBits), row.toWeight),
-                                        wasm_i16x8_mul(wasm_v128_and(wasm_u16x8_shr(from, 5), sixBits), row.fromWeight));
-    const v128_t blue = wasm_i16x8_add(wasm_i16x8_mul(wasm_v128_and(to, fiveBits), row.toWeight),
-                                       wasm_i16x8_mul(wasm_v128_and(from, fiveBits), row.fromWeight));
-    return wasm_i16x8_add(wasm_i16x8_add(wasm_v128_and(wasm_i16x8_shl(red, 3), redField),
-                                         wasm_v128_and(wasm_u16x8_shr(green, 3), greenField)),
-                          wasm_u16x8_shr(blue, 8));
+    return (v128_t)blendRgb565((SixteenBitLanes8)from, (SixteenBitLanes8)to, row.toWeight, row.fromWeight);
 }
 
 // Four 32-bit pixels from x, from their samples: their three blended bytes, and the
