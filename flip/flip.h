@@ -13,6 +13,7 @@
 #include "common/frame_share.h"
 #include "common/math.h"
 #include "common/pixels.h"
+#include "common/vector_tail.h"
 #include "flip/flip_forms.h"
 #include "flip/flip_params.h"
 #include "flip/flip_plan.h"
@@ -247,17 +248,20 @@ private:
                 strip.runs[strip.runCount++] = ColumnRun{i, i + 1, kind};
             }
         };
-        int32_t i = 0;
+        const auto sideBySide = [&](int32_t i) {
 #if SEGUE_HAS_X86_VECTOR_FORMS
-        if (form >= Form::Avx2) {
-            for (; i + flip::kColumnsSideBySide <= columns; i += flip::kColumnsSideBySide) {
-                ColumnSource sources[flip::kColumnsSideBySide];
-                columnSourcesSideBySide(context, pose, firstColumn + i, sources);
-                for (int32_t k = 0; k < flip::kColumnsSideBySide; ++k) planColumn(i + k, sources[k]);
+            if (form >= Form::Avx2) {
+                for (; i + flip::kColumnsSideBySide <= columns; i += flip::kColumnsSideBySide) {
+                    ColumnSource sources[flip::kColumnsSideBySide];
+                    columnSourcesSideBySide(context, pose, firstColumn + i, sources);
+                    for (int32_t k = 0; k < flip::kColumnsSideBySide; ++k) planColumn(i + k, sources[k]);
+                }
             }
-        }
 #endif
-        for (; i < columns; ++i) planColumn(i, columnSource(context, pose, firstColumn + i));
+            return i;
+        };
+        wholeVectorsThenRest(0, columns, sideBySide,
+                             [&](int32_t i) { planColumn(i, columnSource(context, pose, firstColumn + i)); });
         if (strip.form == Form::Avx512) flip::planWindows(context.bitsPerPixel == 16 ? 32 : 16, strip);
     }
 
