@@ -7,10 +7,14 @@
 
 #include "ripple/ripple_forms.h"
 #include "ripple/ripple_row_moves.h"
+#include "ripple/ripple_sample_lanes.h"
 #include "ripple/ripple_vector_steps.h"
 
 namespace segue::ripple {
 namespace {
+
+typedef double Doubles4 __attribute__((vector_size(32)));
+typedef int32_t Ints8 __attribute__((vector_size(32)));
 
 // What eightSamples needs besides the moves and the columns, in every lane; the copy's
 // only where the samples are read from a wedge's copy.
@@ -48,31 +52,29 @@ template <class Pixel, bool kLeftOfCentre, bool kAboveCentre, bool kInCopy>
     const __m256d step = kLeftOfCentre ? _mm256_setr_pd(0.0, -1.0, -2.0, -3.0) : _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
     const __m256d columnsLow = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(column)), step);
     const __m256d columnsHigh = _mm256_add_pd(columnsLow, _mm256_set1_pd(kLeftOfCentre ? -4.0 : 4.0));
-    const __m256d aLow = _mm256_loadu_pd(moveX);
-    const __m256d aHigh = _mm256_loadu_pd(moveX + 4);
-    const __m256d bLow = _mm256_loadu_pd(moveY);
-    const __m256d bHigh = _mm256_loadu_pd(moveY + 4);
-    const __m256d xLow = kLeftOfCentre ? _mm256_sub_pd(columnsLow, aLow) : _mm256_add_pd(aLow, columnsLow);
-    const __m256d xHigh = kLeftOfCentre ? _mm256_sub_pd(columnsHigh, aHigh) : _mm256_add_pd(aHigh, columnsHigh);
-    const __m256d yLow = kAboveCentre ? _mm256_sub_pd(constants.row, bLow) : _mm256_add_pd(bLow, constants.row);
-    const __m256d yHigh = kAboveCentre ? _mm256_sub_pd(constants.row, bHigh) : _mm256_add_pd(bHigh, constants.row);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i sx = _mm256_min_epi32(
-        _mm256_max_epi32(_mm256_set_m128i(_mm256_cvttpd_epi32(xHigh), _mm256_cvttpd_epi32(xLow)), zero),
-        constants.lastColumn);
-    const __m256i sy = _mm256_min_epi32(
-        _mm256_max_epi32(_mm256_set_m128i(_mm256_cvttpd_epi32(yHigh), _mm256_cvttpd_epi32(yLow)), zero),
-        constants.lastRow);
-    constexpr int kPixelShift = sizeof(Pixel) == sizeof(uint32_t) ? 2 : 1;
+    const __m256d moveXLow = _mm256_loadu_pd(moveX);
+    const __m256d moveXHigh = _mm256_loadu_pd(moveX + 4);
+    const __m256d moveYLow = _mm256_loadu_pd(moveY);
+    const __m256d moveYHigh = _mm256_loadu_pd(moveY + 4);
+    const auto xLow = pushedBy<kLeftOfCentre>((Doubles4)columnsLow, (Doubles4)moveXLow);
+    const auto xHigh = pushedBy<kLeftOfCentre>((Doubles4)columnsHigh, (Doubles4)moveXHigh);
+    const auto yLow = pushedBy<kAboveCentre>((Doubles4)constants.row, (Doubles4)moveYLow);
+    const auto yHigh = pushedBy<kAboveCentre>((Doubles4)constants.row, (Doubles4)moveYHigh);
+    const auto sx = onSurface(
+        (Ints8)_mm256_set_m128i(_mm256_cvttpd_epi32((__m256d)xHigh), _mm256_cvttpd_epi32((__m256d)xLow)),
+        (Ints8)constants.lastColumn);
+    const auto sy = onSurface(
+        (Ints8)_mm256_set_m128i(_mm256_cvttpd_epi32((__m256d)yHigh), _mm256_cvttpd_epi32((__m256d)yLow)),
+        (Ints8)constants.lastRow);
     __m256i samples;
     if constexpr (kInCopy) {
-        samples = samplesInCopy<Pixel>(constants, sx, sy);
+        samples = samplesInCopy<Pixel>(constants, (__m256i)sx, (__m256i)sy);
     } else {
-        samples = _mm256_add_epi32(_mm256_mullo_epi32(sy, constants.stride), _mm256_slli_epi32(sx, kPixelShift));
+        samples = (__m256i)sampleOffset<Pixel>(sx, sy, (Ints8)constants.stride);
     }
     if constexpr (sizeof(Pixel) == sizeof(uint16_t) && !kInCopy) {
         // A row's last pixel one byte early (vectorSampleOffset): the comparison's all-ones is -1.
-        samples = _mm256_add_epi32(samples, _mm256_cmpeq_epi32(sx, constants.lastColumn));
+        samples = (__m256i)((Ints8)samples + (sx == (Ints8)constants.lastColumn));
     }
     if (!kLeftOfCentre) return samples;
     return _mm256_permutevar8x32_epi32(samples, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));

@@ -15,6 +15,7 @@
 #include "ripple/ripple_forms.h"
 #include "ripple/ripple_row.h"
 #include "ripple/ripple_row_scratch.h"
+#include "ripple/ripple_sample_lanes.h"
 #include "ripple/ripple_wedges.h"
 
 namespace segue::ripple {
@@ -32,14 +33,14 @@ inline int32_t clampToSurface(int32_t v, int32_t last) {
 
 template <class Pixel>
 size_t sampleAt(const RowSampling& sampling, int32_t sx, int32_t sy) {
-    return static_cast<size_t>(sy) * sampling.stride + static_cast<size_t>(sx) * sizeof(Pixel);
+    return sampleOffset<Pixel>(static_cast<size_t>(sx), static_cast<size_t>(sy), size_t{sampling.stride});
 }
 
 template <bool kLeftOfCentre, bool kAboveCentre>
 SamplePoint samplePointOf(const RowSampling& sampling, int32_t x, double y) {
     const auto move = static_cast<size_t>((kLeftOfCentre ? sampling.cx - x : x - sampling.cx) - sampling.firstAbsDx);
-    const double sampleX = (kLeftOfCentre ? -sampling.moveX[move] : sampling.moveX[move]) + static_cast<double>(x);
-    const double sampleY = (kAboveCentre ? -sampling.moveY[move] : sampling.moveY[move]) + y;
+    const double sampleX = pushedBy<kLeftOfCentre>(static_cast<double>(x), sampling.moveX[move]);
+    const double sampleY = pushedBy<kAboveCentre>(y, sampling.moveY[move]);
     return SamplePoint{clampToSurface(truncInRange(sampleX), sampling.lastColumn),
                        clampToSurface(truncInRange(sampleY), sampling.lastRow)};
 }

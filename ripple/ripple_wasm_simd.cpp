@@ -10,11 +10,15 @@
 #include "common/wasm_lanes.h"
 #include "ripple/ripple_blend_lanes.h"
 #include "ripple/ripple_forms.h"
+#include "ripple/ripple_sample_lanes.h"
 
 namespace segue::ripple {
 namespace {
 
 static_assert(sizeof(void*) == 4, "addresses are worked out in 32-bit lanes");
+
+typedef double Doubles2 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
 
 // What a row shares across its pixels.
 struct VectorRow {
@@ -59,19 +63,17 @@ v128_t samplesOfFour(const VectorRow& row, const RowSampling& sampling, int32_t 
     const v128_t columnsLow = wasm_f64x2_add(wasm_f64x2_splat(static_cast<double>(column)),
                                              kLeftOfCentre ? wasm_f64x2_make(0.0, -1.0) : wasm_f64x2_make(0.0, 1.0));
     const v128_t columnsHigh = wasm_f64x2_add(columnsLow, wasm_f64x2_splat(kLeftOfCentre ? -2.0 : 2.0));
-    const v128_t aLow = wasm_v128_load(moveX);
-    const v128_t aHigh = wasm_v128_load(moveX + 2);
-    const v128_t bLow = wasm_v128_load(moveY);
-    const v128_t bHigh = wasm_v128_load(moveY + 2);
-    const v128_t xLow = kLeftOfCentre ? wasm_f64x2_sub(columnsLow, aLow) : wasm_f64x2_add(aLow, columnsLow);
-    const v128_t xHigh = kLeftOfCentre ? wasm_f64x2_sub(columnsHigh, aHigh) : wasm_f64x2_add(aHigh, columnsHigh);
-    const v128_t yLow = kAboveCentre ? wasm_f64x2_sub(row.row, bLow) : wasm_f64x2_add(bLow, row.row);
-    const v128_t yHigh = kAboveCentre ? wasm_f64x2_sub(row.row, bHigh) : wasm_f64x2_add(bHigh, row.row);
-    const v128_t zero = wasm_i32x4_splat(0);
-    const v128_t sx = wasm_i32x4_min(wasm_i32x4_max(truncatedFour(xLow, xHigh), zero), row.lastColumn);
-    const v128_t sy = wasm_i32x4_min(wasm_i32x4_max(truncatedFour(yLow, yHigh), zero), row.lastRow);
-    constexpr int kPixelShift = sizeof(Pixel) == sizeof(uint32_t) ? 2 : 1;
-    const v128_t samples = wasm_i32x4_add(wasm_i32x4_mul(sy, row.stride), wasm_i32x4_shl(sx, kPixelShift));
+    const v128_t moveXLow = wasm_v128_load(moveX);
+    const v128_t moveXHigh = wasm_v128_load(moveX + 2);
+    const v128_t moveYLow = wasm_v128_load(moveY);
+    const v128_t moveYHigh = wasm_v128_load(moveY + 2);
+    const auto xLow = pushedBy<kLeftOfCentre>((Doubles2)columnsLow, (Doubles2)moveXLow);
+    const auto xHigh = pushedBy<kLeftOfCentre>((Doubles2)columnsHigh, (Doubles2)moveXHigh);
+    const auto yLow = pushedBy<kAboveCentre>((Doubles2)row.row, (Doubles2)moveYLow);
+    const auto yHigh = pushedBy<kAboveCentre>((Doubles2)row.row, (Doubles2)moveYHigh);
+    const auto sx = onSurface((Ints4)truncatedFour((v128_t)xLow, (v128_t)xHigh), (Ints4)row.lastColumn);
+    const auto sy = onSurface((Ints4)truncatedFour((v128_t)yLow, (v128_t)yHigh), (Ints4)row.lastRow);
+    const v128_t samples = (v128_t)sampleOffset<Pixel>(sx, sy, (Ints4)row.stride);
     if (!kLeftOfCentre) return samples;
     return wasm_i32x4_shuffle(samples, samples, 3, 2, 1, 0);
 }
