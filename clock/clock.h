@@ -34,6 +34,9 @@ struct ClockTransition {
     static constexpr double kFullTurn = 6.283184;
     static constexpr double kQuarterTurn = 1.570796;
 
+    // How long pieces of rows are copied, chosen once per call (common/pixels.h).
+    VectorForm form = chosenVectorForm();
+
     // What this call was asked for.
     ClockParams params{};
 
@@ -62,7 +65,7 @@ struct ClockTransition {
     void renderFrameShare(const EffectContext& context, uint32_t elapsedMs, FrameShare share) const {
         const Hand hand = handAt(context, elapsedMs, tangent(prevHandAngle));
         const ShareRange rows = shareRows(context.height, share);
-        copyWedge(RowsOfBand<IncomingPixels<Pixel>>{IncomingPixels<Pixel>{context}, rows}, hand);
+        copyWedge(RowsOfBand<IncomingPixels<Pixel>>{IncomingPixels<Pixel>{context, form}, rows}, hand);
     }
 
     // After every share of the frame at elapsedMs: its hand is the next frame's previous one.
@@ -104,7 +107,7 @@ struct ClockTransition {
         if (!marksFit(context)) {
             copyOutgoingIntoWork(context);
             forEachJoinedWedge(context, 0, elapsedMs, tanBefore,
-                               [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context}, wedge); });
+                               [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context, form}, wedge); });
             return;
         }
         const CopyMarks& marks = marks_;
@@ -115,7 +118,7 @@ struct ClockTransition {
             for (size_t x = 0; x < context.width;) {
                 const size_t end = CopyMarks::runEnd(row, x, context.width);
                 const uint8_t* source = CopyMarks::marked(row, x) ? context.toRows[y] : context.fromRows[y];
-                copyPixels<Pixel>(context.workRows[y], static_cast<int32_t>(x), source, static_cast<int32_t>(x),
+                copyPixels<Pixel>(form, context.workRows[y], static_cast<int32_t>(x), source, static_cast<int32_t>(x),
                                   static_cast<int32_t>(end - x));
                 x = end;
             }
@@ -128,7 +131,7 @@ struct ClockTransition {
     template <class Pixel>
     void renderFramesBetween(const EffectContext& context, uint32_t firstMs, uint32_t lastMs, double tanBefore) const {
         forEachJoinedWedge(context, firstMs, lastMs, tanBefore,
-                           [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context}, wedge); });
+                           [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context, form}, wedge); });
     }
 
 private:
@@ -183,8 +186,9 @@ private:
     template <class Pixel>
     struct IncomingPixels {
         const EffectContext& context;
+        VectorForm form;
         void run(int32_t y, int32_t first, int32_t count) const {
-            copyPixels<Pixel>(context.workRows[y], first, context.toRows[y], first, count);
+            copyPixels<Pixel>(form, context.workRows[y], first, context.toRows[y], first, count);
         }
     };
 

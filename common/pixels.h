@@ -31,21 +31,25 @@ void copyLongPieceAvx512(uint8_t* dest, const uint8_t* src, size_t bytes);
 // Pieces at least this long take the vector loop where the processor has it.
 constexpr size_t kLongPieceBytes = 512;
 
-inline void copyRowPiece(uint8_t* dest, const uint8_t* src, size_t bytes) {
+// In the form the transition chose for its call.
+inline void copyRowPiece(VectorForm form, uint8_t* dest, const uint8_t* src, size_t bytes) {
 #if SEGUE_HAS_X86_VECTOR_FORMS
-    if (bytes >= kLongPieceBytes && chosenVectorForm() == VectorForm::Avx512) {
+    if (bytes >= kLongPieceBytes && form == VectorForm::Avx512) {
         copyLongPieceAvx512(dest, src, bytes);
         return;
     }
+#else
+    (void)form;
 #endif
     std::memcpy(dest, src, bytes);
 }
 
 // Copies pixels first .. first + count - 1 of one row into the same columns of another.
 template <class Pixel>
-inline void copyPixels(uint8_t* destRow, int32_t destX, const uint8_t* srcRow, int32_t srcX, int32_t count) {
+inline void copyPixels(VectorForm form, uint8_t* destRow, int32_t destX, const uint8_t* srcRow, int32_t srcX,
+                       int32_t count) {
     if (count <= 0) return;
-    copyRowPiece(destRow + static_cast<intptr_t>(destX) * static_cast<intptr_t>(sizeof(Pixel)),
+    copyRowPiece(form, destRow + static_cast<intptr_t>(destX) * static_cast<intptr_t>(sizeof(Pixel)),
                  srcRow + static_cast<intptr_t>(srcX) * static_cast<intptr_t>(sizeof(Pixel)),
                  static_cast<size_t>(count) * sizeof(Pixel));
 }

@@ -26,6 +26,9 @@ struct SplitTransition {
     static constexpr uint32_t kDefaultSlopePercent = SplitParams::kDefaultSlopePercent;
     static constexpr double kPercent = 0.01;
 
+    // How long pieces of rows are copied, chosen once per call (common/pixels.h).
+    VectorForm form = chosenVectorForm();
+
     // What this call was asked for.
     SplitParams params{};
     // Per-call constant: the asked slope after the range rule.
@@ -96,16 +99,16 @@ struct SplitTransition {
 
     // Rewrites one started row completely.
     template <class Pixel>
-    static void renderRow(uint8_t* workRow, const uint8_t* fromRow, const uint8_t* toRow, const RowPieces& row) {
+    void renderRow(uint8_t* workRow, const uint8_t* fromRow, const uint8_t* toRow, const RowPieces& row) const {
         if (row.leftEnd > 0) {
-            copyPixels<Pixel>(workRow, 0, fromRow, static_cast<int32_t>(row.offset), static_cast<int32_t>(row.leftEnd));
+            copyPixels<Pixel>(form, workRow, 0, fromRow, static_cast<int32_t>(row.offset), static_cast<int32_t>(row.leftEnd));
         }
         if (row.gapStart < row.gapEnd) {
-            copyPixels<Pixel>(workRow, static_cast<int32_t>(row.gapStart), toRow, static_cast<int32_t>(row.gapStart),
+            copyPixels<Pixel>(form, workRow, static_cast<int32_t>(row.gapStart), toRow, static_cast<int32_t>(row.gapStart),
                               static_cast<int32_t>(row.gapEnd - row.gapStart));
         }
         if (row.rightStart < row.width) {
-            copyPixels<Pixel>(workRow, static_cast<int32_t>(row.rightStart), fromRow, static_cast<int32_t>(row.half),
+            copyPixels<Pixel>(form, workRow, static_cast<int32_t>(row.rightStart), fromRow, static_cast<int32_t>(row.half),
                               static_cast<int32_t>(row.width - row.rightStart));
         }
     }

@@ -23,7 +23,7 @@ TEST(RowPieceCopy, MovesExactlyThePieceWhateverItsLengthAndAlignment) {
                 const std::vector<uint8_t> untouched = dest;
                 uint8_t* destPiece = dest.data() + kGuard + destOffset;
                 const uint8_t* srcPiece = src.data() + kGuard + srcOffset;
-                copyRowPiece(destPiece, srcPiece, bytes);
+                copyRowPiece(chosenVectorForm(), destPiece, srcPiece, bytes);
                 for (size_t i = 0; i < dest.size(); ++i) {
                     const bool inPiece = dest.data() + i >= destPiece && dest.data() + i < destPiece + bytes;
                     const uint8_t expected = inPiece ? srcPiece[dest.data() + i - destPiece] : untouched[i];

@@ -91,7 +91,7 @@ private:
     template <class Pixel>
     static void copyRowSpan(const EffectContext& context, int32_t y, int32_t first, int32_t last) {
         if (last < first) return;
-        copyPixels<Pixel>(context.workRows[y], first, context.toRows[y], first, last - first + 1);
+        copyPixels<Pixel>(VectorForm::Plain, context.workRows[y], first, context.toRows[y], first, last - first + 1);
     }
 
     // Rows first .. last (both included) of column x; nothing when last < first.

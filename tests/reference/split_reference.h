@@ -75,14 +75,14 @@ struct SplitReference {
         const int64_t gapStart = leftEnd > 0 ? leftEnd : 0;
         const int64_t gapEnd = rightStart < w ? rightStart : w;
         if (leftEnd > 0) {
-            copyPixels<Pixel>(workRow, 0, fromRow, static_cast<int32_t>(offset), static_cast<int32_t>(leftEnd));
+            copyPixels<Pixel>(VectorForm::Plain, workRow, 0, fromRow, static_cast<int32_t>(offset), static_cast<int32_t>(leftEnd));
         }
         if (gapStart < gapEnd) {
-            copyPixels<Pixel>(workRow, static_cast<int32_t>(gapStart), toRow, static_cast<int32_t>(gapStart),
+            copyPixels<Pixel>(VectorForm::Plain, workRow, static_cast<int32_t>(gapStart), toRow, static_cast<int32_t>(gapStart),
                               static_cast<int32_t>(gapEnd - gapStart));
         }
         if (rightStart < w) {
-            copyPixels<Pixel>(workRow, static_cast<int32_t>(rightStart), fromRow, static_cast<int32_t>(half),
+            copyPixels<Pixel>(VectorForm::Plain, workRow, static_cast<int32_t>(rightStart), fromRow, static_cast<int32_t>(half),
                               static_cast<int32_t>(w - rightStart));
         }
     }
