@@ -12,6 +12,7 @@
 #include "common/frame.h"
 #include "common/surfaces.h"
 #include "flip/flip.h"
+#include "library/easing.h"
 #include "library/effect_table.h"
 #include "library/frame_threads.h"
 #include "ripple/ripple.h"
@@ -133,7 +134,9 @@ struct segue_transition {
     const void* boundTo = nullptr;
     void* boundWork = nullptr;
     bool drewAFrame = false;
-    uint32_t lastElapsedMs = 0;
+    uint32_t lastElapsedMs = 0;  // eased, as drawn
+    // Which frame each caller's time shows.
+    segue::library::Easing easing;
     bool finished = false;
     // What the frames on their own need beyond prepare (the clock's marks), had when the
     // transition is made, so that drawing allocates nothing. Where it cannot be had they
@@ -219,6 +222,8 @@ const char* segue_status_message(segue_status status) {
             return "the threads to draw with could not be started";
         case SEGUE_ERROR_NOT_PACKABLE:
             return "a parameter's value cannot be carried by a plug-in's param1 and param2";
+        case SEGUE_ERROR_EASING:
+            return "not a timing curve that is taken: a CSS easing function that never goes back in time";
         case SEGUE_STATUS_MAX_ENUM:
             break;
     }
@@ -339,7 +344,8 @@ segue_status segue_transition_draw(segue_transition* transition, uint32_t elapse
                                    const void* to, void* work) {
     if (transition == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
     if (transition->finished) return SEGUE_ERROR_FINISHED;
-    if (transition->drewAFrame && elapsed_ms < transition->lastElapsedMs) return SEGUE_ERROR_TIME_ORDER;
+    const uint32_t eased = segue::library::easedMs(transition->easing, transition->durationMs, elapsed_ms);
+    if (transition->drewAFrame && eased < transition->lastElapsedMs) return SEGUE_ERROR_TIME_ORDER;
     const segue_status bound = transition->bind(from, to, work);
     if (bound != SEGUE_OK) return bound;
     // Every frame of a transition that lasts no time lies past its end, and a CGEffect
@@ -347,11 +353,11 @@ segue_status segue_transition_draw(segue_transition* transition, uint32_t elapse
     if (transition->durationMs == 0) return SEGUE_OK;
     std::visit(
         [&](auto& t) {
-            segue::renderFrameInShares(t, transition->surfaces.context(), elapsed_ms, transition->threads);
+            segue::renderFrameInShares(t, transition->surfaces.context(), eased, transition->threads);
         },
         transition->transition);
     transition->drewAFrame = true;
-    transition->lastElapsedMs = elapsed_ms;
+    transition->lastElapsedMs = eased;
     return SEGUE_OK;
 }
 
@@ -367,6 +373,44 @@ segue_status segue_transition_finish(segue_transition* transition, const void* t
     return SEGUE_OK;
 }
 
+segue_status segue_transition_set_easing(segue_transition* transition, const char* curve) {
+    if (transition == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    const char* problem = nullptr;
+    segue::library::Easing easing;
+    const segue_status status = segue::library::parseEasing(curve, easing, problem);
+    if (status == SEGUE_OK) transition->easing = easing;
+    return status;
+}
+
+size_t segue_transition_easing(const segue_transition* transition, char* text, size_t size) {
+    if (transition == nullptr) {
+        if (text != nullptr && size > 0) *text = '\0';
+        return 0;
+    }
+    return segue::library::spellEasing(transition->easing, text, text != nullptr ? size : 0);
+}
+
+size_t segue_easing_count(void) { return segue::library::namedEasingCount(); }
+
+const char* segue_easing_name(size_t index) { return segue::library::namedEasing(index); }
+
+segue_status segue_easing_time(const char* curve, uint32_t duration_ms, uint32_t t, uint32_t* eased_ms) {
+    if (eased_ms == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
+    const char* problem = nullptr;
+    segue::library::Easing easing;
+    const segue_status status = segue::library::parseEasing(curve, easing, problem);
+    if (status != SEGUE_OK) return status;
+    *eased_ms = segue::library::easedMs(easing, duration_ms, t);
+    return SEGUE_OK;
+}
+
+const char* segue_easing_problem(const char* curve) {
+    const char* problem = nullptr;
+    segue::library::Easing easing;
+    segue::library::parseEasing(curve, easing, problem);
+    return problem;
+}
+
 segue_status segue_transition_draw_alone(segue_transition* transition, uint32_t elapsed_ms, const void* from,
                                          const void* to, void* out) {
     if (transition == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
@@ -374,13 +418,14 @@ segue_status segue_transition_draw_alone(segue_transition* transition, uint32_t 
     // place; what the in-order frames carry along lives in the transition, not there.
     const segue_status bound = transition->bind(from, to, out);
     if (bound != SEGUE_OK) return bound;
-    if (elapsed_ms >= transition->durationMs) {
+    const uint32_t eased = segue::library::easedMs(transition->easing, transition->durationMs, elapsed_ms);
+    if (eased >= transition->durationMs) {
         copyPicture(transition->format, to, out);
         return SEGUE_OK;
     }
     std::visit(
         [&](auto& t) {
-            segue::renderFrameAloneInShares(t, transition->surfaces.context(), elapsed_ms, transition->threads);
+            segue::renderFrameAloneInShares(t, transition->surfaces.context(), eased, transition->threads);
         },
         transition->transition);
     return SEGUE_OK;

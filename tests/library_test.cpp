@@ -502,6 +502,92 @@ TEST(LibraryParams, GetAndDurationRefuseWhatIsNoParameter) {
     EXPECT_EQ(segue_params_duration(&ripple, &duration), SEGUE_ERROR_UNKNOWN_EFFECT);
 }
 
+// A transition of the effect's defaults on 7x5 pictures of 32 bits, rows padded.
+struct SmallTransition {
+    static constexpr uint32_t kWidth = 7, kHeight = 5, kPitch = 32;
+    segue_transition* handle = nullptr;
+    explicit SmallTransition(segue_effect effect, uint32_t durationMs = 0) {
+        segue_params params;
+        segue_params_default(effect, kWidth, kHeight, &params);
+        if (durationMs != 0) segue_params_set(&params, "duration", durationMs);
+        const segue_format format{kWidth, kHeight, 32, kPitch};
+        EXPECT_EQ(segue_transition_create(&params, &format, &handle), SEGUE_OK);
+    }
+    ~SmallTransition() { segue_transition_destroy(handle); }
+    static std::vector<uint8_t> picture(uint32_t seed) {
+        Random random(seed);
+        std::vector<uint8_t> bytes(kPitch * kHeight);
+        for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random.next());
+        return bytes;
+    }
+};
+
+// An eased transition shows the linear transition's own frames at the eased times: in
+// order, as the linear in-order frames at e(t1) <= e(t2) <= ..., repeats included, and on
+// their own, as the linear frame on its own at e(t).
+TEST(LibraryEasing, FramesAreTheLinearFramesAtTheEasedTimes) {
+    const std::vector<uint8_t> from = SmallTransition::picture(1);
+    const std::vector<uint8_t> to = SmallTransition::picture(2);
+    for (const char* curve : {"ease-in-out", "cubic-bezier(0.5, 1.2, 0.5, 0.5)", "steps(3, jump-start)", "step-end"}) {
+        for (size_t e = 0; e < segue_effect_count(); ++e) {
+            const auto effect = static_cast<segue_effect>(e);
+            SCOPED_TRACE(std::string(segue_effect_describe(effect)->name) + " " + curve);
+            SmallTransition eased(effect, 900);
+            SmallTransition linear(effect, 900);
+            ASSERT_EQ(segue_transition_set_easing(eased.handle, curve), SEGUE_OK);
+            const uint32_t duration = segue_transition_duration_ms(eased.handle);
+            std::vector<uint8_t> easedWork = from;
+            std::vector<uint8_t> linearWork = from;
+            std::vector<uint8_t> easedAlone(from.size());
+            std::vector<uint8_t> linearAlone(from.size());
+            for (const uint32_t t : {0u, 1u, 100u, 100u, duration / 3, duration / 2, duration - 1, duration}) {
+                uint32_t at = 0;
+                ASSERT_EQ(segue_easing_time(curve, duration, t, &at), SEGUE_OK);
+                ASSERT_EQ(segue_transition_draw(eased.handle, t, from.data(), to.data(), easedWork.data()), SEGUE_OK);
+                ASSERT_EQ(segue_transition_draw(linear.handle, at, from.data(), to.data(), linearWork.data()), SEGUE_OK);
+                EXPECT_TRUE(easedWork == linearWork) << "in order at " << t;
+                ASSERT_EQ(segue_transition_draw_alone(eased.handle, t, from.data(), to.data(), easedAlone.data()), SEGUE_OK);
+                ASSERT_EQ(segue_transition_draw_alone(linear.handle, at, from.data(), to.data(), linearAlone.data()),
+                          SEGUE_OK);
+                EXPECT_TRUE(easedAlone == linearAlone) << "alone at " << t;
+            }
+        }
+    }
+}
+
+TEST(LibraryEasing, CurvesChangeBetweenFramesButNeverBackInTime) {
+    const std::vector<uint8_t> from = SmallTransition::picture(3);
+    const std::vector<uint8_t> to = SmallTransition::picture(4);
+    std::vector<uint8_t> work = from;
+    SmallTransition clock(SEGUE_EFFECT_CLOCK, 1000);
+    char spelling[64];
+    EXPECT_EQ(segue_transition_easing(clock.handle, spelling, sizeof spelling), 6u);
+    EXPECT_STREQ(spelling, "linear");
+    ASSERT_EQ(segue_transition_draw(clock.handle, 500, from.data(), to.data(), work.data()), SEGUE_OK);
+    // ease-in shows an earlier frame at 600 ms than the 500 ms drawn: refused.
+    ASSERT_EQ(segue_transition_set_easing(clock.handle, "ease-in"), SEGUE_OK);
+    EXPECT_EQ(segue_transition_draw(clock.handle, 600, from.data(), to.data(), work.data()), SEGUE_ERROR_TIME_ORDER);
+    EXPECT_EQ(segue_transition_draw(clock.handle, 900, from.data(), to.data(), work.data()), SEGUE_OK);
+    // A curve that is not taken leaves the one there was.
+    EXPECT_EQ(segue_transition_set_easing(clock.handle, "cubic-bezier(0, -0.2, 1, 1)"), SEGUE_ERROR_EASING);
+    EXPECT_EQ(segue_transition_easing(clock.handle, spelling, sizeof spelling), 7u);
+    EXPECT_STREQ(spelling, "ease-in");
+    EXPECT_NE(segue_easing_problem("cubic-bezier(0, -0.2, 1, 1)"), nullptr);
+    EXPECT_EQ(segue_easing_problem("ease"), nullptr);
+    EXPECT_EQ(segue_transition_set_easing(nullptr, "ease"), SEGUE_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(segue_transition_set_easing(clock.handle, nullptr), SEGUE_OK);
+    EXPECT_EQ(segue_transition_easing(clock.handle, spelling, sizeof spelling), 6u);
+    uint32_t eased = 7;
+    EXPECT_EQ(segue_easing_time("steps(0)", 1000, 5, &eased), SEGUE_ERROR_EASING);
+    EXPECT_EQ(eased, 7u);
+    EXPECT_EQ(segue_easing_time(nullptr, 1000, 5000, &eased), SEGUE_OK);
+    EXPECT_EQ(eased, 5000u);
+    ASSERT_GE(segue_easing_count(), 7u);
+    EXPECT_STREQ(segue_easing_name(0), "linear");
+    EXPECT_EQ(segue_easing_name(segue_easing_count()), nullptr);
+    EXPECT_GT(std::strlen(segue_status_message(SEGUE_ERROR_EASING)), 10u);
+}
+
 TEST(LibraryRefuses, BadInputWithAStatusAndWritesNothing) {
     segue_params clock;
     segue_params_default(SEGUE_EFFECT_CLOCK, 7, 5, &clock);

@@ -97,6 +97,7 @@ typedef enum segue_status {
     SEGUE_ERROR_FINISHED,            /* an in-order frame after segue_transition_finish */
     SEGUE_ERROR_THREADS,             /* the threads asked for could not be started */
     SEGUE_ERROR_NOT_PACKABLE,        /* a value that a plug-in's param1 and param2 cannot carry */
+    SEGUE_ERROR_EASING,              /* a timing curve that is no CSS easing, or goes back in time */
     SEGUE_STATUS_MAX_ENUM = 0x7FFFFFFF /* no status: keeps the type 32 bits wide */
 } segue_status;
 
@@ -247,6 +248,31 @@ SEGUE_API segue_status segue_params_default_packed(segue_effect effect, uint32_t
  * effect's fixed length (the ripple's 4000 ms). */
 SEGUE_API segue_status segue_params_duration(const segue_params* params, uint32_t* duration_ms);
 
+/* ---- Timing curves ------------------------------------------------------------------- */
+
+/* A timing curve (easing) chooses which of a transition's own exact frames a time shows;
+ * every frame is still one of the transition's frames. Curves are CSS easing functions as
+ * text: linear, ease, ease-in, ease-out, ease-in-out, cubic-bezier(x1, y1, x2, y2),
+ * step-start, step-end, steps(n) and steps(n, jump-start|jump-end|jump-none|jump-both|start|
+ * end), with CSS's rules (x1 and x2 from 0 to 1, n at least 1, at least 2 with jump-none).
+ * Only curves that never go back in time are taken: a cubic-bezier needs y1 >= 0, y2 <= 1
+ * and y2 - y1 >= -sqrt(y1 (1 - y2)), so that in-order frames stay in order.
+ *
+ * In a transition of duration D, the time t shows the frame at
+ * e(t) = floor(D * Y(min(t, D) / D) + 0.5) ms, Y being the curve's output progress (a
+ * cubic-bezier's x(s) = x solved by a fixed bisection, the same on every build); linear is
+ * e(t) = t, late times included, and D = 0 gives 0. e never decreases as t grows. */
+
+/* The named curves, "linear" first; NULL past the last. */
+SEGUE_API size_t segue_easing_count(void);
+SEGUE_API const char* segue_easing_name(size_t index);
+
+/* e(t) for the curve (NULL is linear) in a transition of duration_ms. */
+SEGUE_API segue_status segue_easing_time(const char* curve, uint32_t duration_ms, uint32_t t, uint32_t* eased_ms);
+
+/* What is wrong with the curve, in one line, or NULL when it is taken. */
+SEGUE_API const char* segue_easing_problem(const char* curve);
+
 /* ---- Transitions ---------------------------------------------------------------------- */
 
 /* The layout that every buffer of a transition shares. */
@@ -292,6 +318,18 @@ SEGUE_API segue_status segue_transition_draw(segue_transition* transition, uint3
 /* Ends the transition as CGEffect does: the whole incoming picture into work. In-order
  * frames after it are refused with SEGUE_ERROR_FINISHED; frames on their own are not. */
 SEGUE_API segue_status segue_transition_finish(segue_transition* transition, const void* to, void* work);
+
+/* The timing curve of the transition's frames from now on (NULL is linear, as a new
+ * transition's is): draw and draw_alone then show the frame at e(elapsed_ms). A curve may
+ * change between frames; an in-order frame whose eased time falls before the last one
+ * drawn is refused with SEGUE_ERROR_TIME_ORDER. A curve that is not taken is refused with
+ * SEGUE_ERROR_EASING (segue_easing_problem says why) and the curve stays as it was. */
+SEGUE_API segue_status segue_transition_set_easing(segue_transition* transition, const char* curve);
+
+/* The transition's curve in one spelling ("ease-in", "cubic-bezier(0.1, 0.7, 1, 0.1)",
+ * "steps(4, jump-start)"), as much as fits into text, NUL-ended where size > 0; returns the
+ * whole spelling's length (0 for a NULL transition). */
+SEGUE_API size_t segue_transition_easing(const segue_transition* transition, char* text, size_t size);
 
 /* The frame at elapsed_ms on its own, into out: for elapsed_ms below the duration, exactly
  * what drawing the in-order frames at every millisecond 0, 1, ..., elapsed_ms leaves in a
