@@ -1,8 +1,9 @@
 // One frame of each transition at the sizes hosts show, in nanoseconds per frame, per
 // pixel and as a multiple of a memcpy of one whole frame of the same surfaces, measured
-// in turns with the frames in the same run. Then whole pictures of 3840x2160 and 7680x4320
-// through libsegue, every effect on one thread and on one per processor (library/NAME:
-// .../threads:N), the thread counts of a case one after the other.
+// in turns with the frames in the same run. Then whole pictures of 1920x1080, 3840x2160 and
+// 7680x4320 through libsegue, every effect on one thread, on two and on one per processor
+// (library/NAME: .../threads:N), the thread counts of a case one after the other. Last, what
+// one timing curve's eased time costs (easing/CURVE), the curve's text read each time.
 //
 //   build/bench/segue_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //   build/bench/segue_bench --benchmark_filter=library --benchmark_enable_random_interleaving=true
@@ -144,6 +145,26 @@ void registerLibraryCases() {
     }
 }
 
+// One eased time after another over a 4000 ms transition, as segue_easing_time gives it
+// from the curve's text.
+void registerEasingCases() {
+    std::vector<std::string> curves;
+    for (size_t i = 0; i < segue_easing_count(); ++i) curves.emplace_back(segue_easing_name(i));
+    curves.emplace_back("cubic-bezier(0.5, 1.2, 0.5, 0.5)");
+    curves.emplace_back("steps(7, jump-both)");
+    for (const std::string& curve : curves) {
+        benchmark::RegisterBenchmark(("easing/" + curve).c_str(), [curve](benchmark::State& state) {
+            uint32_t t = 0;
+            uint32_t eased = 0;
+            for (auto _ : state) {
+                segue_easing_time(curve.c_str(), 4000, t, &eased);
+                benchmark::DoNotOptimize(eased);
+                t = t == 4000 ? 0 : t + 1;
+            }
+        })->Unit(benchmark::kNanosecond);
+    }
+}
+
 void registerAll() {
     const std::vector<Size> sizes = {{640, 480, 16, 0}, {1024, 768, 32, 0}, {1920, 1080, 32, 0}};
     // Rows 4096 bytes apart: every pixel of a column falls into the same cache sets.
@@ -177,6 +198,7 @@ void registerAll() {
     for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Split, s.width, s.height, s.bitsPerPixel));
     registerCase(standardCase(TransitionKind::Split, xga16.width, xga16.height, xga16.bitsPerPixel));
     registerLibraryCases();
+    registerEasingCases();
 }
 
 }  // namespace
