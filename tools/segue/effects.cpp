@@ -374,6 +374,28 @@ void Transition::setThreads(uint32_t threads) {
     }
 }
 
+void Transition::setEasing(const std::string& curve) {
+    const segue_status status = segue_transition_set_easing(handle_.get(), curve.empty() ? nullptr : curve.c_str());
+    if (status == SEGUE_ERROR_EASING) checkEasing(curve);
+    if (status != SEGUE_OK) throw std::runtime_error("--easing " + curve + ": " + segue_status_message(status));
+}
+
+std::string easingProblem(const std::string& curve) {
+    const char* problem = curve.empty() ? nullptr : segue_easing_problem(curve.c_str());
+    return problem != nullptr ? problem : "";
+}
+
+void checkEasing(const std::string& curve) {
+    const std::string problem = easingProblem(curve);
+    if (!problem.empty()) throw UsageError("--easing " + curve + ": " + problem);
+}
+
+std::string describeEasings() {
+    std::string names;
+    for (size_t i = 0; i < segue_easing_count(); ++i) names += std::string(i == 0 ? "" : ", ") + segue_easing_name(i);
+    return "Timing curves (--easing): " + names + ", and cubic-bezier(x1, y1, x2, y2) or steps(n[, position])\n";
+}
+
 void Transition::finish(const void* to, void* work) {
     const segue_status status = segue_transition_finish(handle_.get(), to, work);
     if (status != SEGUE_OK) throw std::runtime_error(segue_status_message(status));

@@ -83,6 +83,15 @@ std::string fixedDurations();
 // the library takes.
 uint32_t threadsPerProcessor();
 
+// Why the library refuses a timing curve (CSS easing text), in one line, or "" when it
+// takes it ("" itself is linear).
+std::string easingProblem(const std::string& curve);
+// Throws UsageError("--easing CURVE: why") for a curve the library refuses.
+void checkEasing(const std::string& curve);
+// "Timing curves (--easing): linear, ease, ..., and cubic-bezier(x1, y1, x2, y2) or
+// steps(n[, position])": the library's named curves, for `segue effects`.
+std::string describeEasings();
+
 // A library transition that throws instead of returning a status.
 class Transition {
 public:
@@ -94,6 +103,10 @@ public:
     void drawAlone(uint32_t elapsedMs, const void* from, const void* to, void* out);
     // Draws each frame on `threads` threads (1 to SEGUE_MAX_THREADS), the caller's among them.
     void setThreads(uint32_t threads);
+    // Shows the frame at e(t) of the timing curve from now on, in order and on its own
+    // ("" is linear); throws UsageError naming --easing and the problem for a curve the
+    // library refuses.
+    void setEasing(const std::string& curve);
 
 private:
     struct Destroy {

@@ -115,6 +115,22 @@ void addThreadsOption(CLI::App* command, uint32_t& threads, const std::string& b
         ->check(wholeNumber(1, SEGUE_MAX_THREADS, "threads"));
 }
 
+// The timing curve of every frame a command draws: which of the transition's own frames
+// each time shows. A curve the library refuses is refused here, before any work.
+void addEasingOption(CLI::App* command, std::string& easing) {
+    command->add_option("--easing", easing,
+                        "Timing curve (default: linear): linear, ease, ease-in, ease-out, ease-in-out, step-start, "
+                        "step-end, cubic-bezier(x1, y1, x2, y2) or steps(n[, jump-start|jump-end|jump-none|jump-both|"
+                        "start|end]); the time t shows the transition's own frame at the curve's e(t)")
+        ->type_name("CURVE")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                const std::string problem = segue::easingProblem(text);
+                return problem.empty() ? "" : text + ": " + problem;
+            },
+            "", "curve"));
+}
+
 void addRenderCommand(CLI::App& app, segue::RenderOptions& options, std::string& size) {
     CLI::App* render = app.add_subcommand("render", "Render frames exactly as a plug-in draws them at the given times");
     render->add_option("effect", options.effect, "Effect: " + effectList())->required();
@@ -134,6 +150,7 @@ void addRenderCommand(CLI::App& app, segue::RenderOptions& options, std::string&
         ->delimiter(',')
         ->check(kAnyWholeNumber)
         ->required();
+    addEasingOption(render, options.easing);
     render->add_flag("--final", options.finalCopy, "End as the call does: copy the incoming picture into work");
     render->add_flag("--alone", options.alone,
                      "Draw each --at time on its own (any order, repeats allowed): what the frames of every "
@@ -184,6 +201,7 @@ void addPreviewCommand(CLI::App& app, segue::PreviewOptions& options, std::strin
         ->capture_default_str()
         ->check(bitsPerPixel());
     addParameterOptions(preview, options.parameters);
+    addEasingOption(preview, options.easing);
     preview->add_option("--fps", options.fps, "Frames per second of the animation, 1 to 120")
         ->capture_default_str()
         ->check(wholeNumber(1, 120, "frames a second"));
@@ -201,6 +219,7 @@ void addPlayCommand(CLI::App& app, segue::PlayOptions& options, std::string& siz
         ->capture_default_str()
         ->check(bitsPerPixel());
     addParameterOptions(play, options.parameters);
+    addEasingOption(play, options.easing);
     play->add_option("--hold", options.holdSeconds, "Seconds the incoming picture stays on show at the end, 0 to 3600")
         ->capture_default_str()
         ->check(seconds(3600));
@@ -287,6 +306,7 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
                      "Encoder speed: fast, medium or slow (slower makes smaller files at the same quality)")
         ->capture_default_str();
     addParameterSettings(show, options.transition.parameters);
+    addEasingOption(show, options.transition.easing);
     show->footer("Each transition takes the settings of its effect and its own defaults for the rest; a setting "
                  "that none of the effects chosen takes is refused, and a time in ms is at most " +
                  std::to_string(kMaxSlideshowDurationMs) + " here.\nEffects and their parameters:\n" +
@@ -382,7 +402,7 @@ int main(int argc, char** argv) {
         } else if (app.got_subcommand("pictures")) {
             printPaths(writeBuiltinPictures(picturesOptions));
         } else if (app.got_subcommand("effects")) {
-            std::fputs(segue::describeEffects().c_str(), stdout);
+            std::fputs((segue::describeEffects() + segue::describeEasings()).c_str(), stdout);
         } else if (app.got_subcommand("preview")) {
             segue::parseSize(previewSize, previewOptions.width, previewOptions.height);
             segue::runPreview(previewOptions);

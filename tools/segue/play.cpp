@@ -143,6 +143,7 @@ PlayedFrames playThroughLibrary(const PlayOptions& options, const MemorySurface&
         resolveParams(effectNamed(options.effect), options.width, options.height, options.parameters);
     Transition transition(params, formatOf(work));
     transition.setThreads(options.threads);
+    transition.setEasing(options.easing);
     PlayedFrames played;
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
@@ -211,6 +212,10 @@ void runPlay(const PlayOptions& options) {
         throw UsageError("--hold " + std::to_string(options.holdSeconds) + ": must be from 0 to 3600 seconds");
     }
     if (options.fromPath.empty() || options.toPath.empty()) throw UsageError("--from and --to are required");
+    checkEasing(options.easing);
+    if (!options.pluginPath.empty() && !options.easing.empty()) {
+        throw UsageError("--easing: not with --plugin, whose call runs on its own clock");
+    }
     const PicturePair pictures = loadPicturePair(options.fromPath, options.toPath, options.width, options.height);
 
     MemorySurface work(options.width, options.height, options.bitsPerPixel);

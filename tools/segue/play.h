@@ -19,6 +19,7 @@ struct PlayOptions {
     double holdSeconds = 2.0;     // the incoming picture stays on show this long at the end
     std::string pluginPath;       // empty: the library draws; otherwise this plug-in's CGEffect
     uint32_t threads = 1;         // that draw each of the library's frames
+    std::string easing;           // the library's timing curve; empty: linear (a plug-in takes none)
 };
 
 // Shows the effect in a window in real time: the library's frame at the time the clock

@@ -68,7 +68,7 @@ PlannedEffect planEffect(const std::string& name, const PreviewOptions& options)
 // sees each frame, by index, and then the incoming picture the transition ends with,
 // with index times.size().
 void playAndWatch(const PlannedEffect& effect, const PicturePair& pictures, uint32_t bitsPerPixel,
-                  const std::vector<uint32_t>& times, const std::function<void(const Picture&, size_t)>& onFrame) {
+                  const std::string& easing, const std::vector<uint32_t>& times, const std::function<void(const Picture&, size_t)>& onFrame) {
     const uint32_t width = pictures.from.width;
     const uint32_t height = pictures.from.height;
     MemorySurface work(width, height, bitsPerPixel);
@@ -79,6 +79,7 @@ void playAndWatch(const PlannedEffect& effect, const PicturePair& pictures, uint
     // Where an effect does not draw, the work surface shows the outgoing picture.
     pictureIntoSurface(pictures.from, work);
     Transition transition(effect.params, formatOf(work));
+    transition.setEasing(easing);
     for (size_t i = 0; i < times.size(); ++i) {
         transition.draw(times[i], from.pixels(), to.pixels(), work.pixels());
         onFrame(surfaceToPicture(work), i);
@@ -100,7 +101,7 @@ RenderedPreview renderPreview(const PlannedEffect& effect, const PicturePair& pi
     };
 
     WebpAnimation animation(options.width, options.height);
-    playAndWatch(effect, pictures, options.bitsPerPixel, frameTimes, [&](const Picture& frame, size_t index) {
+    playAndWatch(effect, pictures, options.bitsPerPixel, options.easing, frameTimes, [&](const Picture& frame, size_t index) {
         const int startMs = index == 0                   ? 0
                             : index == frameTimes.size() ? kRestMs + static_cast<int>(effect.durationMs)
                                                          : kRestMs + static_cast<int>(frameTimes[index]);
@@ -110,7 +111,7 @@ RenderedPreview renderPreview(const PlannedEffect& effect, const PicturePair& pi
     // The sheet's frames come from a call of their own: an effect that carries state
     // from frame to frame must see exactly the frames it shows.
     ContactSheet sheet(options.width, options.height);
-    playAndWatch(effect, pictures, options.bitsPerPixel, cellTimes, [&](const Picture& frame, size_t index) {
+    playAndWatch(effect, pictures, options.bitsPerPixel, options.easing, cellTimes, [&](const Picture& frame, size_t index) {
         if (index < cellTimes.size()) {
             sheet.addFrame(frame, cellTimes[index]);
             report();
@@ -148,6 +149,7 @@ void runPreview(const PreviewOptions& options) {
         throw UsageError("--fps " + std::to_string(options.fps) + ": must be from 1 to " + std::to_string(kMaxFps));
     }
     if (options.outDir.empty()) throw UsageError("--out is required");
+    checkEasing(options.easing);
     if (options.width > kMaxWebpSide || options.height > kMaxWebpSide) {
         throw UsageError("--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
                          ": an animated WebP is at most " + std::to_string(kMaxWebpSide) + " pixels a side");

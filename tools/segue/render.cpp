@@ -61,6 +61,7 @@ std::vector<std::string> runRender(const RenderOptions& options) {
         throw UsageError("--bpp " + std::to_string(options.bitsPerPixel) + ": must be 16 or 32");
     }
     checkOutputPath(options.outPath);
+    checkEasing(options.easing);
     const bool perFrame = options.outPath.find(kFramePlaceholder) != std::string::npos;
     if (options.alone) {
         if (!options.workPath.empty()) throw UsageError("--work: not with --alone, which starts from the outgoing picture");
@@ -82,6 +83,7 @@ std::vector<std::string> runRender(const RenderOptions& options) {
 
     MemorySurface work(options.width, options.height, options.bitsPerPixel, pitch);
     Transition transition(params, formatOf(work));
+    transition.setEasing(options.easing);
     MemorySurface from(options.width, options.height, options.bitsPerPixel, pitch);
     MemorySurface to(options.width, options.height, options.bitsPerPixel, pitch);
     loadSurface(options.fromPath, from);

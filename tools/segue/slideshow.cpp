@@ -103,6 +103,7 @@ void checkOptions(const SlideshowOptions& options) {
     checkDurations(options.transition.parameters);
     // The ranges are the library's, checked before any work whichever effects come.
     checkSettingRanges(options.transition.parameters, options.width, options.height);
+    checkEasing(options.transition.easing);
     const VideoFormat format = videoFormatFor(options.outPath);
     if (needsEvenSides(format) && (options.width % 2 != 0 || options.height % 2 != 0)) {
         throw UsageError("--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +

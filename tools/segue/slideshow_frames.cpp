@@ -33,7 +33,10 @@ SlideshowTransition::SlideshowTransition(const std::string& effect, uint32_t wid
                                          uint32_t bitsPerPixel, const TransitionSettings& settings)
     : state_(std::make_unique<State>(paramsFor(effectNamed(effect), width, height, settings), width, height,
                                      bitsPerPixel)),
-      threads_(settings.threads) {}
+      threads_(settings.threads),
+      easing_(settings.easing) {
+    state_->transition.setEasing(easing_);
+}
 
 SlideshowTransition::~SlideshowTransition() = default;
 
@@ -47,6 +50,7 @@ void SlideshowTransition::start(const MemorySurface& from, const MemorySurface& 
     s.work.memory() = from.memory();
     s.transition = Transition(s.params, formatOf(s.work));
     s.transition.setThreads(threads_);
+    s.transition.setEasing(easing_);
 }
 
 const MemorySurface& SlideshowTransition::drawFrame(uint32_t elapsedMs) {

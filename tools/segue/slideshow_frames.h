@@ -15,6 +15,7 @@ namespace segue {
 struct TransitionSettings {
     ParameterOptions parameters;  // named settings only, never packed
     uint32_t threads = 1;         // that draw each frame, the caller's among them
+    std::string easing;           // every transition's timing curve; empty: linear
 };
 
 // One transition of a slideshow, drawn frame by frame into a work frame of its own:
@@ -43,6 +44,7 @@ private:
     struct State;
     std::unique_ptr<State> state_;
     uint32_t threads_;
+    std::string easing_;
 };
 
 }  // namespace segue
