@@ -16,6 +16,13 @@
 // editors are shown, in the table's order, named, explained and defaulted as the table
 // says, and turned into the library's value by the library (segue_params_set_position)
 // when a frame is drawn. The transition is made afresh only when what they map to changes.
+//
+// The last parameter, easing, is the transition's timing curve, one of the library's named
+// curves (segue_easing_name, "linear" first): a value v picks the curve at index
+// round(v * (n - 1)) of n, 0 linear and 1 the last. It is a number rather than a frei0r
+// string, since GStreamer hands a running element's strings over in another form. A change
+// of curve is set on the transition as it stands; progress p then shows the library's
+// frame at e(floor(p * D + 0.5)), e the curve's eased time in a transition of D ms.
 
 extern "C" {
 #include <frei0r.h>
@@ -27,7 +34,9 @@ extern "C" {
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <new>
+#include <string>
 
 #include "segue/segue.h"
 
@@ -51,12 +60,43 @@ struct Parameter {
     double defaultValue;
 };
 
-// What the plug-in shows a host: progress, then the table's parameters that editors see.
+// What the plug-in shows a host: progress, then the table's parameters that editors see,
+// then easing.
 struct ParameterList {
     std::array<Parameter, kMostParameters> entries{};
     size_t count = 0;
+    size_t easing = 0;     // easing's index: the table's parameters are those from 1 to it
     bool complete = true;  // false when the table had more than there was room for
 };
+
+// The named curves, as easing's values pick them.
+size_t curveCount() { return segue_easing_count(); }
+
+// The curve a value of easing picks: the nearest of the named curves' values i / (n - 1).
+size_t curveIndexOf(double value) {
+    const size_t count = curveCount();
+    if (count < 2) return 0;
+    const double last = static_cast<double>(count - 1);
+    return static_cast<size_t>(std::min(std::floor(value * last + 0.5), last));
+}
+
+// easing's explanation, each named curve after its value, in the library's order. Made
+// once and never changed, as the parameter list that points to it.
+const char* easingExplanation() {
+    static const std::string text = [] {
+        const size_t count = curveCount();
+        std::string made = "timing curve:";
+        for (size_t i = 0; i < count; ++i) {
+            const char* name = segue_easing_name(i);
+            char value[32];
+            std::snprintf(value, sizeof value, "%.4g", count < 2 ? 0.0 : static_cast<double>(i) / (count - 1));
+            made.append(i == 0 ? " " : ", ").append(value).append(" ").append(name != nullptr ? name : "");
+        }
+        made += "; the i-th of n named curves at i / (n - 1), values between take the nearest";
+        return made;
+    }();
+    return text.c_str();
+}
 
 ParameterList listParameters() {
     ParameterList list;
@@ -76,6 +116,12 @@ ParameterList listParameters() {
         const char* explanation = details->editor_meaning != nullptr ? details->editor_meaning : "";
         list.entries[list.count++] = Parameter{{details->name, type, explanation}, details->editor_default};
     }
+    if (list.count == kMostParameters) {
+        list.complete = false;
+        return list;
+    }
+    list.easing = list.count;
+    list.entries[list.count++] = Parameter{{"easing", F0R_PARAM_DOUBLE, easingExplanation()}, 0.0};
     return list;
 }
 
@@ -100,6 +146,8 @@ struct Instance {
     // The transition and the parameters it was made with.
     segue_transition* transition = nullptr;
     segue_params made{};
+    size_t curve = 0;  // the index of the transition's curve; a new transition's is linear
+
 
     ~Instance() { segue_transition_destroy(transition); }
 
@@ -109,23 +157,31 @@ struct Instance {
         segue_params params{};
         segue_params_default(kEffect, width, height, &params);
         const ParameterList& list = parameters();
-        for (size_t i = 1; i < list.count; ++i) {
+        for (size_t i = 1; i < list.easing; ++i) {
             segue_params_set_position(&params, list.entries[i].info.name, values[i], width, height);
         }
         return params;
     }
 
-    // Makes the transition for the current values unless it stands already. False when
-    // the library refuses (a size it cannot draw, or no memory); the old one stays then.
+    // Makes the transition for the current values unless it stands already, and gives it
+    // the curve easing picks. False when the library refuses (a size it cannot draw, no
+    // memory, or the curve); the old transition, or the old curve, stays then.
     bool prepare() {
         const segue_params wanted = params();
-        if (transition != nullptr && sameParams(wanted, made)) return true;
-        const segue_format format{width, height, 32, width * 4};
-        segue_transition* fresh = nullptr;
-        if (segue_transition_create(&wanted, &format, &fresh) != SEGUE_OK) return false;
-        segue_transition_destroy(transition);
-        transition = fresh;
-        made = wanted;
+        if (transition == nullptr || !sameParams(wanted, made)) {
+            const segue_format format{width, height, 32, width * 4};
+            segue_transition* fresh = nullptr;
+            if (segue_transition_create(&wanted, &format, &fresh) != SEGUE_OK) return false;
+            segue_transition_destroy(transition);
+            transition = fresh;
+            made = wanted;
+            curve = 0;
+        }
+        if (parameters().easing == 0) return true;  // no room for easing: f0r_init refused
+        const size_t wantedCurve = curveIndexOf(values[parameters().easing]);
+        if (wantedCurve == curve) return true;
+        if (segue_transition_set_easing(transition, segue_easing_name(wantedCurve)) != SEGUE_OK) return false;
+        curve = wantedCurve;
         return true;
     }
 

@@ -245,10 +245,11 @@ struct Frei0rParameter {
     int type;
     std::string explanation;  // empty: any explanation (progress's own)
     double defaultValue;
-    const TableParameter* table;  // nullptr for progress
+    const TableParameter* table;  // nullptr for progress and easing
 };
 
-// progress first, then each parameter editors are shown, in the table's order.
+// progress first, then each parameter editors are shown, in the table's order, then easing
+// (the timing curve, no parameter of the table's), linear by default.
 std::vector<Frei0rParameter> frei0rParametersOf(const std::vector<TableParameter>& shown) {
     std::vector<Frei0rParameter> parameters{{"progress", F0R_PARAM_DOUBLE, "", 0.0, nullptr}};
     for (const TableParameter& parameter : shown) {
@@ -256,6 +257,7 @@ std::vector<Frei0rParameter> frei0rParametersOf(const std::vector<TableParameter
                               parameter.details->editor_scale == SEGUE_EDITOR_FLAG ? F0R_PARAM_BOOL : F0R_PARAM_DOUBLE,
                               parameter.details->editor_meaning, parameter.details->editor_default, &parameter});
     }
+    parameters.push_back({"easing", F0R_PARAM_DOUBLE, "", 0.0, nullptr});
     return parameters;
 }
 
@@ -352,6 +354,7 @@ TEST(AdapterParameters, Frei0rPositionsDrawTheFramesOfTheLibrarysPositions) {
 
         // Each parameter alone, at two positions away from the default, on a fresh instance.
         for (size_t i = 1; i < frei0r.size(); ++i) {
+            if (frei0r[i].table == nullptr) continue;  // easing, below
             const TableParameter& parameter = *frei0r[i].table;
             bool someFrameDiffers = false;
             for (double position : {0.3, 0.85}) {
@@ -375,22 +378,30 @@ TEST(AdapterParameters, Frei0rPositionsDrawTheFramesOfTheLibrarysPositions) {
             EXPECT_TRUE(someFrameDiffers) << parameter.describe();
         }
 
-        // Every parameter at once, at random positions, on one instance set again and again.
+        // Every parameter at once, at random positions, on one instance set again and again;
+        // easing at a random value picks the nearest named curve, round(v * (n - 1)).
+        const size_t curves = segue_easing_count();
+        ASSERT_GE(curves, 2u);
         f0r_instance_t instance = plugin.mixer->construct(kWidth, kHeight);
         ASSERT_NE(instance, nullptr);
         for (int round = 0; round < 8; ++round) {
             const double progress = kProgresses[round % 2];
             plugin.mixer->set(instance, 0, progress);
             segue_params params = defaults;
+            const char* curve = "linear";
             std::string described;
             for (size_t i = 1; i < frei0r.size(); ++i) {
                 const double position = random.below(1001) / 1000.0;
                 plugin.mixer->set(instance, static_cast<int>(i), position);
-                params = withPosition(params, *frei0r[i].table, position, kWidth, kHeight);
+                if (frei0r[i].table != nullptr) {
+                    params = withPosition(params, *frei0r[i].table, position, kWidth, kHeight);
+                } else {
+                    curve = segue_easing_name(static_cast<size_t>(std::lround(position * static_cast<double>(curves - 1))));
+                }
                 described += frei0r[i].name + "=" + std::to_string(position) + " ";
             }
-            SCOPED_TRACE(described + "at progress " + std::to_string(progress));
-            const auto expected = expectedFrame(params, kWidth, kHeight, progress, from, to);
+            SCOPED_TRACE(described + "(" + curve + ") at progress " + std::to_string(progress));
+            const auto expected = testing::expectedEasedFrame(params, kWidth, kHeight, progress, curve, from, to);
             ASSERT_FALSE(expected.empty());
             EXPECT_TRUE(plugin.draw(instance, from, to) == expected);
         }

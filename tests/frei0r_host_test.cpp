@@ -27,6 +27,7 @@ namespace segue {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::expectedEasedFrame;
 using testing::expectedFrame;
 
 constexpr uint32_t kWidth = 96;
@@ -285,6 +286,53 @@ TEST_P(GStreamerHost, MixesTwoPicturesAsTheLibraryAndMeltDraw) {
                     meltJoin(c, 0, "progress=" + std::to_string(kFixedProgress) + ownProperties(c), meltOut), &log))
         << log;
     EXPECT_TRUE(readFile(folder_ / meltOut) == mixed);
+}
+
+// easing at ease-in's value, progress a quarter: the library's frame at ease-in's time.
+constexpr double kEasedProgress = 0.25;
+
+std::string easeInValue() { return std::to_string(testing::easingValue("ease-in")); }
+
+// The frame the hosts must give, checked to differ from the linear one and the pictures'.
+std::vector<uint8_t> easeInFrame(const HostCase& c, const std::vector<uint8_t>& from, const std::vector<uint8_t>& to) {
+    const segue_params params = paramsOf(c, false);
+    auto eased = expectedEasedFrame(params, kWidth, kHeight, kEasedProgress, "ease-in", from, to);
+    EXPECT_FALSE(eased.empty());
+    EXPECT_NE(eased, expectedFrame(params, kWidth, kHeight, kEasedProgress, from, to));
+    EXPECT_NE(eased, from);
+    return eased;
+}
+
+TEST_P(MltHost, EasesProgressWithTheNamedCurve) {
+    if (!onPath("melt")) GTEST_SKIP() << "melt is not installed";
+    const HostCase& c = GetParam();
+    ASSERT_GT(testing::easingValue("ease-in"), 0.0);
+    const std::string out = std::string("eased-") + c.effectName + ".rgba";
+    std::string log;
+    ASSERT_TRUE(run(folder_,
+                    meltJoin(c, 0, "progress=" + std::to_string(kEasedProgress) + " easing=" + easeInValue(), out),
+                    &log))
+        << log;
+    EXPECT_TRUE(readFile(folder_ / out) == easeInFrame(c, outgoing_, incoming_)) << log;
+}
+
+TEST_P(GStreamerHost, EasesProgressWithTheNamedCurve) {
+    if (!onPath("gst-launch-1.0")) GTEST_SKIP() << "gst-launch-1.0 is not installed";
+    const HostCase& c = GetParam();
+    ASSERT_GT(testing::easingValue("ease-in"), 0.0);
+    std::string element = "frei0r-mixer-" + plugin(c);
+    std::replace(element.begin(), element.end(), '_', '-');
+    const std::string raw = " ! rawvideoparse format=rgba width=" + std::to_string(kWidth) +
+                            " height=" + std::to_string(kHeight) + " framerate=25/1";
+    const std::string out = std::string("gst-eased-") + c.effectName + ".rgba";
+    std::string log;
+    ASSERT_TRUE(run(folder_, "gst-launch-1.0 -q filesrc location=a.rgba" + raw + " ! m.sink_0 filesrc location=b.rgba" +
+                                 raw + " ! m.sink_1 " + element + " name=m progress=" +
+                                 std::to_string(kEasedProgress) + " easing=" + easeInValue() +
+                                 " ! filesink location=" + out,
+                    &log))
+        << log;
+    EXPECT_TRUE(readFile(folder_ / out) == easeInFrame(c, outgoing_, incoming_)) << log;
 }
 
 // The README's section on video editors: its commands, with the lines that continue them.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -19,6 +20,8 @@
 namespace segue {
 namespace {
 
+using testing::easingValue;
+using testing::expectedEasedFrame;
 using testing::expectedFrame;
 using testing::Frei0rMixer;
 
@@ -34,8 +37,10 @@ struct PluginCase {
     std::vector<ParameterExpectation> parameters;
 };
 
+// Every plug-in ends with easing, the timing curve, at 0: linear.
 const std::vector<ParameterExpectation> kFlipParameters = {{"progress", F0R_PARAM_DOUBLE, 0.0},
-                                                           {"distance", F0R_PARAM_DOUBLE, 0.5}};
+                                                           {"distance", F0R_PARAM_DOUBLE, 0.5},
+                                                           {"easing", F0R_PARAM_DOUBLE, 0.0}};
 
 const std::vector<PluginCase> kPlugins = {
     {"segue_flip_black", SEGUE_EFFECT_FLIP_BLACK, kFlipParameters},
@@ -47,9 +52,12 @@ const std::vector<PluginCase> kPlugins = {
       {"top", F0R_PARAM_DOUBLE, 0.0},
       {"right", F0R_PARAM_DOUBLE, 1.0},
       {"bottom", F0R_PARAM_DOUBLE, 1.0},
-      {"keep_expanding", F0R_PARAM_BOOL, 1.0}}},
-    {"segue_clock", SEGUE_EFFECT_CLOCK, {{"progress", F0R_PARAM_DOUBLE, 0.0}}},
-    {"segue_split", SEGUE_EFFECT_SPLIT, {{"progress", F0R_PARAM_DOUBLE, 0.0}, {"slope", F0R_PARAM_DOUBLE, 0.5}}},
+      {"keep_expanding", F0R_PARAM_BOOL, 1.0},
+      {"easing", F0R_PARAM_DOUBLE, 0.0}}},
+    {"segue_clock", SEGUE_EFFECT_CLOCK, {{"progress", F0R_PARAM_DOUBLE, 0.0}, {"easing", F0R_PARAM_DOUBLE, 0.0}}},
+    {"segue_split",
+     SEGUE_EFFECT_SPLIT,
+     {{"progress", F0R_PARAM_DOUBLE, 0.0}, {"slope", F0R_PARAM_DOUBLE, 0.5}, {"easing", F0R_PARAM_DOUBLE, 0.0}}},
 };
 
 std::string pathOf(const char* name) { return std::string(SEGUE_FREI0R_DIR) + "/" + name + ".so"; }
@@ -277,6 +285,88 @@ TEST_P(Frei0rPlugin, OwnParametersMapOntoTheLibrarysAndRemakeTheTransition) {
             ASSERT_FALSE(expected.empty());
             EXPECT_TRUE(draw(instance, from, to) == expected);
         }
+    }
+    mixer_->destruct(instance);
+}
+
+TEST_P(Frei0rPlugin, EasingNamesTheLibrarysCurvesInOrderAndPicksTheNearest) {
+    const int easing = indexOf("easing");
+    ASSERT_EQ(easing, static_cast<int>(GetParam().parameters.size()) - 1);
+    f0r_param_info_t info{};
+    mixer_->getParamInfo(&info, easing);
+    ASSERT_NE(info.name, nullptr);
+    EXPECT_STREQ(info.name, "easing");
+    EXPECT_EQ(info.type, F0R_PARAM_DOUBLE);
+    ASSERT_NE(info.explanation, nullptr);
+    const std::string explanation = info.explanation;
+    SCOPED_TRACE(explanation);
+    // "timing curve: 0 linear, 0.1667 ease, ..., 1 step-end; ...": each curve after its
+    // value, in the library's order.
+    const size_t count = segue_easing_count();
+    ASSERT_GE(count, 2u);
+    EXPECT_STREQ(segue_easing_name(0), "linear");
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.4g", static_cast<double>(i) / static_cast<double>(count - 1));
+        const std::string named = std::string(i == 0 ? ": " : ", ") + value + " " + segue_easing_name(i);
+        const size_t found = explanation.find(named, at);
+        ASSERT_NE(found, std::string::npos) << named;
+        at = found + named.size();
+    }
+    EXPECT_EQ(explanation.substr(at, 2), "; ");
+
+    f0r_instance_t instance = mixer_->construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(mixer_->get(instance, easing), 0.0);
+    const auto from = randomPicture(kWidth, kHeight, 12);
+    const auto to = randomPicture(kWidth, kHeight, 13);
+    const segue_params params = defaults(GetParam().effect, kWidth, kHeight);
+    const double step = 1.0 / static_cast<double>(count - 1);
+    const double easeIn = easingValue("ease-in");
+    ASSERT_GE(easeIn, 0.0);
+    // One instance set again and again: the curve changes on the transition as it stands.
+    struct EasingCase {
+        double value;       // what easing is set to
+        const char* curve;  // the curve it picks
+        double progress;
+    };
+    const EasingCase cases[] = {
+        {easeIn, "ease-in", 0.25},
+        {easeIn, "ease-in", 0.6},
+        {easeIn + 0.4 * step, "ease-in", 0.25},  // values between take the nearest
+        {easeIn - 0.4 * step, "ease-in", 0.25},
+        {easingValue("ease-out"), "ease-out", 0.25},
+        {easingValue("ease-in-out"), "ease-in-out", 0.3},
+        {easingValue("step-start"), "step-start", 0.25},
+        {1.0, segue_easing_name(count - 1), 0.25},
+        {7.0, segue_easing_name(count - 1), 0.5},  // clamped first
+        {0.4 * step, "linear", 0.25},
+        {std::numeric_limits<double>::quiet_NaN(), "linear", 0.25},
+        {easingValue("ease"), "ease", 0.999},
+        {easeIn, "ease-in", 0.25},
+    };
+    for (const EasingCase& c : cases) {
+        SCOPED_TRACE(std::string(c.curve) + " from " + std::to_string(c.value) + " at " + std::to_string(c.progress));
+        mixer_->set(instance, 0, c.progress);
+        mixer_->set(instance, easing, c.value);
+        const auto expected = expectedEasedFrame(params, kWidth, kHeight, c.progress, c.curve, from, to);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(draw(instance, from, to) == expected);
+    }
+    // At 0.25 ease-in shows an earlier frame than linear does.
+    EXPECT_NE(expectedEasedFrame(params, kWidth, kHeight, 0.25, "ease-in", from, to),
+              expectedFrame(params, kWidth, kHeight, 0.25, from, to));
+
+    // The curve stays when the effect's own parameters remake the transition.
+    const auto own = mappings(GetParam().effect, kWidth, kHeight);
+    mixer_->set(instance, easing, easeIn);
+    for (const Mapping& c : own) {
+        for (const auto& [name, value] : c.values) mixer_->set(instance, indexOf(name), value);
+        SCOPED_TRACE(c.values.front().first);
+        const auto expected = expectedEasedFrame(c.params, kWidth, kHeight, 0.25, "ease-in", from, to);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(draw(instance, from, to) == expected);
     }
     mixer_->destruct(instance);
 }

@@ -96,4 +96,36 @@ inline std::vector<uint8_t> expectedFrame(const segue_params& params, uint32_t w
     return out;
 }
 
+// The value of a plug-in's easing parameter that picks the named curve: i / (n - 1) for the
+// library's i-th of n; -1 when the library names no such curve.
+inline double easingValue(const std::string& curve) {
+    const size_t count = segue_easing_count();
+    for (size_t i = 0; i < count; ++i) {
+        if (segue_easing_name(i) != nullptr && curve == segue_easing_name(i)) {
+            return count < 2 ? 0.0 : static_cast<double>(i) / static_cast<double>(count - 1);
+        }
+    }
+    return -1.0;
+}
+
+// What a plug-in of params.effect must draw at progress with the named curve: the library's
+// frame on its own, on a linear transition, at segue_easing_time(curve, D, elapsed), where
+// elapsed is progress's time. Empty if the library refuses.
+inline std::vector<uint8_t> expectedEasedFrame(const segue_params& params, uint32_t width, uint32_t height,
+                                               double progress, const char* curve, const std::vector<uint8_t>& from,
+                                               const std::vector<uint8_t>& to) {
+    const segue_format format{width, height, 32, width * 4};
+    segue_transition* transition = nullptr;
+    if (segue_transition_create(&params, &format, &transition) != SEGUE_OK) return {};
+    const uint32_t duration = segue_transition_duration_ms(transition);
+    uint32_t eased = 0;
+    std::vector<uint8_t> out(from.size());
+    segue_status status = segue_easing_time(curve, duration, elapsedForProgress(progress, duration), &eased);
+    if (status == SEGUE_OK) status = segue_transition_draw_alone(transition, eased, from.data(), to.data(), out.data());
+    segue_transition_destroy(transition);
+    if (status != SEGUE_OK) return {};
+    for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    return out;
+}
+
 }  // namespace segue::testing
