@@ -160,7 +160,9 @@ TEST(Easing, NeverGoesBackInTime) {
                 const uint32_t eased = easedMs(easing, duration, t);
                 ASSERT_GE(eased, previous) << curve << " at " << t << " of " << duration;
                 // Only linear goes on past the end, as frames at late times do today.
-                if (curve != "linear") ASSERT_LE(eased, duration) << curve;
+                if (curve != "linear") {
+                    ASSERT_LE(eased, duration) << curve;
+                }
                 previous = eased;
             }
             EXPECT_EQ(easedMs(easing, duration, duration), duration) << curve;
