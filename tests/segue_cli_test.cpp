@@ -178,6 +178,12 @@ TEST_F(SegueCommand, EffectsAndVersionPrintFromTheLibrary) {
                                  "--slope", "5 to 2000"}) {
         EXPECT_NE(effects.output.find(expected), std::string::npos) << expected;
     }
+    for (size_t i = 0; i < segue_easing_count(); ++i) {
+        EXPECT_NE(effects.output.find(std::string(i == 0 ? "Timing curves (--easing): " : ", ") + segue_easing_name(i)),
+                  std::string::npos)
+            << segue_easing_name(i);
+    }
+    EXPECT_NE(effects.output.find("cubic-bezier(x1, y1, x2, y2) or steps(n[, position])"), std::string::npos);
     const Outcome version = run("--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output, std::string("segue ") + segue_version() + "\n");
@@ -273,6 +279,124 @@ TEST_F(SegueCommand, HelpComesHoweverAskedFor) {
     EXPECT_EQ(slideshow.find("{false}"), std::string::npos);
     EXPECT_EQ(run("preview --help").output.find("{false}"), std::string::npos);
     EXPECT_EQ(run("effects").exitCode, 0) << "a command that needs nothing runs";
+}
+
+// The times of a transition of duration D that its curves are checked at: its start, its
+// quarters, its last millisecond, its end and past it.
+std::vector<uint32_t> timesAcross(uint32_t duration) {
+    std::vector<uint32_t> times;
+    for (const uint64_t t : {uint64_t{0}, uint64_t{1}, uint64_t{duration} / 4, uint64_t{duration} / 3,
+                             uint64_t{duration} / 2, uint64_t{duration} * 3 / 4, uint64_t{duration} - 1,
+                             uint64_t{duration}, uint64_t{duration} + 37}) {
+        if (times.empty() || t > times.back()) times.push_back(static_cast<uint32_t>(t));
+    }
+    return times;
+}
+
+std::string joined(const std::vector<uint32_t>& times) {
+    std::string text;
+    for (const uint32_t t : times) text += (text.empty() ? "" : ",") + std::to_string(t);
+    return text;
+}
+
+// A curve only chooses which of the transition's own frames a time shows: the eased frame
+// at t is, byte for byte, the linear frame at e(t), on its own and in order (where e may
+// repeat a time), for every effect.
+TEST_F(SegueCommand, EasedFramesAreTheLinearFramesAtTheEasedTimes) {
+    writeRawPictures(7, 5, 16);
+    const char* const curves[] = {"ease-in-out", "steps(3, jump-both)", "cubic-bezier(0.1, 0.7, 1, 0.1)", "step-end"};
+    for (size_t e = 0; e < segue_effect_count(); ++e) {
+        const auto effect = static_cast<segue_effect>(e);
+        const std::string name = segue_effect_describe(effect)->name;
+        segue_params params;
+        ASSERT_EQ(segue_params_default(effect, 7, 5, &params), SEGUE_OK);
+        uint32_t duration = 0;
+        ASSERT_EQ(segue_params_duration(&params, &duration), SEGUE_OK);
+        const std::vector<uint32_t> times = timesAcross(duration);
+        const std::string common = "render " + name + " --from " + path("from.raw") + " --to " + path("to.raw") +
+                                   " --size 7x5 --bpp 16";
+        for (const char* curve : curves) {
+            SCOPED_TRACE(name + " " + curve);
+            std::vector<uint32_t> eased;
+            for (const uint32_t t : times) {
+                uint32_t at = 0;
+                ASSERT_EQ(segue_easing_time(curve, duration, t, &at), SEGUE_OK);
+                eased.push_back(at);
+            }
+            const std::string quoted = std::string(" --easing '") + curve + "'";
+            // On its own: one linear run at the eased times, each file named by its time.
+            for (const uint32_t t : eased) fs::remove(path("linear_" + std::to_string(t) + ".raw"));
+            Outcome outcome = run(common + " --alone" + quoted + " --at " + joined(times) + " --out " + path("alone_{ms}.raw"));
+            ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+            outcome = run(common + " --alone --at " + joined(eased) + " --out " + path("linear_{ms}.raw"));
+            ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+            for (size_t i = 0; i < times.size(); ++i) {
+                const std::vector<uint8_t> shown = readFileBytes(path("alone_" + std::to_string(times[i]) + ".raw"));
+                EXPECT_FALSE(shown.empty());
+                EXPECT_EQ(shown, readFileBytes(path("linear_" + std::to_string(eased[i]) + ".raw")))
+                    << "alone at t " << times[i] << ", e(t) " << eased[i];
+            }
+            // In order, where each frame builds on the ones before (and e may repeat a time):
+            // the eased frame at t_i is the last of the linear frames at e(t_0), ..., e(t_i).
+            outcome = run(common + quoted + " --at " + joined(times) + " --out " + path("in_order_{ms}.raw"));
+            ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+            for (size_t i = 0; i < times.size(); ++i) {
+                const std::vector<uint32_t> linearTimes(eased.begin(), eased.begin() + static_cast<long>(i) + 1);
+                outcome = run(common + " --at " + joined(linearTimes) + " --out " + path("linear.raw"));
+                ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+                EXPECT_EQ(readFileBytes(path("in_order_" + std::to_string(times[i]) + ".raw")), readFileBytes(path("linear.raw")))
+                    << "in order at t " << times[i] << ", e(t) " << eased[i];
+            }
+        }
+        // With no curve, linear and the curve "linear" are the same frames.
+        ASSERT_EQ(run(common + " --at " + joined(times) + " --out " + path("none.raw")).exitCode, 0);
+        ASSERT_EQ(run(common + " --easing linear --at " + joined(times) + " --out " + path("named.raw")).exitCode, 0);
+        EXPECT_EQ(readFileBytes(path("none.raw")), readFileBytes(path("named.raw"))) << name;
+    }
+}
+
+// A curve the library refuses is refused by every command that draws, before any work:
+// exit code 2 and one line naming the library's reason, nothing written.
+TEST_F(SegueCommand, EveryCommandRefusesACurveTheLibraryRefuses) {
+    writeRawPictures(16, 8, 32);
+    ASSERT_EQ(run("pictures --size 16x8 --out " + path("")).exitCode, 0);
+    const std::string pictures = " --from " + path("outgoing.png") + " --to " + path("incoming.png");
+    const std::string commands[] = {
+        "render clock --from " + path("from.raw") + " --to " + path("to.raw") +
+            " --size 16x8 --bpp 32 --at 1,2 --out " + path("out/frame.raw"),
+        "render split --alone --from " + path("from.raw") + " --to " + path("to.raw") +
+            " --size 16x8 --bpp 32 --at 1 --out " + path("out/frame.raw"),
+        "preview clock --size 16x8 --out " + path("out"),
+        "play clock" + pictures,
+        "slideshow " + path("outgoing.png") + " " + path("incoming.png") + " --size 16x8 --out " + path("out/show.webp"),
+    };
+    struct Refused {
+        const char* curve;
+        const char* problem;  // a piece of the library's reason
+    };
+    const Refused refused[] = {
+        {"cubic-bezier(1.2,0,0,1)", "x1 and x2 must lie from 0 to 1"},
+        {"cubic-bezier(0,-0.2,1,1)", "y1 below 0"},
+        {"steps(0)", "at least 1"},
+        {"steps(1, jump-none)", "jump-none needs at least 2 steps"},
+        {"ease-sideways", "not a timing curve"},
+        {"cubic-bezier(0.42, 0, 0.58, 1", "then )"},
+        {"steps(4, jump-start", "then )"},
+    };
+    for (const Refused& bad : refused) {
+        const char* problem = segue_easing_problem(bad.curve);
+        ASSERT_NE(problem, nullptr) << bad.curve;
+        EXPECT_NE(std::string(problem).find(bad.problem), std::string::npos) << problem;
+        for (const std::string& command : commands) {
+            SCOPED_TRACE(command + " --easing " + bad.curve);
+            const Outcome outcome = run(command + " --easing '" + bad.curve + "'");
+            EXPECT_EQ(outcome.exitCode, 2) << outcome.errors;
+            EXPECT_NE(outcome.errors.find(std::string("--easing: ") + bad.curve + ": " + problem), std::string::npos)
+                << outcome.errors;
+            EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
+            EXPECT_FALSE(fs::exists(path("out"))) << "nothing written";
+        }
+    }
 }
 
 struct BadUsage {
@@ -402,6 +526,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "render clock --from FROM --to TO --size 16x8 --bpp 32 --alone --final --at 1 --out OUT", "--final"},
         BadUsage{"several times alone into one file",
                  "render clock --from FROM --to TO --size 16x8 --bpp 32 --alone --at 5,1 --out OUT", "{ms}"},
+        BadUsage{"a curve with a plug-in", "play clock --from FROM --to TO --plugin OUT.so --easing ease",
+                 "--easing: not with --plugin"},
+        BadUsage{"a curve with a plug-in even if linear", "play clock --from FROM --to TO --plugin OUT.so --easing linear",
+                 "--easing: not with --plugin"},
+        BadUsage{"a curve that goes back in time",
+                 "render clock --from FROM --to TO --size 16x8 --bpp 32 --easing 'cubic-bezier(0.5,2,0.5,0)' --at 1 --out OUT",
+                 "go back in time"},
         BadUsage{"pitch not a multiple of 4",
                  "render flip_black --from FROM --to TO --size 16x8 --bpp 16 --pitch 34 --at 1 --out OUT", "multiple of 4"},
         BadUsage{"unwritable output folder",
