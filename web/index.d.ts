@@ -79,6 +79,7 @@ export interface StatusTable {
   readonly ERROR_FINISHED: number;
   readonly ERROR_THREADS: number;
   readonly ERROR_NOT_PACKABLE: number;
+  readonly ERROR_EASING: number;
 }
 
 export type StatusName = keyof StatusTable;
@@ -106,7 +107,17 @@ export interface TransitionOptions {
   /** 32 (RGBA bytes, the default) or 16 (RGB565 words, little-endian). */
   bitsPerPixel?: 32 | 16;
   parameters?: Parameters;
+  /** The timing curve, as Transition.setEasing takes it; linear when left out. */
+  easing?: Easing | null;
 }
+
+/**
+ * A timing curve as CSS easing text: one of `Segue.easings` ('linear', 'ease', 'ease-in',
+ * 'ease-out', 'ease-in-out', 'step-start', 'step-end'), 'cubic-bezier(x1, y1, x2, y2)' or
+ * 'steps(n)' / 'steps(n, jump-start|jump-end|jump-none|jump-both|start|end)'. Only curves
+ * that never go back in time are taken.
+ */
+export type Easing = string;
 
 export interface LoadOptions {
   /** The module built with SIMD128 (true) or the plain one (false); by default SIMD128 where it runs. */
@@ -140,6 +151,15 @@ export class Segue {
   readonly effects: readonly EffectInfo[];
   /** The same object as the exported Status. */
   readonly Status: StatusTable;
+  /** The named timing curves, 'linear' first. */
+  readonly easings: readonly string[];
+  /**
+   * The millisecond whose frame time t shows in a transition of durationMs under the curve
+   * (null is linear). A refused curve throws SegueError with Status.ERROR_EASING.
+   */
+  easingTime(curve: Easing | null, durationMs: number, t: number): number;
+  /** Why the library refuses the curve, in one line, or null when it takes it. */
+  easingProblem(curve: Easing | null): string | null;
   /** The Emscripten module: libsegue's C functions as _segue_*, with _malloc, _free and HEAPU8. */
   readonly module: any;
   /** Each parameter's value for pictures of that size, `parameters` set over the defaults. */
@@ -176,6 +196,14 @@ export class Transition {
   draw<T extends Pixels = Uint8ClampedArray>(timeMs: number, out?: T): T;
   /** The frame at timeMs on its own, at any time, in any order. Alpha 255 at 32 bits. */
   drawAlone<T extends Pixels = Uint8ClampedArray>(timeMs: number, out?: T): T;
+  /**
+   * The timing curve of the frames from now on (null is linear): time t shows the frame at
+   * segue.easingTime(curve, durationMs, t). A refused curve throws SegueError with
+   * Status.ERROR_EASING, its message ending with the library's reason; the curve stays as it was.
+   */
+  setEasing(curve: Easing | null): void;
+  /** The timing curve in the library's spelling, e.g. 'ease-in' or 'steps(4, jump-start)'. */
+  readonly easing: string;
   /** Ends the in-order frames with the whole incoming picture. */
   finish<T extends Pixels = Uint8ClampedArray>(out?: T): T;
   /** Frees the transition and its memory. */

@@ -5,6 +5,7 @@
 //     const clock = segue.createTransition('clock', { width: 640, height: 480, parameters: { duration: 800 } });
 //     clock.setPictures(fromImageData, toImageData);
 //     clock.drawAlone(400, imageData);       // the frame at 400 ms, alpha 255
+//     clock.setEasing('ease-in-out');        // the same frames, at eased times
 //     clock.dispose();
 //
 // Every call that may allocate inside the module may grow its memory, which detaches the
@@ -159,6 +160,7 @@ export class Segue {
   #module;
   #layout;
   #effects;
+  #easings;
 
   constructor(module, simd = false) {
     this.#module = module;
@@ -166,6 +168,7 @@ export class Segue {
     this.#layout = readLayout(module);
     settleStatus(readConstants(module, module._segue_web_statuses(), 'SEGUE_'));
     this.#effects = this.#readEffects();
+    this.#easings = this.#readEasings();
   }
 
   /** libsegue's statuses by name: the same object as the exported Status. */
@@ -179,6 +182,53 @@ export class Segue {
 
   /** The effects and their parameters, from libsegue's own table. */
   get effects() { return this.#effects; }
+
+  /** The named timing curves, "linear" first, from libsegue (segue_easing_name). */
+  get easings() { return this.#easings; }
+
+  #readEasings() {
+    const m = this.#module;
+    const names = [];
+    const count = m._segue_easing_count();
+    for (let i = 0; i < count; ++i) names.push(m.UTF8ToString(m._segue_easing_name(i)));
+    return Object.freeze(names);
+  }
+
+  // Runs body with the curve as C text, or NULL (linear) for null or undefined.
+  withCurve(curve, body) {
+    if (curve === null || curve === undefined) return body(0);
+    if (typeof curve !== 'string') throw new TypeError(`a timing curve must be text, not ${typeof curve}`);
+    return this.withString(curve, body);
+  }
+
+  /** What is wrong with the curve, in libsegue's one line, or null when it is taken. */
+  easingProblem(curve) {
+    return this.withCurve(curve, (text) => {
+      const problem = this.#module._segue_easing_problem(text);
+      return problem === 0 ? null : this.#module.UTF8ToString(problem);
+    });
+  }
+
+  // A SegueError for a refused curve: the status's message, then why.
+  checkEasing(status, curve, operation) {
+    if (status === Status.OK) return;
+    const problem = status === Status.ERROR_EASING ? this.easingProblem(curve) : null;
+    throw new SegueError(status, this.statusMessage(status) + (problem === null ? '' : `: ${problem}`), operation);
+  }
+
+  /**
+   * The millisecond whose frame the time t shows in a transition of durationMs under the
+   * curve (null is linear): libsegue's segue_easing_time. A curve it refuses throws a
+   * SegueError (Status.ERROR_EASING) whose message ends with the library's reason.
+   */
+  easingTime(curve, durationMs, t) {
+    checkDimension(durationMs, 'durationMs');
+    const time = toTime(t);
+    return this.withCurve(curve, (text) => this.withScratch(4, (out) => {
+      this.checkEasing(this.#module._segue_easing_time(text, durationMs, time, out), curve, 'segue_easing_time');
+      return this.#module.HEAPU32[out >>> 2];
+    }));
+  }
 
   #readEffects() {
     const m = this.#module;
@@ -342,13 +392,23 @@ export class Segue {
   /**
    * A transition of the effect (a name or number) for pictures of width x height, with
    * named parameters over the defaults. `bitsPerPixel` is 32 (RGBA, the default) or 16
-   * (RGB565 words, little-endian). Dispose of it when done.
+   * (RGB565 words, little-endian). `easing` is its timing curve (CSS easing text; linear
+   * when left out). Dispose of it when done.
    */
-  createTransition(effect, { width, height, bitsPerPixel = 32, parameters = {} } = {}) {
+  createTransition(effect, { width, height, bitsPerPixel = 32, parameters = {}, easing } = {}) {
     checkDimension(width, 'width');
     checkDimension(height, 'height');
-    return new Transition(this, this.#module, this.#layout, this.effectNumber(effect), width, height,
+    const transition = new Transition(this, this.#module, this.#layout, this.effectNumber(effect), width, height,
       bitsPerPixel, parameters);
+    if (easing !== undefined && easing !== null) {
+      try {
+        transition.setEasing(easing);
+      } catch (error) {
+        transition.dispose();
+        throw error;
+      }
+    }
+    return transition;
   }
 }
 
@@ -470,6 +530,31 @@ export class Transition {
     this.#segue.check(this.#module._segue_transition_draw_alone(this.#handle, toTime(timeMs), this.#from, this.#to,
       this.#alone), 'segue_transition_draw_alone');
     return this.#copyOut(this.#alone, out);
+  }
+
+  /**
+   * The timing curve of the frames from now on: CSS easing text (linear, ease, ease-in,
+   * ease-out, ease-in-out, cubic-bezier(x1, y1, x2, y2), step-start, step-end, steps(n[,
+   * jump])), or null for linear. Each time t then shows the frame at segue.easingTime(curve,
+   * durationMs, t). A curve the library refuses throws a SegueError (Status.ERROR_EASING)
+   * whose message ends with its reason, and the curve stays as it was.
+   */
+  setEasing(curve) {
+    this.#live();
+    this.#segue.withCurve(curve, (text) =>
+      this.#segue.checkEasing(this.#module._segue_transition_set_easing(this.#handle, text), curve,
+        'segue_transition_set_easing'));
+  }
+
+  /** The timing curve, in libsegue's spelling ("linear", "cubic-bezier(0.1, 0.7, 1, 0.1)"). */
+  get easing() {
+    this.#live();
+    const m = this.#module;
+    const length = m._segue_transition_easing(this.#handle, 0, 0);
+    return this.#segue.withScratch(length + 1, (text) => {
+      m._segue_transition_easing(this.#handle, text, length + 1);
+      return m.UTF8ToString(text);
+    });
   }
 
   /** Ends the in-order frames: the incoming picture, whole. */

@@ -1,6 +1,6 @@
 // The page to try the transitions on: two pictures (your own or a built-in pair), an
-// effect and its parameters from the library's table, played in real time or scrubbed
-// frame by frame, and all five side by side.
+// effect and its parameters from the library's table, a timing curve, played in real time
+// or scrubbed frame by frame, and all five side by side.
 import { loadSegue } from './index.js';
 
 const $ = (id) => document.getElementById(id);
@@ -16,6 +16,7 @@ const app = {
   pictures: { from: null, to: null },  // ImageData at the stage's size
   effect: 'ripple',
   parameters: {},
+  easing: 'linear',  // the timing curve of every transition shown
   transition: null,  // the stage's transition, for frames on their own
   playing: null,     // the in-order run being played, if any
   all: [],           // the five side by side: { effect, transition, canvas, image }
@@ -120,7 +121,7 @@ function rebuild() {
   app.transition = null;
   try {
     app.transition = app.segue.createTransition(app.effect, {
-      width: app.width, height: app.height, parameters: app.parameters,
+      width: app.width, height: app.height, parameters: app.parameters, easing: app.easing,
     });
     app.transition.setPictures(app.pictures.from, app.pictures.to);
   } catch (error) {
@@ -142,6 +143,7 @@ function rebuild() {
 // The frame on its own at timeMs, on the stage.
 function drawAloneAt(timeMs) {
   $('time').textContent = `${timeMs} ms`;
+  showEased(timeMs);
   if (!app.transition) return;
   try {
     app.transition.drawAlone(timeMs, app.frame);
@@ -149,6 +151,31 @@ function drawAloneAt(timeMs) {
   } catch (error) {
     showMessage(describe(error));
   }
+}
+
+// Which frame the time shows, when a curve other than linear moves it.
+function showEased(timeMs) {
+  const eased = $('eased');
+  eased.textContent = '';
+  if (!app.transition || app.easing === 'linear') return;
+  eased.textContent = `(the frame of ${app.segue.easingTime(app.easing, app.transition.durationMs, timeMs)} ms)`;
+}
+
+// The timing curve of every transition shown, from the selector or the text field; a curve
+// the library refuses says why and leaves the one before.
+function applyEasing(text) {
+  const curve = text.trim() === '' ? 'linear' : text.trim();
+  const problem = app.segue.easingProblem(curve);
+  if (problem !== null) {
+    showMessage(`${curve}: ${problem}`);
+    return false;
+  }
+  app.easing = curve;
+  $('easing-text').value = curve;
+  const select = $('easing');
+  select.value = app.segue.easings.includes(curve) ? curve : '';
+  if (rebuild()) buildAll();
+  return true;
 }
 
 function buildParameters() {
@@ -196,7 +223,7 @@ function play() {
   let transition;
   try {
     transition = app.segue.createTransition(app.effect, {
-      width: app.width, height: app.height, parameters: app.parameters,
+      width: app.width, height: app.height, parameters: app.parameters, easing: app.easing,
     });
     transition.setPictures(app.pictures.from, app.pictures.to);
   } catch (error) {
@@ -266,7 +293,7 @@ function buildAll() {
     box.append(figure);
     const entry = { effect: info.name, canvas, image: new ImageData(width, height), from, to, transition: null };
     try {
-      entry.transition = app.segue.createTransition(info.name, { width, height });
+      entry.transition = app.segue.createTransition(info.name, { width, height, easing: app.easing });
       entry.transition.setPictures(from, to);
     } catch (error) {
       caption.textContent = `${info.name}: ${describe(error)}`;
@@ -290,7 +317,9 @@ function playAll() {
   try {
     for (const entry of app.all) {
       if (!entry.transition) continue;
-      const transition = app.segue.createTransition(entry.effect, { width: entry.image.width, height: entry.image.height });
+      const transition = app.segue.createTransition(entry.effect, {
+        width: entry.image.width, height: entry.image.height, easing: app.easing,
+      });
       runs.push({ entry, transition });
       transition.setPictures(entry.from, entry.to);
     }
@@ -380,6 +409,7 @@ app.setRawPictures = (from, to) => {
   app.pictures.to = new ImageData(new Uint8ClampedArray(to), app.width, app.height);
   return rebuild();
 };
+app.setEasing = applyEasing;
 app.scrubTo = (timeMs) => {
   $('scrub').value = String(timeMs);
   drawAloneAt(Number($('scrub').value));
@@ -394,6 +424,14 @@ async function start() {
     buildParameters();
     rebuild();
   });
+  const easing = $('easing');
+  for (const name of app.segue.easings) easing.add(new Option(name, name, false, name === app.easing));
+  easing.add(new Option('other (the text field)', ''));
+  easing.addEventListener('change', () => {
+    if (easing.value === '') $('easing-text').focus();
+    else applyEasing(easing.value);
+  });
+  $('easing-text').addEventListener('change', () => applyEasing($('easing-text').value));
   app.sources.from = builtinPicture('from', 1280, 720);
   app.sources.to = builtinPicture('to', 1280, 720);
   app.frame = new ImageData(app.width, app.height);

@@ -86,6 +86,7 @@ constexpr segue_web_entry kStatuses[] = {
     SEGUE_WEB_ENUM(SEGUE_ERROR_FINISHED),
     SEGUE_WEB_ENUM(SEGUE_ERROR_THREADS),
     SEGUE_WEB_ENUM(SEGUE_ERROR_NOT_PACKABLE),
+    SEGUE_WEB_ENUM(SEGUE_ERROR_EASING),
     {nullptr, 0},
 };
 
@@ -118,7 +119,7 @@ constexpr bool numberedInTurn(const segue_web_entry* entries) {
     }
     return true;
 }
-static_assert(numberedInTurn(kStatuses) && std::size(kStatuses) == SEGUE_ERROR_NOT_PACKABLE + 2);
+static_assert(numberedInTurn(kStatuses) && std::size(kStatuses) == SEGUE_ERROR_EASING + 2);
 static_assert(numberedInTurn(kDefaultSources) && std::size(kDefaultSources) == SEGUE_DEFAULT_PICTURE_HEIGHT + 2);
 static_assert(numberedInTurn(kEditorScales) && std::size(kEditorScales) == SEGUE_EDITOR_FLAG + 2);
 

@@ -147,6 +147,47 @@ describe('the page', () => {
     assert.deepEqual(problems, []);
   });
 
+  test('the timing curve selector and text field ease the frames as the native library does', async () => {
+    const [width, height] = [200, 120];
+    await setSize(width, height);
+    await chooseEffect('clock');
+    assert.equal(await page.evaluate(async (w, h) => {
+      const { noisePicture, FROM_SEED, TO_SEED } = await import('/test/pictures.js');
+      return window.segueApp.setRawPictures(noisePicture(w * h * 4, FROM_SEED), noisePicture(w * h * 4, TO_SEED));
+    }, width, height), true);
+    const curves = ['linear', 'ease-in', 'steps(3, jump-none)'];
+    const expected = nativeHashes(curves.map((c) => `clock ${width} ${height} 32 alone 400 easing=${c.replace(/\s/g, '')}`));
+    const stageFrame = async () => {
+      await page.$eval('#scrub', (input) => { input.value = '400'; input.dispatchEvent(new Event('input')); });
+      return page.evaluate(async () => {
+        const { frameHash } = await import('/test/pictures.js');
+        const { segue, transition } = window.segueApp;
+        const bytes = segue.module.HEAPU8.subarray(transition.aloneAddress, transition.aloneAddress + transition.byteLength);
+        return [frameHash(bytes, transition.width, transition.height, 32, transition.pitch), transition.easing];
+      });
+    };
+    assert.deepEqual(await stageFrame(), [expected[0][0], 'linear']);
+    await page.select('#easing', 'ease-in');
+    assert.deepEqual(await stageFrame(), [expected[1][0], 'ease-in']);
+    assert.match(await page.$eval('#eased', (e) => e.textContent), /the frame of \d+ ms/);
+    const typeCurve = (text) => page.$eval('#easing-text', (input, value) => {
+      input.value = value;
+      input.dispatchEvent(new Event('change'));
+    }, text);
+    await typeCurve('steps(3, jump-none)');
+    assert.equal(await page.$eval('#easing', (s) => s.value), '');
+    assert.deepEqual(await stageFrame(), [expected[2][0], 'steps(3, jump-none)']);
+    // A curve the library refuses says why and leaves the curve as it was.
+    await typeCurve('steps(0)');
+    assert.match(await message(), /^steps\(0\): ./);
+    assert.deepEqual(await stageFrame(), [expected[2][0], 'steps(3, jump-none)']);
+    await shot('clock-stepped');
+    await page.select('#easing', 'linear');
+    assert.equal(await message(), '');
+    assert.deepEqual(await stageFrame(), [expected[0][0], 'linear']);
+    assert.deepEqual(problems, []);
+  });
+
   test('all five side by side play to their ends', async () => {
     await page.click('#play-all');
     await page.waitForFunction(() => window.segueApp.playingAll === false, { timeout: 30000 });

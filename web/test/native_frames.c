@@ -3,7 +3,8 @@
  * Reads cases from standard input, one a line:
  *     EFFECT WIDTH HEIGHT BITS order|alone TIME[,TIME...] [NAME=VALUE...]
  * draws the frames at those times (in order into one work buffer started as the outgoing
- * picture, or each on its own) from the pictures that test_pictures.js makes, and prints
+ * picture, or each on its own; a pair easing=CURVE, written without spaces, sets the
+ * transition's timing curve first) from the pictures that test_pictures.js makes, and prints
  * each frame's hash of colour bytes (FNV-1a over bytes 0 to 2 of a 32-bit pixel, both bytes
  * of a 16-bit one, no row padding), one line per case, hashes apart by spaces. A refused
  * case prints "error STATUS".
@@ -11,7 +12,13 @@
  * Run as `native_frames table`, it prints the library's table instead, as JSON in the shape
  * of the web module's `effects` (every field of each effect's segue_effect_info, of each
  * parameter's segue_parameter_info and segue_parameter_details, and the effect's packing),
- * and every status that segue_status_message knows, with its message.
+ * and every status that segue_status_message knows, with its message, and the named timing
+ * curves.
+ *
+ * Run as `native_frames easing CURVE...`, it prints one line per curve: for each duration
+ * of EASING_DURATIONS, the FNV-1a hash of e(t) (segue_easing_time, four bytes little-endian)
+ * for every t from 0 to the duration + EASING_LATE, hashes apart by spaces; a refused curve
+ * prints "error STATUS".
  */
 #include <segue/segue.h>
 
@@ -45,6 +52,30 @@ static uint32_t frame_hash(const uint8_t* bytes, const segue_format* format) {
     return hash;
 }
 
+static const uint32_t EASING_DURATIONS[] = {1, 7, 1000, 4000};
+enum { EASING_LATE = 16 };
+
+static int print_easing_times(const char* curve) {
+    for (size_t d = 0; d < sizeof EASING_DURATIONS / sizeof EASING_DURATIONS[0]; ++d) {
+        uint32_t hash = 2166136261u;
+        for (uint32_t t = 0; t <= EASING_DURATIONS[d] + EASING_LATE; ++t) {
+            uint32_t eased = 0;
+            const segue_status status = segue_easing_time(curve, EASING_DURATIONS[d], t, &eased);
+            if (status != SEGUE_OK) {
+                printf("error %d\n", (int)status);
+                return 0;
+            }
+            for (int b = 0; b < 4; ++b) {
+                hash ^= (eased >> (8 * b)) & 0xffu;
+                hash *= 16777619u;
+            }
+        }
+        printf(d == 0 ? "%08x" : " %08x", (unsigned)hash);
+    }
+    printf("\n");
+    return 0;
+}
+
 static int run_case(char* line) {
     char* save = NULL;
     const char* name = strtok_r(line, " \t\n", &save);
@@ -57,13 +88,18 @@ static int run_case(char* line) {
 
     segue_effect effect;
     segue_params params;
+    const char* easing = NULL;
     segue_status status = segue_effect_find(name, &effect);
     if (status == SEGUE_OK) status = segue_params_default(effect, width, height, &params);
     for (char* pair; status == SEGUE_OK && (pair = strtok_r(NULL, " \t\n", &save)) != NULL;) {
         char* equals = strchr(pair, '=');
         if (equals == NULL) return 1;
         *equals = '\0';
-        status = segue_params_set(&params, pair, strtoll(equals + 1, NULL, 10));
+        if (strcmp(pair, "easing") == 0) {
+            easing = equals + 1;
+        } else {
+            status = segue_params_set(&params, pair, strtoll(equals + 1, NULL, 10));
+        }
     }
     const uint32_t pitch = (width * (bits / 8) + 3) / 4 * 4;
     const segue_format format = {width, height, bits, pitch};
@@ -78,6 +114,7 @@ static int run_case(char* line) {
 
     segue_transition* transition = NULL;
     if (status == SEGUE_OK) status = segue_transition_create(&params, &format, &transition);
+    if (status == SEGUE_OK && easing != NULL) status = segue_transition_set_easing(transition, easing);
     char* time_save = NULL;
     int first = 1;
     for (char* time = strtok_r(times, ",", &time_save); status == SEGUE_OK && time != NULL;
@@ -190,12 +227,23 @@ static int print_table(void) {
         printf("}");
         first = 0;
     }
+    printf("],\n\"easings\": [");
+    for (size_t i = 0; i < segue_easing_count(); ++i) {
+        printf(i == 0 ? "" : ", ");
+        print_json_string(segue_easing_name(i));
+    }
     printf("]}\n");
     return 0;
 }
 
 int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "table") == 0) return print_table();
+    if (argc >= 2 && strcmp(argv[1], "easing") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            if (print_easing_times(argv[i]) != 0) return 1;
+        }
+        return 0;
+    }
     char line[4096];
     while (fgets(line, sizeof line, stdin) != NULL) {
         if (run_case(line) != 0) return 1;

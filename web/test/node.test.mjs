@@ -13,11 +13,13 @@ import { FROM_SEED, TO_SEED, frameHash, noisePicture } from './pictures.js';
 const segue = await loadSegue();
 const variants = { simd128: segue, plain: await loadSegue({ simd: false }) };
 
-// What the native library draws for cases written as native_frames reads them.
+// What the native library draws for cases written as native_frames reads them (a case's
+// easing, if any, written without spaces).
 function nativeHashes(cases) {
   const input = cases.map((c) =>
     [c.effect, c.width, c.height, c.bits, c.mode, c.times.join(','),
-      ...Object.entries(c.parameters).map(([name, value]) => `${name}=${value}`)].join(' ')).join('\n') + '\n';
+      ...Object.entries(c.parameters).map(([name, value]) => `${name}=${value}`),
+      ...(c.easing === undefined ? [] : [`easing=${c.easing.replace(/\s/g, '')}`])].join(' ')).join('\n') + '\n';
   const run = spawnSync(process.env.NATIVE_FRAMES, { input, encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   return run.stdout.trim().split('\n').map((line) => line.split(' '));
@@ -32,7 +34,7 @@ function nativeTable() {
 
 function transitionOf(c, from = segue) {
   const transition = from.createTransition(c.effect, {
-    width: c.width, height: c.height, bitsPerPixel: c.bits, parameters: c.parameters,
+    width: c.width, height: c.height, bitsPerPixel: c.bits, parameters: c.parameters, easing: c.easing,
   });
   transition.setPictures(noisePicture(transition.byteLength, FROM_SEED), noisePicture(transition.byteLength, TO_SEED));
   return transition;
@@ -93,6 +95,16 @@ for (const [width, height] of [[7, 5], [9, 4], [33, 17], [2051, 9]]) {
 // (16-bit rows' last pixels among them), and a rectangle reaching off the picture puts the
 // centre beyond its bottom edge, so that every row is drawn as one above the centre.
 const rippleTimes = [700, 1600, 2000, 2900, 3700];
+
+// Timing curves: the frames at eased times, as the native library draws them.
+const easedTimes = [0, 1, 150, 333, 480, 700, 999, 1000, 1300];
+for (const [effect, easing] of [['clock', 'ease-in-out'], ['split', 'steps(4, jump-start)'],
+  ['flip_black', 'cubic-bezier(0.5, 0.8, 0.5, 0.2)'], ['ripple', 'ease-out']]) {
+  const times = effect === 'ripple' ? easedTimes.map((t) => t * 4) : easedTimes;
+  for (const mode of ['order', 'alone']) {
+    cases.push({ effect, times, parameters: {}, easing, bits: 32, width: 97, height: 61, mode });
+  }
+}
 const ripplePictures = [
   [643, 241, {}],
   [643, 241, { left: 300, top: 100, right: 900, bottom: 400 }],
@@ -120,7 +132,8 @@ describe('frames equal the native library\'s, byte for byte', () => {
 
   for (const [variant, module] of Object.entries(variants)) {
     cases.forEach((c, i) => {
-      const name = `${variant}: ${c.effect} ${JSON.stringify(c.parameters)} ${c.width}x${c.height}@${c.bits} ${c.mode}`;
+      const name = `${variant}: ${c.effect} ${JSON.stringify(c.parameters)} ${c.width}x${c.height}@${c.bits} ${c.mode}` +
+        (c.easing === undefined ? '' : ` ${c.easing}`);
       test(name, () => assert.deepEqual(wasmHashes(c, module), expected[i]));
     });
   }
@@ -252,7 +265,8 @@ describe('the effects, parameters and statuses are the native library\'s', () =>
   test('Status: every status by its name in segue.h less SEGUE_, numbered and worded as the library has it', () => {
     const names = ['OK', 'ERROR_NULL_ARGUMENT', 'ERROR_UNKNOWN_EFFECT', 'ERROR_UNKNOWN_PARAMETER',
       'ERROR_PARAMETER_RANGE', 'ERROR_BITS_PER_PIXEL', 'ERROR_PITCH', 'ERROR_SIZE', 'ERROR_BUFFERS',
-      'ERROR_TIME_ORDER', 'ERROR_OUT_OF_MEMORY', 'ERROR_FINISHED', 'ERROR_THREADS', 'ERROR_NOT_PACKABLE'];
+      'ERROR_TIME_ORDER', 'ERROR_OUT_OF_MEMORY', 'ERROR_FINISHED', 'ERROR_THREADS', 'ERROR_NOT_PACKABLE',
+      'ERROR_EASING'];
     assert.deepStrictEqual(Object.entries(Status), names.map((name, number) => [name, number]));
     assert.ok(Object.isFrozen(Status));
     assert.equal(segue.Status, Status);
@@ -266,7 +280,8 @@ describe('the effects, parameters and statuses are the native library\'s', () =>
       'effect_parameter_details', 'effect_packing', 'params_default', 'params_from_packed', 'params_set',
       'params_get', 'params_set_position', 'params_to_packed', 'params_packing_refusal', 'params_default_packed',
       'params_duration', 'transition_create', 'transition_destroy', 'transition_set_threads',
-      'transition_duration_ms', 'transition_draw', 'transition_finish', 'transition_draw_alone'];
+      'transition_duration_ms', 'transition_draw', 'transition_finish', 'transition_draw_alone',
+      'easing_count', 'easing_name', 'easing_time', 'easing_problem', 'transition_set_easing', 'transition_easing'];
     for (const name of functions) assert.equal(typeof segue.module[`_segue_${name}`], 'function', name);
   });
 
@@ -322,4 +337,161 @@ describe('the effects, parameters and statuses are the native library\'s', () =>
         error.message.startsWith(`${segue.statusMessage(Status.ERROR_NOT_PACKABLE)}: ${expected}: `));
     });
   }
+});
+
+describe('timing curves', () => {
+  const native = nativeTable();
+  const curves = [...native.easings, 'cubic-bezier(0.1, 0.7, 1, 0.1)', 'cubic-bezier(0, 0, 1, 1)',
+    'cubic-bezier(1, 0, 0, 1)', 'cubic-bezier(0.5, 0.8, 0.5, 0.2)', 'cubic-bezier(0.68, 0, 0.265, 1)',
+    'cubic-bezier(0.3, 1.2, 0.7, 0.5)',
+    'steps(1)', 'steps(4)', 'steps(3, jump-start)', 'steps(5, jump-none)', 'steps(2, jump-both)',
+    'steps(6, start)', 'steps(7, end)', 'STEPS(2, Jump-End)'];
+  // native_frames' durations, and the late times past each.
+  const durations = [1, 7, 1000, 4000];
+  const late = 16;
+
+  test('the named curves are the native library\'s, linear first', () => {
+    assert.equal(native.easings[0], 'linear');
+    assert.ok(native.easings.includes('ease-in-out') && native.easings.includes('step-end'));
+    for (const module of Object.values(variants)) {
+      assert.deepStrictEqual(module.easings, native.easings);
+      assert.ok(Object.isFrozen(module.easings));
+    }
+  });
+
+  test('every curve eases to the native library\'s milliseconds at every time, in both modules', () => {
+    const run = spawnSync(process.env.NATIVE_FRAMES, ['easing', ...curves], { encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    const expected = run.stdout.trim().split('\n').map((line) => line.split(' '));
+    assert.equal(expected.length, curves.length);
+    for (const [variant, module] of Object.entries(variants)) {
+      curves.forEach((curve, i) => {
+        const got = durations.map((duration) => {
+          let hash = 2166136261;
+          for (let t = 0; t <= duration + late; ++t) {
+            const eased = module.easingTime(curve, duration, t);
+            for (let b = 0; b < 4; ++b) hash = Math.imul(hash ^ ((eased >>> (8 * b)) & 0xff), 16777619);
+          }
+          return (hash >>> 0).toString(16).padStart(8, '0');
+        });
+        assert.deepEqual(got, expected[i], `${variant}: ${curve}`);
+      });
+    }
+  });
+
+  test('easingTime: linear is the time itself, late times included; a curve keeps its ends', () => {
+    for (const t of [0, 1, 499, 1000, 1001, 123456]) {
+      assert.equal(segue.easingTime('linear', 1000, t), t);
+      assert.equal(segue.easingTime(null, 1000, t), t);
+    }
+    for (const curve of ['ease', 'ease-in', 'cubic-bezier(0.5, 0.8, 0.5, 0.2)', 'steps(3, jump-none)']) {
+      assert.equal(segue.easingTime(curve, 1000, 0), 0, curve);
+      assert.equal(segue.easingTime(curve, 1000, 1000), 1000, curve);
+      assert.equal(segue.easingTime(curve, 1000, 5000), 1000, curve);
+    }
+    assert.equal(segue.easingTime('step-start', 1000, 1), 1000);
+    assert.equal(segue.easingTime('step-end', 1000, 999), 0);
+    assert.equal(segue.easingTime('ease', 0, 500), 0);
+  });
+
+  // With a curve e, the frame at t is the linear transition's frame at e(t): on its own at
+  // any time, and in order at increasing times.
+  const sameFrames = [
+    ['clock', 'ease-in'], ['clock', 'steps(5, jump-both)'], ['split', 'cubic-bezier(0.5, 0.8, 0.5, 0.2)'],
+    ['split', 'steps(3, jump-start)'], ['flip_white', 'ease-in-out'], ['ripple', 'cubic-bezier(0.1, 0.7, 1, 0.1)'],
+  ];
+  for (const [effect, easing] of sameFrames) {
+    test(`${effect} with ${easing}: the linear transition's frames at the eased times`, () => {
+      const c = { effect, width: 41, height: 29, bits: 32, parameters: {} };
+      const curved = transitionOf({ ...c, easing });
+      const linear = transitionOf(c);
+      const alone = transitionOf(c);
+      try {
+        assert.equal(curved.easing, easing);
+        assert.equal(linear.easing, 'linear');
+        const d = curved.durationMs;
+        const times = [0, 1, 2, 3, 5, 8].concat(Array.from({ length: 23 }, (_, i) => Math.round((i + 1) * d / 24)),
+          [d - 2, d - 1, d, d + 50]);
+        const eased = times.map((t) => segue.easingTime(easing, d, t));
+        for (let i = 1; i < eased.length; ++i) assert.ok(eased[i] >= eased[i - 1], 'e never decreases');
+        assert.ok(new Set(eased).size > 2 && eased.some((e, i) => e !== times[i]), 'the curve moves the times');
+        times.forEach((t, i) => {
+          assert.equal(hashOf(curved, curved.draw(t)), hashOf(linear, linear.draw(eased[i])), `in order at ${t} ms`);
+        });
+        for (const i of [7, 30, 2, 19, 0, 32, 12, 31]) {
+          const t = times[i];
+          assert.equal(hashOf(curved, curved.drawAlone(t)), hashOf(alone, alone.drawAlone(eased[i])), `on its own at ${t} ms`);
+        }
+      } finally {
+        for (const transition of [curved, linear, alone]) transition.dispose();
+      }
+    });
+  }
+
+  test('the curve read back in the library\'s spelling; setEasing(null) is linear again', () => {
+    const t = segue.createTransition('clock', { width: 8, height: 8, easing: 'EASE-in' });
+    try {
+      assert.equal(t.easing, 'ease-in');
+      for (const [given, spelt] of [['cubic-bezier(0.1,0.7,1,0.1)', 'cubic-bezier(0.1, 0.7, 1, 0.1)'],
+        ['steps(4, jump-start)', 'steps(4, jump-start)'], ['linear', 'linear']]) {
+        t.setEasing(given);
+        assert.equal(t.easing, spelt);
+      }
+      t.setEasing('step-end');
+      t.setEasing(null);
+      assert.equal(t.easing, 'linear');
+    } finally {
+      t.dispose();
+    }
+  });
+
+  test('a curve that moves the next in-order frame before the last is refused as out of order', () => {
+    const t = segue.createTransition('split', { width: 8, height: 8 });
+    try {
+      t.draw(500);
+      t.setEasing('ease-in');  // e(600) is well before 500
+      assert.throws(() => t.draw(600), (error) => error instanceof SegueError && error.status === Status.ERROR_TIME_ORDER);
+      t.draw(900);
+    } finally {
+      t.dispose();
+    }
+  });
+
+  const refused = ['cubic-bezier(1.2,0,0,1)', 'steps(0)', 'ease-sideways', 'cubic-bezier(0.5, -0.1, 0.5, 1)',
+    'cubic-bezier(0.5, 1, 0.5, 1.2)', 'cubic-bezier(0.5, 2, 0.5, 0)', 'cubic-bezier(0.5, 1.5, 0.5, 1)',
+    'steps(1, jump-none)', 'steps(2.5)', ''];
+  for (const curve of refused) {
+    test(`${JSON.stringify(curve)} is refused with the library's reason, and the curve stays as it was`, () => {
+      for (const module of Object.values(variants)) {
+        const problem = module.easingProblem(curve);
+        assert.equal(typeof problem, 'string');
+        assert.ok(problem.length > 0);
+        const message = `${module.statusMessage(Status.ERROR_EASING)}: ${problem}`;
+        const refusal = (operation) => (error) => error instanceof SegueError && error.status === Status.ERROR_EASING &&
+          error.message === message && error.operation === operation;
+        assert.throws(() => module.createTransition('clock', { width: 8, height: 8, easing: curve }),
+          refusal('segue_transition_set_easing'));
+        const t = module.createTransition('clock', { width: 8, height: 8, easing: 'ease-out' });
+        try {
+          assert.throws(() => t.setEasing(curve), refusal('segue_transition_set_easing'));
+          assert.equal(t.easing, 'ease-out');
+        } finally {
+          t.dispose();
+        }
+        assert.throws(() => module.easingTime(curve, 1000, 500), refusal('segue_easing_time'));
+      }
+    });
+  }
+
+  test('a curve taken has no problem; a curve must be text', () => {
+    for (const curve of [...segue.easings, 'cubic-bezier(0.5, 0.8, 0.5, 0.2)', 'steps(2, jump-none)', null]) {
+      assert.equal(segue.easingProblem(curve), null, String(curve));
+    }
+    const t = segue.createTransition('clock', { width: 8, height: 8 });
+    try {
+      assert.throws(() => t.setEasing(3), TypeError);
+    } finally {
+      t.dispose();
+    }
+  });
 });
