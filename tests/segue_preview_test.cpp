@@ -114,6 +114,69 @@ TEST_F(SeguePreview, AllWritesEveryBuiltEffectsAnimationAndSheet) {
     }
 }
 
+// Every frame of an animated WebP, alpha dropped, with when it stops showing.
+std::vector<std::pair<int, std::vector<uint8_t>>> animationFrames(const std::vector<uint8_t>& bytes) {
+    std::vector<std::pair<int, std::vector<uint8_t>>> frames;
+    const WebPData data{bytes.data(), bytes.size()};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    WebPAnimInfo info;
+    if (decoder == nullptr || !WebPAnimDecoderGetInfo(decoder, &info)) {
+        WebPAnimDecoderDelete(decoder);
+        return frames;
+    }
+    uint8_t* rgba = nullptr;
+    int endMs = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder) && WebPAnimDecoderGetNext(decoder, &rgba, &endMs)) {
+        std::vector<uint8_t> rgb;
+        for (size_t i = 0; i < size_t{info.canvas_width} * info.canvas_height * 4; ++i)
+            if (i % 4 != 3) rgb.push_back(rgba[i]);
+        frames.emplace_back(endMs, std::move(rgb));
+    }
+    WebPAnimDecoderDelete(decoder);
+    return frames;
+}
+
+// A preview with a curve shows, at each time t of the animation, the frame segue render
+// draws in order at the eased times up to e(t); its sheet is another than the linear one's.
+TEST_F(SeguePreview, EasedAnimationShowsTheFramesAtTheEasedTimes) {
+    ASSERT_EQ(run("pictures --size 32x24 --out " + path("")).exitCode, 0);
+    ASSERT_EQ(run("preview clock --size 32x24 --fps 20 --duration 300 --out " + path("linear")).exitCode, 0);
+    for (const char* curve : {"ease-in-out", "steps(4, jump-start)", "cubic-bezier(0.1, 0.7, 1, 0.1)"}) {
+        SCOPED_TRACE(curve);
+        const std::string folder = path("eased");
+        fs::remove_all(folder);
+        const Outcome outcome =
+            run("preview clock --size 32x24 --fps 20 --duration 300 --easing '" + std::string(curve) + "' --out " + folder);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+        const auto frames = animationFrames(readFileBytes(folder + "/clock.webp"));
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back().first, 300 + 1000) << "the animation lasts as long with a curve";
+        std::string eased;
+        for (uint32_t t = 0; t < 300; t += 50) {
+            uint32_t at = 0;
+            ASSERT_EQ(segue_easing_time(curve, 300, t, &at), SEGUE_OK);
+            eased += (t == 0 ? "" : ",") + std::to_string(at);
+            ASSERT_EQ(run("render clock --from " + path("outgoing.png") + " --to " + path("incoming.png") +
+                          " --size 32x24 --bpp 32 --duration 300 --at " + eased + " --out " + path("rendered.png"))
+                          .exitCode,
+                      0);
+            // The frame of t shows from 500 + t ms (the first from 0): the first frame that
+            // ends after that, however the encoder merged frames that are the same.
+            const int shownAt = 500 + static_cast<int>(t);
+            const auto frame = std::find_if(frames.begin(), frames.end(), [&](const auto& f) { return f.first > shownAt; });
+            ASSERT_NE(frame, frames.end());
+            EXPECT_EQ(frame->second, readPicture(path("rendered.png")).rgb) << "t " << t << ", eased times " << eased;
+        }
+        EXPECT_NE(readFileBytes(folder + "/clock-sheet.png"), readFileBytes(path("linear/clock-sheet.png")));
+    }
+    ASSERT_EQ(run("preview clock --size 32x24 --fps 20 --duration 300 --easing linear --out " + path("named")).exitCode, 0);
+    EXPECT_EQ(readFileBytes(path("named/clock-sheet.png")), readFileBytes(path("linear/clock-sheet.png")));
+    EXPECT_EQ(readFileBytes(path("named/clock.webp")), readFileBytes(path("linear/clock.webp")));
+}
+
 TEST_F(SeguePreview, PicturesOfAnyShapeCoverTheFrameIn16Bits) {
     ASSERT_EQ(run("pictures --size 90x20 --out " + path("")).exitCode, 0);
     const Outcome outcome = run("preview clock --from " + path("outgoing.png") + " --to " + path("incoming.png") +

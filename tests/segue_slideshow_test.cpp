@@ -457,6 +457,59 @@ TEST_F(SegueSlideshow, WebpHoldsSegueRendersFramesExactly) {
     EXPECT_EQ(endMs, 250 + 600 + 250);
 }
 
+// With a curve, each transition shows at t the frame segue render draws in order at the
+// eased times up to e(t): the curve is set on every transition, the second as the first.
+TEST_F(SegueSlideshow, EasedTransitionsShowTheFramesAtTheEasedTimes) {
+    writePictures(48, 32);
+    for (const std::string curve : {"ease-in-out", "steps(4,jump-start)", "cubic-bezier(0.1,0.7,1,0.1)"}) {
+        SCOPED_TRACE(curve);
+        const Outcome outcome = run("slideshow " + path("out.png") + " " + path("in.png") + " " + path("out.png") +
+                                    " --effect clock --duration 600 --size 48x32 --hold 0.25 --fps 20 --quiet --easing " +
+                                    curve + " --out " + path("out/show.webp"));
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+        const std::vector<uint8_t> bytes = readFileBytes(path("out/show.webp"));
+        const WebPData data{bytes.data(), bytes.size()};
+        WebPAnimDecoderOptions options;
+        WebPAnimDecoderOptionsInit(&options);
+        options.color_mode = MODE_RGBA;
+        WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+        ASSERT_NE(decoder, nullptr);
+        std::vector<std::pair<int, std::vector<uint8_t>>> frames;  // when each stops showing, its pixels
+        uint8_t* rgba = nullptr;
+        int endMs = 0;
+        while (WebPAnimDecoderHasMoreFrames(decoder) && WebPAnimDecoderGetNext(decoder, &rgba, &endMs)) {
+            std::vector<uint8_t> rgb;
+            for (size_t i = 0; i < size_t{48} * 32 * 4; ++i)
+                if (i % 4 != 3) rgb.push_back(rgba[i]);
+            frames.emplace_back(endMs, std::move(rgb));
+        }
+        WebPAnimDecoderDelete(decoder);
+        EXPECT_EQ(endMs, 3 * 250 + 2 * 600) << "the curve changes which frames, not how long";
+        std::string eased;
+        for (uint32_t t = 0; t < 600; t += 50) {
+            uint32_t at = 0;
+            ASSERT_EQ(segue_easing_time(curve.c_str(), 600, t, &at), SEGUE_OK);
+            eased += (t == 0 ? "" : ",") + std::to_string(at);
+            for (const bool second : {false, true}) {
+                const std::string from = path(second ? "in.png" : "out.png");
+                const std::string to = path(second ? "out.png" : "in.png");
+                ASSERT_EQ(run("render clock --from " + from + " --to " + to +
+                              " --size 48x32 --bpp 32 --param1 600 --param2 0 --at " + eased + " --out " +
+                              path("rendered.png"))
+                              .exitCode,
+                          0);
+                // Held 250 ms, 600 ms of the first transition, held 250 ms, the second.
+                const int shownAt = (second ? 250 + 600 + 250 : 250) + static_cast<int>(t);
+                const auto frame =
+                    std::find_if(frames.begin(), frames.end(), [&](const auto& f) { return f.first > shownAt; });
+                ASSERT_NE(frame, frames.end());
+                EXPECT_EQ(frame->second, readPicture(path("rendered.png")).rgb)
+                    << (second ? "second" : "first") << " transition at t " << t << ", eased times " << eased;
+            }
+        }
+    }
+}
+
 // The frames are drawn on --threads threads, the video is the same byte for byte.
 TEST_F(SegueSlideshow, ThreadsChangeNothingInTheVideo) {
     writePictures(96, 64);
