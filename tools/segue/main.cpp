@@ -104,7 +104,8 @@ void addParameterOptions(CLI::App* command, segue::ParameterOptions& options) {
         "where it cannot hold the default; each effect's --param1/--param2 line below says how)";
     command->add_option("--param1", options.param1, "param1 as a plug-in takes it" + unset)->check(kAnyWholeNumber);
     command->add_option("--param2", options.param2, "param2 as a plug-in takes it" + unset)->check(kAnyWholeNumber);
-    command->footer("Effects and their parameters (unset ones take the default):\n" + segue::describeEffects());
+    command->footer("Effects and their parameters (unset ones take the default):\n" + segue::describeEffects() +
+                    segue::describeEasings());
 }
 
 // The threads that draw each of the library's frames; the frames are the same on any number.
@@ -310,7 +311,7 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
     show->footer("Each transition takes the settings of its effect and its own defaults for the rest; a setting "
                  "that none of the effects chosen takes is refused, and a time in ms is at most " +
                  std::to_string(kMaxSlideshowDurationMs) + " here.\nEffects and their parameters:\n" +
-                 segue::describeEffects());
+                 segue::describeEffects() + segue::describeEasings());
     options.transition.threads = segue::threadsPerProcessor();
     addThreadsOption(show, options.transition.threads, "one per processor; the encoder has threads of its own");
     show->add_flag("--quiet", options.quiet, "No plan line and no progress line");
