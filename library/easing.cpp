@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -49,6 +52,23 @@ constexpr const char* kStepsSyntax =
 
 // The most steps taken: t n stays well inside 64 bits for every 32-bit time.
 constexpr uint64_t kMostSteps = INT32_MAX;
+
+// The double nearest a decimal number CSS's syntax has already vouched for, whatever the
+// process's locale.
+bool decimalToDouble(const char* first, const char* last, double& value) {
+#if defined(__EMSCRIPTEN__)
+    // Its C++ library reads no floating-point numbers; its C library's locale is always
+    // "C", where strtod reads them as CSS writes them.
+    const std::string text(first, last);
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size();
+#else
+    const auto [stop, error] = std::from_chars(first, last, value);
+    return error == std::errc() && stop == last;
+#endif
+}
 
 // Reads CSS text: identifiers are compared without regard to ASCII case, numbers are
 // CSS's (no NaN, no infinity, no hexadecimal).
@@ -111,10 +131,9 @@ public:
                 while (p < end_ && isDigit(*p)) ++p;
             }
         }
-        // from_chars takes no leading '+'.
+        // The conversion takes no leading '+'.
         const char* from = *start == '+' ? start + 1 : start;
-        const auto [stop, error] = std::from_chars(from, p, value);
-        if (error != std::errc() || stop != p || !std::isfinite(value)) return false;
+        if (!decimalToDouble(from, p, value) || !std::isfinite(value)) return false;
         at_ = p;
         return true;
     }
@@ -244,11 +263,18 @@ uint64_t stepAt(const Easing& easing, uint64_t t, uint64_t durationMs) {
     return std::min<uint64_t>(step, jumpsOf(easing));
 }
 
-// Shortest text that reads back as the same double.
+// The fewest significant digits that read back as the same double, as %g writes them: the
+// same text on every build. A locale's decimal comma becomes CSS's point.
 void appendNumber(std::string& text, double value) {
-    char digits[32];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    text.append(digits, error == std::errc() ? end : digits);
+    char digits[40];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(digits, sizeof digits, "%.*g", precision, value);
+        if (std::strtod(digits, nullptr) == value) break;
+    }
+    for (char* c = digits; *c != '\0'; ++c) {
+        if (*c == ',') *c = '.';
+    }
+    text += digits;
 }
 
 }  // namespace
