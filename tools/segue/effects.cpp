@@ -390,10 +390,14 @@ void checkEasing(const std::string& curve) {
     if (!problem.empty()) throw UsageError("--easing " + curve + ": " + problem);
 }
 
-std::string describeEasings() {
+std::string namedEasings() {
     std::string names;
     for (size_t i = 0; i < segue_easing_count(); ++i) names += std::string(i == 0 ? "" : ", ") + segue_easing_name(i);
-    return "Timing curves (--easing): " + names + ", and cubic-bezier(x1, y1, x2, y2) or steps(n[, position])\n";
+    return names;
+}
+
+std::string describeEasings() {
+    return "Timing curves (--easing): " + namedEasings() + ", and cubic-bezier(x1, y1, x2, y2) or steps(n[, position])\n";
 }
 
 void Transition::finish(const void* to, void* work) {

@@ -88,6 +88,8 @@ uint32_t threadsPerProcessor();
 std::string easingProblem(const std::string& curve);
 // Throws UsageError("--easing CURVE: why") for a curve the library refuses.
 void checkEasing(const std::string& curve);
+// "linear, ease, ...": the library's named curves.
+std::string namedEasings();
 // "Timing curves (--easing): linear, ease, ..., and cubic-bezier(x1, y1, x2, y2) or
 // steps(n[, position])": the library's named curves, for `segue effects`.
 std::string describeEasings();

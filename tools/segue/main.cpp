@@ -120,9 +120,9 @@ void addThreadsOption(CLI::App* command, uint32_t& threads, const std::string& b
 // each time shows. A curve the library refuses is refused here, before any work.
 void addEasingOption(CLI::App* command, std::string& easing) {
     command->add_option("--easing", easing,
-                        "Timing curve (default: linear): linear, ease, ease-in, ease-out, ease-in-out, step-start, "
-                        "step-end, cubic-bezier(x1, y1, x2, y2) or steps(n[, jump-start|jump-end|jump-none|jump-both|"
-                        "start|end]); the time t shows the transition's own frame at the curve's e(t)")
+                        "Timing curve (default: linear): " + segue::namedEasings() +
+                            ", cubic-bezier(x1, y1, x2, y2) or steps(n[, jump-start|jump-end|jump-none|jump-both|"
+                            "start|end]); the time t shows the transition's own frame at the curve's e(t)")
         ->type_name("CURVE")
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
