@@ -417,6 +417,37 @@ TEST_F(SegueSlideshow, LowerQualityMakesSmallerFilesFurtherFromTheFrames) {
     }
 }
 
+// One frame of an animated WebP: when it stops showing, and its colour bytes (alpha left out).
+struct ShownFrame {
+    int endMs;
+    std::vector<uint8_t> rgb;
+};
+
+// Every frame of the animated WebP at path, in order; none when it cannot be decoded.
+std::vector<ShownFrame> webpFrames(const std::string& path) {
+    const std::vector<uint8_t> bytes = readFileBytes(path);
+    const WebPData data{bytes.data(), bytes.size()};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    std::vector<ShownFrame> frames;
+    if (decoder == nullptr) return frames;
+    WebPAnimInfo info;
+    WebPAnimDecoderGetInfo(decoder, &info);
+    uint8_t* rgba = nullptr;
+    int endMs = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder) && WebPAnimDecoderGetNext(decoder, &rgba, &endMs)) {
+        ShownFrame frame{endMs, {}};
+        for (size_t i = 0; i < size_t{info.canvas_width} * info.canvas_height * 4; ++i) {
+            if (i % 4 != 3) frame.rgb.push_back(rgba[i]);
+        }
+        frames.push_back(std::move(frame));
+    }
+    WebPAnimDecoderDelete(decoder);
+    return frames;
+}
+
 // The animated WebP is lossless: the frame mid-transition is segue render's to the bit,
 // and the animation lasts the whole slideshow.
 TEST_F(SegueSlideshow, WebpHoldsSegueRendersFramesExactly) {
@@ -430,31 +461,19 @@ TEST_F(SegueSlideshow, WebpHoldsSegueRendersFramesExactly) {
                   path("rendered.png"))
                   .exitCode,
               0);
-    const std::vector<uint8_t> bytes = readFileBytes(path("out/show.webp"));
-    const WebPData data{bytes.data(), bytes.size()};
-    WebPAnimDecoderOptions options;
-    WebPAnimDecoderOptionsInit(&options);
-    options.color_mode = MODE_RGBA;
-    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-    ASSERT_NE(decoder, nullptr);
+    const std::vector<ShownFrame> frames = webpFrames(path("out/show.webp"));
+    ASSERT_FALSE(frames.empty());
     const Picture rendered = readPicture(path("rendered.png"));
     bool seen = false;
-    int endMs = 0;
-    while (WebPAnimDecoderHasMoreFrames(decoder)) {
-        uint8_t* rgba = nullptr;
-        ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &rgba, &endMs));
+    for (const ShownFrame& frame : frames) {
         // Held 250 ms, then a frame every 50 ms: 300 ms into the clock shows from 550 ms to 600.
-        if (endMs == 600) {
-            std::vector<uint8_t> rgb;
-            for (size_t i = 0; i < size_t{48} * 32 * 4; ++i)
-                if (i % 4 != 3) rgb.push_back(rgba[i]);
-            EXPECT_EQ(rgb, rendered.rgb);
+        if (frame.endMs == 600) {
+            EXPECT_EQ(frame.rgb, rendered.rgb);
             seen = true;
         }
     }
-    WebPAnimDecoderDelete(decoder);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(endMs, 250 + 600 + 250);
+    EXPECT_EQ(frames.back().endMs, 250 + 600 + 250);
 }
 
 // With a curve, each transition shows at t the frame segue render draws in order at the
@@ -467,24 +486,9 @@ TEST_F(SegueSlideshow, EasedTransitionsShowTheFramesAtTheEasedTimes) {
                                     " --effect clock --duration 600 --size 48x32 --hold 0.25 --fps 20 --quiet --easing " +
                                     curve + " --out " + path("out/show.webp"));
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
-        const std::vector<uint8_t> bytes = readFileBytes(path("out/show.webp"));
-        const WebPData data{bytes.data(), bytes.size()};
-        WebPAnimDecoderOptions options;
-        WebPAnimDecoderOptionsInit(&options);
-        options.color_mode = MODE_RGBA;
-        WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-        ASSERT_NE(decoder, nullptr);
-        std::vector<std::pair<int, std::vector<uint8_t>>> frames;  // when each stops showing, its pixels
-        uint8_t* rgba = nullptr;
-        int endMs = 0;
-        while (WebPAnimDecoderHasMoreFrames(decoder) && WebPAnimDecoderGetNext(decoder, &rgba, &endMs)) {
-            std::vector<uint8_t> rgb;
-            for (size_t i = 0; i < size_t{48} * 32 * 4; ++i)
-                if (i % 4 != 3) rgb.push_back(rgba[i]);
-            frames.emplace_back(endMs, std::move(rgb));
-        }
-        WebPAnimDecoderDelete(decoder);
-        EXPECT_EQ(endMs, 3 * 250 + 2 * 600) << "the curve changes which frames, not how long";
+        const std::vector<ShownFrame> frames = webpFrames(path("out/show.webp"));
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back().endMs, 3 * 250 + 2 * 600) << "the curve changes which frames, not how long";
         std::string eased;
         for (uint32_t t = 0; t < 600; t += 50) {
             uint32_t at = 0;
@@ -501,9 +505,9 @@ TEST_F(SegueSlideshow, EasedTransitionsShowTheFramesAtTheEasedTimes) {
                 // Held 250 ms, 600 ms of the first transition, held 250 ms, the second.
                 const int shownAt = (second ? 250 + 600 + 250 : 250) + static_cast<int>(t);
                 const auto frame =
-                    std::find_if(frames.begin(), frames.end(), [&](const auto& f) { return f.first > shownAt; });
+                    std::find_if(frames.begin(), frames.end(), [&](const auto& f) { return f.endMs > shownAt; });
                 ASSERT_NE(frame, frames.end());
-                EXPECT_EQ(frame->second, readPicture(path("rendered.png")).rgb)
+                EXPECT_EQ(frame->rgb, readPicture(path("rendered.png")).rgb)
                     << (second ? "second" : "first") << " transition at t " << t << ", eased times " << eased;
             }
         }
