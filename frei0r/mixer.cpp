@@ -17,12 +17,17 @@
 // says, and turned into the library's value by the library (segue_params_set_position)
 // when a frame is drawn. The transition is made afresh only when what they map to changes.
 //
-// The last parameter, easing, is the transition's timing curve, one of the library's named
+// The next to last, easing, is the transition's timing curve, one of the library's named
 // curves (segue_easing_name, "linear" first): a value v picks the curve at index
 // round(v * (n - 1)) of n, 0 linear and 1 the last. It is a number rather than a frei0r
 // string, since GStreamer hands a running element's strings over in another form. A change
 // of curve is set on the transition as it stands; progress p then shows the library's
 // frame at e(floor(p * D + 0.5)), e the curve's eased time in a transition of D ms.
+//
+// The very last, reverse, is a flag: set, the first input is the incoming picture and the
+// second the outgoing one. Editors that join two clips on one track lay them on two inputs
+// in turns, so every other join has its pictures the other way round; they say so by
+// setting reverse on the transition, which the host hands the plug-in by that name.
 
 extern "C" {
 #include <frei0r.h>
@@ -61,11 +66,12 @@ struct Parameter {
 };
 
 // What the plug-in shows a host: progress, then the table's parameters that editors see,
-// then easing.
+// then easing and reverse.
 struct ParameterList {
     std::array<Parameter, kMostParameters> entries{};
     size_t count = 0;
     size_t easing = 0;     // easing's index: the table's parameters are those from 1 to it
+    size_t reverse = 0;    // reverse's index, the last
     bool complete = true;  // false when the table had more than there was room for
 };
 
@@ -116,12 +122,15 @@ ParameterList listParameters() {
         const char* explanation = details->editor_meaning != nullptr ? details->editor_meaning : "";
         list.entries[list.count++] = Parameter{{details->name, type, explanation}, details->editor_default};
     }
-    if (list.count == kMostParameters) {
+    if (list.count + 2 > kMostParameters) {
         list.complete = false;
         return list;
     }
     list.easing = list.count;
     list.entries[list.count++] = Parameter{{"easing", F0R_PARAM_DOUBLE, easingExplanation()}, 0.0};
+    list.reverse = list.count;
+    list.entries[list.count++] = Parameter{
+        {"reverse", F0R_PARAM_BOOL, "the first input is the incoming picture, the second the outgoing one"}, 0.0};
     return list;
 }
 
@@ -281,7 +290,10 @@ SEGUE_FREI0R_EXPORT void f0r_update2(f0r_instance_t instance, double /*time*/, c
     if (!self.prepare()) return;
     const double duration = segue_transition_duration_ms(self.transition);
     const auto elapsedMs = static_cast<uint32_t>(std::floor(self.values[0] * duration + 0.5));
-    if (segue_transition_draw_alone(self.transition, elapsedMs, inframe1, inframe2, outframe) != SEGUE_OK) return;
+    const bool reversed = self.values[parameters().reverse] >= 0.5;
+    const uint32_t* outgoing = reversed ? inframe2 : inframe1;
+    const uint32_t* incoming = reversed ? inframe1 : inframe2;
+    if (segue_transition_draw_alone(self.transition, elapsedMs, outgoing, incoming, outframe) != SEGUE_OK) return;
     makeOpaque(outframe, static_cast<size_t>(self.width) * self.height);
 }
 

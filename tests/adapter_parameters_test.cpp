@@ -245,11 +245,12 @@ struct Frei0rParameter {
     int type;
     std::string explanation;  // empty: any explanation (progress's own)
     double defaultValue;
-    const TableParameter* table;  // nullptr for progress and easing
+    const TableParameter* table;  // nullptr for progress, easing and reverse
 };
 
 // progress first, then each parameter editors are shown, in the table's order, then easing
-// (the timing curve, no parameter of the table's), linear by default.
+// (the timing curve, no parameter of the table's), linear by default, and reverse (which
+// input is the outgoing picture), off.
 std::vector<Frei0rParameter> frei0rParametersOf(const std::vector<TableParameter>& shown) {
     std::vector<Frei0rParameter> parameters{{"progress", F0R_PARAM_DOUBLE, "", 0.0, nullptr}};
     for (const TableParameter& parameter : shown) {
@@ -258,6 +259,7 @@ std::vector<Frei0rParameter> frei0rParametersOf(const std::vector<TableParameter
                               parameter.details->editor_meaning, parameter.details->editor_default, &parameter});
     }
     parameters.push_back({"easing", F0R_PARAM_DOUBLE, "", 0.0, nullptr});
+    parameters.push_back({"reverse", F0R_PARAM_BOOL, "", 0.0, nullptr});
     return parameters;
 }
 
@@ -354,7 +356,7 @@ TEST(AdapterParameters, Frei0rPositionsDrawTheFramesOfTheLibrarysPositions) {
 
         // Each parameter alone, at two positions away from the default, on a fresh instance.
         for (size_t i = 1; i < frei0r.size(); ++i) {
-            if (frei0r[i].table == nullptr) continue;  // easing, below
+            if (frei0r[i].table == nullptr) continue;  // easing and reverse, below
             const TableParameter& parameter = *frei0r[i].table;
             bool someFrameDiffers = false;
             for (double position : {0.3, 0.85}) {
@@ -389,12 +391,15 @@ TEST(AdapterParameters, Frei0rPositionsDrawTheFramesOfTheLibrarysPositions) {
             plugin.mixer->set(instance, 0, progress);
             segue_params params = defaults;
             const char* curve = "linear";
+            bool reversed = false;  // reverse set: the pictures are handed the other way round
             std::string described;
             for (size_t i = 1; i < frei0r.size(); ++i) {
                 const double position = random.below(1001) / 1000.0;
                 plugin.mixer->set(instance, static_cast<int>(i), position);
                 if (frei0r[i].table != nullptr) {
                     params = withPosition(params, *frei0r[i].table, position, kWidth, kHeight);
+                } else if (frei0r[i].name == "reverse") {
+                    reversed = position >= 0.5;
                 } else {
                     curve = segue_easing_name(static_cast<size_t>(std::lround(position * static_cast<double>(curves - 1))));
                 }
@@ -403,7 +408,7 @@ TEST(AdapterParameters, Frei0rPositionsDrawTheFramesOfTheLibrarysPositions) {
             SCOPED_TRACE(described + "(" + curve + ") at progress " + std::to_string(progress));
             const auto expected = testing::expectedEasedFrame(params, kWidth, kHeight, progress, curve, from, to);
             ASSERT_FALSE(expected.empty());
-            EXPECT_TRUE(plugin.draw(instance, from, to) == expected);
+            EXPECT_TRUE((reversed ? plugin.draw(instance, to, from) : plugin.draw(instance, from, to)) == expected);
         }
         plugin.mixer->destruct(instance);
     }
