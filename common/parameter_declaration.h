@@ -4,6 +4,8 @@
 // and every adapter that asks it (the command line, frei0r, the web module), are made
 // from these declarations.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -26,11 +28,31 @@ constexpr ParameterField fieldAt() {
     };
 }
 
+inline constexpr size_t kMostEditorChoices = 12;
+
+// Values in the parameter's own unit that an editor offers as a list, smallest first, the
+// default among them: where positions reach the value along a curve, a person reads a list
+// of real values better than a slider.
+struct EditorChoices {
+    std::array<int64_t, kMostEditorChoices> values{};
+    size_t count = 0;
+};
+
+template <size_t N>
+constexpr EditorChoices editorChoices(const int64_t (&values)[N]) {
+    static_assert(N <= kMostEditorChoices, "more choices than an editor's list holds");
+    EditorChoices choices;
+    for (size_t i = 0; i < N; ++i) choices.values[i] = values[i];
+    choices.count = N;
+    return choices;
+}
+
 // How an editor's position from 0 to 1 reaches the value (segue_editor_scale).
 struct EditorMapping {
     segue_editor_scale scale = SEGUE_EDITOR_HIDDEN;
     double defaultPosition = 0.0;  // the position that gives the default
     const char* meaning = "";
+    EditorChoices choices = {};  // none: a slider alone
 };
 
 // Parameters that a person gives together, as one setting of several values.

@@ -40,7 +40,8 @@ inline constexpr ParameterDeclaration kFlipParameters[] = {
      .maxValue = FlipParams::kMostDistancePercent,
      .meaning = "how far the eye stands from the card, in widths of the picture",
      .editor = {SEGUE_EDITOR_GEOMETRIC, 0.5,
-                "the eye's distance from the card: 10^(4v) % of the width (0 is 1 %, 0.5 100 %, 1 10000 %)"}},
+                "the eye's distance from the card: 10^(4v) % of the width (0 is 1 %, 0.5 100 %, 1 10000 %)",
+                editorChoices({25, 50, 100, 200, 400, 1000})}},
 };
 
 }  // namespace segue

@@ -79,10 +79,29 @@ struct ParameterTable {
                                                  d.editor.meaning,
                                                  d.group.name,
                                                  d.group.meaning,
-                                                 d.exceeds};
+                                                 d.exceeds,
+                                                 d.editor.choices.count > 0 ? d.editor.choices.values.data() : nullptr,
+                                                 d.editor.choices.count};
         }
         return details;
     }();
+
+    // An editor's list holds values the parameter takes, smallest first, its default among them.
+    static constexpr bool choicesHold() {
+        for (const ParameterDeclaration& d : Declarations) {
+            const EditorChoices& choices = d.editor.choices;
+            bool hasDefault = choices.count == 0;
+            for (size_t i = 0; i < choices.count; ++i) {
+                const int64_t value = choices.values[i];
+                if (value < d.minValue || value > d.maxValue) return false;
+                if (i > 0 && value <= choices.values[i - 1]) return false;
+                hasDefault = hasDefault || value == d.defaultValue;
+            }
+            if (!hasDefault) return false;
+        }
+        return true;
+    }
+    static_assert(choicesHold(), "an editor's choices lie outside the range, out of order, or without the default");
 };
 
 // What the library knows of one effect: its table, and how its plug-in packs it.

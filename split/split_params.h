@@ -43,7 +43,8 @@ inline constexpr ParameterDeclaration kSplitParameters[] = {
      .maxValue = SplitParams::kMaxSlopePercent,
      .meaning = "how far each row trails the row above, in pixels of travel",
      .editor = {SEGUE_EDITOR_GEOMETRIC, 0.5,
-                "how far each row trails the row above: 5 * 400^v % of a pixel (0 is 5 %, 0.5 100 %, 1 2000 %)"}},
+                "how far each row trails the row above: 5 * 400^v % of a pixel (0 is 5 %, 0.5 100 %, 1 2000 %)",
+                editorChoices({5, 25, 50, 100, 200, 500, 2000})}},
 };
 
 }  // namespace segue

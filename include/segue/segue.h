@@ -168,6 +168,11 @@ typedef struct segue_parameter_details {
     /* In a group: the member that this one must exceed for the group to hold anything
      * (right exceeds left), or NULL. */
     const char* exceeds;
+    /* Values in the parameter's unit that an editor can offer as a list instead of a
+     * slider, smallest first, the default among them (the distance 25, 50, 100, ... %);
+     * editor_choice_count is 0, and editor_choices NULL, where a slider is all. */
+    const int64_t* editor_choices;
+    size_t editor_choice_count;
 } segue_parameter_details;
 
 /* How many effects there are; they are numbered 0 .. count - 1 (segue_effect). */
