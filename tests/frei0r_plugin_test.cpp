@@ -8,8 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,10 +42,11 @@ struct PluginCase {
     std::vector<ParameterExpectation> parameters;
 };
 
-// Every plug-in ends with easing, the timing curve, at 0: linear.
+// Every plug-in ends with easing, the timing curve, at 0: linear; then reverse, off.
 const std::vector<ParameterExpectation> kFlipParameters = {{"progress", F0R_PARAM_DOUBLE, 0.0},
                                                            {"distance", F0R_PARAM_DOUBLE, 0.5},
-                                                           {"easing", F0R_PARAM_DOUBLE, 0.0}};
+                                                           {"easing", F0R_PARAM_DOUBLE, 0.0},
+                                                           {"reverse", F0R_PARAM_BOOL, 0.0}};
 
 const std::vector<PluginCase> kPlugins = {
     {"segue_flip_black", SEGUE_EFFECT_FLIP_BLACK, kFlipParameters},
@@ -53,11 +59,17 @@ const std::vector<PluginCase> kPlugins = {
       {"right", F0R_PARAM_DOUBLE, 1.0},
       {"bottom", F0R_PARAM_DOUBLE, 1.0},
       {"keep_expanding", F0R_PARAM_BOOL, 1.0},
-      {"easing", F0R_PARAM_DOUBLE, 0.0}}},
-    {"segue_clock", SEGUE_EFFECT_CLOCK, {{"progress", F0R_PARAM_DOUBLE, 0.0}, {"easing", F0R_PARAM_DOUBLE, 0.0}}},
+      {"easing", F0R_PARAM_DOUBLE, 0.0},
+      {"reverse", F0R_PARAM_BOOL, 0.0}}},
+    {"segue_clock",
+     SEGUE_EFFECT_CLOCK,
+     {{"progress", F0R_PARAM_DOUBLE, 0.0}, {"easing", F0R_PARAM_DOUBLE, 0.0}, {"reverse", F0R_PARAM_BOOL, 0.0}}},
     {"segue_split",
      SEGUE_EFFECT_SPLIT,
-     {{"progress", F0R_PARAM_DOUBLE, 0.0}, {"slope", F0R_PARAM_DOUBLE, 0.5}, {"easing", F0R_PARAM_DOUBLE, 0.0}}},
+     {{"progress", F0R_PARAM_DOUBLE, 0.0},
+      {"slope", F0R_PARAM_DOUBLE, 0.5},
+      {"easing", F0R_PARAM_DOUBLE, 0.0},
+      {"reverse", F0R_PARAM_BOOL, 0.0}}},
 };
 
 std::string pathOf(const char* name) { return std::string(SEGUE_FREI0R_DIR) + "/" + name + ".so"; }
@@ -202,6 +214,153 @@ TEST_P(Frei0rPlugin, DefaultsDrawTheLibrarysFrameOnItsOwnAtEveryProgress) {
     mixer_->destruct(instance);
 }
 
+// Reverse set, the inputs are the other way round: the first is the incoming picture, as
+// in every other join of an editor's same-track mixes.
+TEST_P(Frei0rPlugin, ReverseTakesTheFirstInputAsTheIncomingPicture) {
+    f0r_instance_t instance = mixer_->construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    const int reverse = indexOf("reverse");
+    ASSERT_EQ(reverse, static_cast<int>(GetParam().parameters.size()) - 1);
+    const auto from = randomPicture(kWidth, kHeight, 3);
+    const auto to = randomPicture(kWidth, kHeight, 4);
+    const segue_params params = defaults(GetParam().effect, kWidth, kHeight);
+    for (double progress : {0.0, 0.3, 0.75}) {
+        SCOPED_TRACE(progress);
+        mixer_->set(instance, 0, progress);
+        const auto expected = expectedFrame(params, kWidth, kHeight, progress, from, to);
+        ASSERT_FALSE(expected.empty());
+        mixer_->set(instance, reverse, 1.0);
+        EXPECT_TRUE(draw(instance, to, from) == expected);
+        mixer_->set(instance, reverse, 0.0);
+        EXPECT_TRUE(draw(instance, from, to) == expected);
+    }
+    mixer_->destruct(instance);
+}
+
+#ifdef SEGUE_KDENLIVE_DIR
+// A parameter of the video editor's description of the plug-in: its attributes, and the
+// values and labels of a list.
+struct DescribedParameter {
+    std::map<std::string, std::string> attributes;
+    std::vector<std::string> values;  // paramlist, split at ';'
+    std::vector<std::string> labels;  // paramlistdisplay, split at ','
+    std::string title;                // <name>
+};
+
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, separator);) parts.push_back(part);
+    return parts;
+}
+
+std::map<std::string, DescribedParameter> describedParameters(const std::string& xml) {
+    std::map<std::string, DescribedParameter> found;
+    const std::regex parameter(R"re(<parameter ([^>]*?)/?>(?:([\s\S]*?)</parameter>)?)re");
+    const std::regex attribute(R"re((\w+)="([^"]*)")re");
+    const std::regex display(R"re(<paramlistdisplay>([^<]*)</paramlistdisplay>)re");
+    const std::regex title(R"re(<name>([^<]*)</name>)re");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), parameter); it != std::sregex_iterator(); ++it) {
+        DescribedParameter described;
+        const std::string attributes = (*it)[1];
+        for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute); a != std::sregex_iterator();
+             ++a) {
+            described.attributes[(*a)[1]] = (*a)[2];
+        }
+        const std::string body = (*it)[2];
+        std::smatch match;
+        if (std::regex_search(body, match, display)) described.labels = splitAt(match[1], ',');
+        if (std::regex_search(body, match, title)) described.title = match[1];
+        if (described.attributes.count("paramlist")) described.values = splitAt(described.attributes["paramlist"], ';');
+        found[described.attributes["name"]] = described;
+    }
+    return found;
+}
+
+// The description Kdenlive reads: the tag, a same-track mix, progress running over the
+// whole item, threads pinned, and every parameter as the plug-in takes it. Each value of a
+// list, set as Kdenlive sets it (the text as it stands), draws the frame of exactly the
+// value its label names; easing's values pick the curves in the library's order.
+TEST_P(Frei0rPlugin, KdenliveDescriptionGivesEveryListedValueExactly) {
+    const std::string xml = [&] {
+        std::ifstream in(std::string(SEGUE_KDENLIVE_DIR) + "/" + GetParam().name + ".xml");
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    }();
+    ASSERT_FALSE(xml.empty());
+    EXPECT_NE(xml.find("<!DOCTYPE kpartgui>"), std::string::npos);
+    const std::string tag = std::string("frei0r.") + GetParam().name;
+    EXPECT_NE(xml.find("<transition tag=\"" + tag + "\" id=\"" + tag + "\" type=\"short\">"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<author>The Segue developers</author>"), std::string::npos);
+    const segue_effect_info* effect = segue_effect_describe(GetParam().effect);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_NE(xml.find(std::string(effect->description).substr(1)), std::string::npos);
+
+    const auto described = describedParameters(xml);
+    ASSERT_TRUE(described.count("progress"));
+    EXPECT_EQ(described.at("progress").attributes.at("type"), "switch");
+    EXPECT_EQ(described.at("progress").attributes.at("default"), "0=0;-1=1");
+    EXPECT_EQ(described.at("progress").attributes.at("max"), "0=1;-1=0");
+    ASSERT_TRUE(described.count("threads"));
+    EXPECT_EQ(described.at("threads").attributes.at("type"), "fixed");
+    EXPECT_EQ(described.at("threads").attributes.at("value"), "1");
+    EXPECT_FALSE(described.count("reverse"));  // Kdenlive sets it on the mixes that need it
+    EXPECT_FALSE(described.count("duration"));
+
+    f0r_instance_t instance = mixer_->construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    const auto from = randomPicture(kWidth, kHeight, 5);
+    const auto to = randomPicture(kWidth, kHeight, 6);
+    mixer_->set(instance, 0, 0.4);
+    for (size_t i = 0; i < effect->parameter_count; ++i) {
+        const segue_parameter_info& info = effect->parameters[i];
+        const segue_parameter_details* details = segue_effect_parameter_details(GetParam().effect, i);
+        ASSERT_NE(details, nullptr);
+        SCOPED_TRACE(info.name);
+        if (details->editor_scale == SEGUE_EDITOR_HIDDEN) {
+            EXPECT_FALSE(described.count(info.name));
+            continue;
+        }
+        ASSERT_TRUE(described.count(info.name));
+        const DescribedParameter& parameter = described.at(info.name);
+        const int index = indexOf(info.name);
+        ASSERT_GE(index, 0);
+        if (details->editor_choice_count > 0) {
+            EXPECT_EQ(parameter.attributes.at("type"), "list");
+            ASSERT_EQ(parameter.values.size(), details->editor_choice_count);
+            ASSERT_EQ(parameter.labels.size(), details->editor_choice_count);
+            for (size_t c = 0; c < details->editor_choice_count; ++c) {
+                const int64_t value = details->editor_choices[c];
+                SCOPED_TRACE(parameter.values[c] + " for " + std::to_string(value));
+                EXPECT_EQ(parameter.labels[c], std::to_string(value) + " " + info.unit);
+                if (value == info.default_value) EXPECT_EQ(parameter.attributes.at("default"), parameter.values[c]);
+                mixer_->set(instance, index, std::strtod(parameter.values[c].c_str(), nullptr));
+                segue_params params = defaults(GetParam().effect, kWidth, kHeight);
+                ASSERT_EQ(segue_params_set(&params, info.name, value), SEGUE_OK);
+                EXPECT_TRUE(draw(instance, from, to) == expectedFrame(params, kWidth, kHeight, 0.4, from, to));
+            }
+            mixer_->set(instance, index, details->editor_default);
+        } else if (details->editor_scale == SEGUE_EDITOR_FLAG) {
+            EXPECT_EQ(parameter.attributes.at("type"), "bool");
+        } else if (details->editor_scale != SEGUE_EDITOR_GEOMETRIC) {
+            // A fraction of the width or height, shown in % of it.
+            EXPECT_EQ(parameter.attributes.at("type"), "double");
+            EXPECT_EQ(parameter.attributes.at("factor"), "100");
+            EXPECT_EQ(std::strtod(parameter.attributes.at("default").c_str(), nullptr), details->editor_default * 100);
+        }
+    }
+
+    ASSERT_TRUE(described.count("easing"));
+    const DescribedParameter& easing = described.at("easing");
+    ASSERT_EQ(easing.values.size(), segue_easing_count());
+    ASSERT_EQ(easing.labels.size(), segue_easing_count());
+    for (size_t c = 0; c < easing.values.size(); ++c) {
+        EXPECT_EQ(easing.labels[c], segue_easing_name(c));
+        EXPECT_NEAR(std::strtod(easing.values[c].c_str(), nullptr), easingValue(segue_easing_name(c)), 1e-6);
+    }
+    mixer_->destruct(instance);
+}
+#endif
+
 // Each effect's own parameters, as values a host sets, against the library's parameters
 // they stand for, drawn one after another by the same instance.
 struct Mapping {
@@ -291,7 +450,7 @@ TEST_P(Frei0rPlugin, OwnParametersMapOntoTheLibrarysAndRemakeTheTransition) {
 
 TEST_P(Frei0rPlugin, EasingNamesTheLibrarysCurvesInOrderAndPicksTheNearest) {
     const int easing = indexOf("easing");
-    ASSERT_EQ(easing, static_cast<int>(GetParam().parameters.size()) - 1);
+    ASSERT_EQ(easing, static_cast<int>(GetParam().parameters.size()) - 2);
     f0r_param_info_t info{};
     mixer_->getParamInfo(&info, easing);
     ASSERT_NE(info.name, nullptr);

@@ -3,7 +3,7 @@
 # through find_package on the shared and on the static library, and through pkg-config
 # with a plain compiler command line.
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DLIBDIR=lib -DPLUGINDIR=lib/segue/plugins
-#       [-DFREI0RDIR=lib/frei0r-1]
+#       [-DFREI0RDIR=lib/frei0r-1] [-DKDENLIVEDIR=share/kdenlive/transitions]
 #       -DDOCDIR=share/doc/segue -DC_COMPILER=... -DGENERATOR=... -DPKG_CONFIG=... -DREADELF=...
 #       -DEXPECT_TOOL=ON|OFF -P install_test.cmake
 
@@ -24,6 +24,9 @@ foreach(plugin flip_black flip_white ripple clock split)
   list(APPEND expected ${PLUGINDIR}/${plugin}.so)
   if(FREI0RDIR)
     list(APPEND expected ${FREI0RDIR}/segue_${plugin}.so)
+  endif()
+  if(KDENLIVEDIR)
+    list(APPEND expected ${KDENLIVEDIR}/segue_${plugin}.xml)
   endif()
 endforeach()
 if(EXPECT_TOOL)

@@ -2,7 +2,7 @@
 # libraries, the five plug-ins, the frei0r plug-ins and the segue tool, with its dependencies
 # stated, and the licence as Debian's copyright file; the tarball holds the same licence as LICENSE.
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCPACK=... -DDPKG_DEB=... -DLIBDIR=lib
-#       -DPLUGINDIR=lib/segue/plugins [-DFREI0RDIR=lib/frei0r-1] -DDOCDIR=share/doc/segue -DEXPECT_TOOL=ON|OFF
+#       -DPLUGINDIR=lib/segue/plugins [-DFREI0RDIR=lib/frei0r-1] [-DKDENLIVEDIR=share/kdenlive/transitions] -DDOCDIR=share/doc/segue -DEXPECT_TOOL=ON|OFF
 #       -P package_test.cmake
 
 cmake_policy(VERSION 3.20)
@@ -26,6 +26,9 @@ foreach(plugin flip_black flip_white ripple clock split)
   list(APPEND expected ${PLUGINDIR}/${plugin}.so)
   if(FREI0RDIR)
     list(APPEND expected ${FREI0RDIR}/segue_${plugin}.so)
+  endif()
+  if(KDENLIVEDIR)
+    list(APPEND expected ${KDENLIVEDIR}/segue_${plugin}.xml)
   endif()
 endforeach()
 if(EXPECT_TOOL)
@@ -64,7 +67,7 @@ if(NOT copyright MATCHES "\nCopyright \\(C\\) 1993 by Sun Microsystems, Inc\\. A
 endif()
 
 # The tarball holds the same tree under its own top folder, with the same licence as
-# LICENSE; the frei0r plug-ins in it too.
+# LICENSE; the frei0r plug-ins and their Kdenlive descriptions in it too.
 run(${CPACK} -G TGZ --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/tarball)
 file(GLOB tarballs ${WORK_DIR}/tarball/*.tar.gz)
 list(LENGTH tarballs count)
@@ -84,10 +87,16 @@ endif()
 if(FREI0RDIR)
   run(${CMAKE_COMMAND} -E tar tf ${tarballs})
   foreach(plugin flip_black flip_white ripple clock split)
-    string(REGEX REPLACE "([.+])" "\\\\\\1" pattern "${FREI0RDIR}/segue_${plugin}.so")
-    if(NOT run_output MATCHES "/${pattern}\n")
-      message(FATAL_ERROR "the tarball holds no ${FREI0RDIR}/segue_${plugin}.so:\n${run_output}")
+    set(carried ${FREI0RDIR}/segue_${plugin}.so)
+    if(KDENLIVEDIR)
+      list(APPEND carried ${KDENLIVEDIR}/segue_${plugin}.xml)
     endif()
+    foreach(file ${carried})
+      string(REGEX REPLACE "([.+])" "\\\\\\1" pattern "${file}")
+      if(NOT run_output MATCHES "/${pattern}\n")
+        message(FATAL_ERROR "the tarball holds no ${file}:\n${run_output}")
+      endif()
+    endforeach()
   endforeach()
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
