@@ -5,9 +5,6 @@
 // GStreamer keeps its registry in a file of this run's own. A host that is not installed
 // skips its tests.
 
-#include <png.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +18,7 @@
 #include <vector>
 
 #include "support/frei0r_mixer.h"
-#include "support/random.h"
+#include "support/host_files.h"
 
 namespace segue {
 namespace {
@@ -29,83 +26,20 @@ namespace {
 namespace fs = std::filesystem;
 using testing::expectedEasedFrame;
 using testing::expectedFrame;
+using testing::onPath;
+using testing::readFile;
+using testing::run;
+using testing::writeFile;
 
 constexpr uint32_t kWidth = 96;
 constexpr uint32_t kHeight = 64;
 constexpr size_t kFrameBytes = size_t{kWidth} * kHeight * 4;
 
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (!folder.empty() && access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-// Runs a shell command in folder, its output into log; true if it exits with 0.
-bool run(const fs::path& folder, const std::string& command, std::string* log = nullptr) {
-    const fs::path output = folder / "command.log";
-    const std::string line = "cd '" + folder.string() + "' && " + command + " >'" + output.string() + "' 2>&1";
-    const int status = std::system(line.c_str());
-    if (log != nullptr) {
-        std::ifstream in(output);
-        log->assign(std::istreambuf_iterator<char>(in), {});
-    }
-    return status == 0;
-}
-
-std::vector<uint8_t> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A picture with smooth ramps and noise in every colour byte, alpha 255.
-std::vector<uint8_t> makePicture(uint64_t seed) {
-    testing::Random random(seed);
-    std::vector<uint8_t> rgba(kFrameBytes);
-    for (uint32_t y = 0; y < kHeight; ++y) {
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            uint8_t* p = &rgba[(size_t{y} * kWidth + x) * 4];
-            p[0] = static_cast<uint8_t>(x * 2 + random.below(16));
-            p[1] = static_cast<uint8_t>(y * 3 + random.below(16));
-            p[2] = static_cast<uint8_t>((x + y) * (seed + 1) + random.below(16));
-            p[3] = 255;
-        }
-    }
-    return rgba;
-}
+std::vector<uint8_t> makePicture(uint64_t seed) { return testing::noisyPicture(kWidth, kHeight, seed); }
 
-// The picture as an 8-bit RGB PNG.
 bool writePng(const fs::path& path, const std::vector<uint8_t>& rgba) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t{kWidth} * 3);
-    for (uint32_t y = 0; y < kHeight; ++y) {
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgba[(size_t{y} * kWidth + x) * 4 + c];
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return testing::writePng(path, rgba, kWidth, kHeight);
 }
 
 std::vector<uint8_t> frameAt(const std::vector<uint8_t>& frames, size_t index) {
