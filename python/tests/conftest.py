@@ -47,3 +47,8 @@ def table():
     import segue
 
     return segue.effects()
+
+
+def copy_of(array: np.ndarray) -> np.ndarray:
+    """A copy that keeps the array's pitch (numpy's copy() closes the rows up)."""
+    return np.ndarray(array.shape, array.dtype, buffer=whole_buffer(array).copy(), strides=array.strides)
