@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
 install_missing_packages g++ cmake ninja-build pkg-config binutils python3 python3-dev python3-venv python3-pip \
-  python3-setuptools python3-wheel python3-pybind11 python3-numpy python3-pil python3-av python3-pytest ffmpeg
+  python3-setuptools python3-wheel python3-pybind11 python3-numpy python3-pil python3-av python3-pytest python3-mypy ffmpeg
 
 root=$PWD
 python=/usr/bin/python3   # Debian's, whose packages these are (not a pyenv one on PATH)

@@ -230,3 +230,10 @@ def test_frames_refuses_what_it_cannot_take(table):
         segue.frames("clock", a, a, fps=0)
     with pytest.raises(SegueError):  # at once, before any frame is asked for
         segue.frames("clock", a, a, easing="bouncy")
+
+
+def test_the_statuses_are_those_of_the_library():
+    import segue._segue as extension
+
+    assert [(status.name, status.value) for status in Status] == extension.status_names()
+    assert Status.PITCH.message == segue.status_message(Status.PITCH) != segue.status_message(Status.SIZE)

@@ -183,14 +183,18 @@ Pixels pixelsOf(py::handle object, const char* role, const Layout& layout, bool 
                               " pixels, the transition's pictures " + std::to_string(layout.width) + "x" +
                               std::to_string(layout.height));
     }
-    const bool pixelsTogether = (layout.width < 2 || array.strides(1) == py::ssize_t{layout.bytesPerPixel()}) &&
-                                (!bytes || array.strides(2) == 1);
+    // An empty picture has no pixels to lie anywhere, and a single row no pitch of its own:
+    // the closest pitch covers the same bytes.
+    const bool empty = layout.width == 0 || layout.height == 0;
+    const bool pixelsTogether =
+        empty || ((layout.width < 2 || array.strides(1) == py::ssize_t{layout.bytesPerPixel()}) &&
+                  (!bytes || array.strides(2) == 1));
     if (!pixelsTogether) {
         throw py::value_error(name + "'s pixels are not contiguous within a row (strides " +
                               std::to_string(array.strides(0)) + ", " + std::to_string(array.strides(1)) + ")");
     }
-    // A single row has no pitch of its own: the closest one covers the same bytes.
-    const py::ssize_t pitch = layout.height > 1 ? array.strides(0) : static_cast<py::ssize_t>(layout.closestPitch());
+    const py::ssize_t pitch =
+        layout.height > 1 && !empty ? array.strides(0) : static_cast<py::ssize_t>(layout.closestPitch());
     if (pitch < 0) throw py::value_error(name + "'s rows run backwards (strides[0] is negative)");
     if (static_cast<uint64_t>(pitch) > std::numeric_limits<uint32_t>::max()) {
         throw py::value_error(name + "'s rows are " + std::to_string(pitch) +
