@@ -8,7 +8,7 @@ In each round, interleaved: every effect's draw_alone with out= at 1920x1080, 32
 through Python (a loop of Python calls) and through C (a loop of C calls,
 python/bench/c_timing.c, on the same static libsegue as the extension); the ripple and the flip drawn
 by one Python thread and by two at once (two transitions); and a plain numpy crossfade
-of the same pictures. Each figure is the fastest round beside the median round. The
+of the same pictures; and the call itself, on pictures of 8x8. Each figure is the fastest round beside the median round. The
 process is held to --cores processors (2 by default, as on CI) so that two threads are
 measured against the cores they would have.
 """
@@ -52,8 +52,8 @@ class CTiming:
         self.library.segue_bench_draw_alone_seconds.restype = ctypes.c_double
         self.library.segue_bench_draw_alone_seconds.argtypes = [pointer, u32, pointer, pointer, pointer, u32]
 
-    def transition(self, effect: str) -> int:
-        made = self.library.segue_bench_create(effect.encode(), WIDTH, HEIGHT, 32, WIDTH * 4)
+    def transition(self, effect: str, width: int = WIDTH, height: int = HEIGHT) -> int:
+        made = self.library.segue_bench_create(effect.encode(), width, height, 32, width * 4)
         assert made, f"the C library made no {effect}"
         return made
 
@@ -142,6 +142,10 @@ def main() -> None:
 
         python, c, one, two = ({e: [] for e in effects} for _ in range(4))
         fade = []
+        # The call itself, on pictures so small that drawing costs next to nothing.
+        tiny = [np.zeros((8, 8, 4), np.uint8) for _ in range(3)]
+        tiny_ours, tiny_theirs = segue.Transition("split", 8, 8), timing.transition("split", 8, 8)
+        tiny_python, tiny_c = [], []
         for round_number in range(arguments.rounds):
             for effect in effects:
                 t = middle[effect]
@@ -156,6 +160,9 @@ def main() -> None:
                 one[effect].append(threads_seconds(effect, from_, to, 1, thread_frames[effect]))
                 two[effect].append(threads_seconds(effect, from_, to, 2, thread_frames[effect]))
             fade.append(numpy_crossfade_seconds(from_, to, out, fade_calls))
+            tiny_python.append(python_seconds(tiny_ours, 500, *tiny, 20000))
+            tiny_c.append(timing.seconds(tiny_theirs, 500, *tiny, 20000))
+        timing.library.segue_bench_destroy(tiny_theirs)
         for transition in theirs.values():
             timing.library.segue_bench_destroy(transition)
 
@@ -174,6 +181,10 @@ def main() -> None:
         print(f"{effect:<11} one thread {frames / one_fast:7.1f} ({frames / one_median:6.1f})   "
               f"two threads {2 * frames / two_fast:7.1f} ({2 * frames / two_median:6.1f})   "
               f"two / one {2 * one_fast / two_fast:5.2f} ({2 * one_median / two_median:4.2f})")
+
+    (p_fast, p_median), (c_fast, c_median) = summary(tiny_python), summary(tiny_c)
+    print(f"\nthe call itself (split at 8x8), us a frame: Python {p_fast * 1e6:.2f} ({p_median * 1e6:.2f}), "
+          f"C {c_fast * 1e6:.2f} ({c_median * 1e6:.2f})")
 
     fade_fast, fade_median = summary(fade)
     print(f"\nplain numpy crossfade (float, rounded), ms a frame: {fade_fast * 1e3:.3f} ({fade_median * 1e3:.3f})")

@@ -9,6 +9,7 @@ from __future__ import annotations
 
 import enum
 import fractions
+import itertools
 import math
 import types
 from dataclasses import dataclass
@@ -181,10 +182,10 @@ class _ArrayPictures:
     def __init__(self, a: Any, b: Any) -> None:
         import numpy as np
 
-        if a.shape[:2] != b.shape[:2]:
-            raise ValueError(f"a has the shape {a.shape}, b {b.shape}: the pictures must be the same size")
         if a.ndim < 2:
             raise ValueError(f"a has the shape {a.shape}: (H, W, 4) or (H, W) is taken")
+        if a.shape[:2] != b.shape[:2]:
+            raise ValueError(f"a has the shape {a.shape}, b {b.shape}: the pictures must be the same size")
         self.from_, self.to = a, b
         self.height, self.width = a.shape[:2]
         self.bpp = 16 if a.dtype == np.uint16 else 32
@@ -207,7 +208,7 @@ def _pictures(a: Any, b: Any) -> _PillowPictures | _ArrayPictures:
 
 def _frame_times(duration_ms: int, fps: fractions.Fraction) -> Iterator[int]:
     """0, 1000/fps, 2000/fps, ... ms (each rounded down) below the duration."""
-    for index in range(duration_ms * int(math.ceil(fps)) // 1000 + 2):
+    for index in itertools.count():
         time = math.floor(index * 1000 / fps)
         if time >= duration_ms:
             return
