@@ -180,7 +180,13 @@ def test_in_order_frames_keep_the_pitch_they_began_with():
     transition.draw_alone(200, *close)  # another pitch on its own is another library transition
 
 
-@pytest.mark.parametrize("time,error", [(-1, ValueError), (2.5, TypeError), ("10", TypeError)])
+class FailingIndex:
+    def __index__(self):
+        raise ArithmeticError("no index")
+
+
+@pytest.mark.parametrize("time,error", [(-1, ValueError), (2.5, TypeError), ("10", TypeError),
+                                        (FailingIndex(), ArithmeticError)])
 def test_bad_times_are_refused(time, error):
     from_, to, work = pictures()
     with pytest.raises(error):

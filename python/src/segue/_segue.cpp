@@ -84,7 +84,9 @@ py::int_ wholeNumber(py::handle object, const std::string& what) {
     if (!PyIndex_Check(object.ptr())) {
         throw py::type_error(what + " must be an int, not " + typeName(object));
     }
-    return py::reinterpret_steal<py::int_>(PyNumber_Index(object.ptr()));
+    PyObject* number = PyNumber_Index(object.ptr());  // an __index__ of its own may raise
+    if (number == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::int_>(number);
 }
 
 // A number from 0 to 2^32 - 1 (a size or a count): ValueError outside it.
