@@ -118,7 +118,7 @@ def summary(samples):
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--library", type=Path, default=ROOT / "build/python-library/library/libsegue.a",
+    parser.add_argument("--library", type=Path, default=ROOT / "build/python/library/libsegue.a",
                         help="the static libsegue to hold the package to (default: %(default)s)")
     parser.add_argument("--cores", type=int, default=2, help="processors to run on, 0 for all (default: 2)")
     parser.add_argument("--rounds", type=int, default=9, help="rounds of every measure (default: 9)")
