@@ -1,0 +1,55 @@
+"""The examples of README.md's "Python" section run as they are written, each in a folder
+of its own that holds two photos, first.jpg and second.jpg, of different sizes."""
+
+from __future__ import annotations
+
+import os
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+import av
+import numpy as np
+import pytest
+from PIL import Image
+
+import segue
+
+
+def python_examples() -> list[str]:
+    readme = Path(os.environ["SEGUE_README"]).read_text(encoding="utf-8")
+    section = re.search(r"^## Python\n(.*?)^## ", readme, re.S | re.M)
+    assert section, "README.md has a Python section"
+    return re.findall(r"^```python\n(.*?)^```", section.group(1), re.S | re.M)
+
+
+EXAMPLES = python_examples()
+
+
+def test_the_section_has_its_examples():
+    assert len(EXAMPLES) == 3
+    assert any("import av" in example for example in EXAMPLES)
+    assert any("Image.fromarray" in example for example in EXAMPLES)
+
+
+def run_example(code: str, folder: Path) -> None:
+    rng = np.random.default_rng(17)
+    Image.fromarray(rng.integers(0, 256, (900, 1200, 3), dtype=np.uint8)).save(folder / "first.jpg")
+    Image.fromarray(rng.integers(0, 256, (480, 640, 3), dtype=np.uint8)).save(folder / "second.jpg")
+    (folder / "example.py").write_text(code, encoding="utf-8")
+    subprocess.run([sys.executable, "example.py"], cwd=folder, check=True, timeout=600)
+
+
+@pytest.mark.parametrize("index", range(len(EXAMPLES)))
+def test_an_example_runs(index, tmp_path):
+    run_example(EXAMPLES[index], tmp_path)
+    if (tmp_path / "transition.mp4").exists():
+        with av.open(str(tmp_path / "transition.mp4")) as video:
+            frames = list(video.decode(video=0))
+        clock = segue.Transition("clock", 1280, 720)
+        assert len(frames) == len(range(0, clock.duration_ms * 30, 1000)) + 1
+        assert (frames[0].width, frames[0].height) == (1280, 720)
+    if (tmp_path / "ripple-1800ms.png").exists():
+        frame = Image.open(tmp_path / "ripple-1800ms.png")
+        assert frame.size == (1200, 900) and frame.mode == "RGBA"
