@@ -24,7 +24,7 @@ gcc -std=c99 -D_POSIX_C_SOURCE=200809L -O2 -ffp-contract=off -Wall -Wextra -DSEG
 project=build/web/test-project
 rm -rf "$project"
 mkdir -p "$project"
-cp web/test/package.json web/test/package-lock.json web/test/*.mjs web/test/*.js "$project/"
+cp web/test/package.json web/test/package-lock.json web/test/*.mjs web/test/*.js web/test/*.html "$project/"
 tarball=$(ls build/web/segue-transitions-*.tgz)
 (cd "$project" && npm ci --no-audit --no-fund --loglevel=error &&
   npm install --no-save --no-audit --no-fund --loglevel=error "../$(basename "$tarball")")
