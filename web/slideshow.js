@@ -808,6 +808,8 @@ export class SegueSlideshow extends Base {
   #onPointerDown(event) {
     if (!event.isPrimary) return;
     this.#pointer = { id: event.pointerId, x: event.clientX, y: event.clientY };
+    // The pointer's up may land on a button or outside: it still ends this swipe.
+    this.#canvas.setPointerCapture?.(event.pointerId);
   }
 
   #onPointerUp(event) {

@@ -199,3 +199,147 @@ describe('<segue-slideshow>: frames', () => {
     assert.deepEqual(problems, []);
   });
 });
+
+// The element on the page, the events it has sent since the last look (and forgets them).
+const state = () => inPage((h) => {
+  const show = document.querySelector('segue-slideshow');
+  const events = show.events.splice(0);
+  return { index: show.index, playing: show.playing, events };
+});
+
+const settle = (index) => inPage((h, i) => h.until(() => document.querySelector('segue-slideshow').index === i), index);
+
+// The button `name` (prev, next, rotation) in the element's shadow root.
+const button = (name) => page.evaluateHandle((n) => document.querySelector('segue-slideshow').shadowRoot.querySelector(`.${n}`), name);
+
+describe('<segue-slideshow>: input, events, accessibility', () => {
+  test('keys, buttons and swipes step; a step during a transition ends it on its incoming picture first', async () => {
+    await inPage((h, html) => h.makeShow(html), `<segue-slideshow controls aria-label="Scenery" effect="clock">` +
+      `${img('wide')}${img('tall')}${img('strip')}${img('small')}</segue-slideshow>`);
+    assert.deepEqual(await page.$eval('segue-slideshow', (s) => [s.getAttribute('role'), s.getAttribute('aria-roledescription'),
+      s.getAttribute('aria-label'), s.tabIndex]), ['region', 'carousel', 'Scenery', 0]);
+    assert.deepEqual(await page.$eval('segue-slideshow', (s) => [...s.shadowRoot.querySelectorAll('button')]
+      .map((b) => [b.className, b.getAttribute('aria-label'), b.hidden])), [
+      ['prev', 'Previous slide', false], ['next', 'Next slide', false], ['rotation', 'Play the slideshow', true]]);
+    await page.focus('segue-slideshow');
+    const cases = [
+      // [what is done, the slide after it, the events it sends]
+      [() => page.keyboard.press('ArrowRight'), 1, [{ type: 'slidechange', from: 0, to: 1 }]],
+      // During the transition from 0 to 1: it ends on 1, then the next begins.
+      [() => page.keyboard.press('ArrowRight'), 2, [{ type: 'transitionend', from: 0, to: 1, completed: false },
+        { type: 'slidechange', from: 1, to: 2 }]],
+      [() => page.keyboard.press('End'), 3, [{ type: 'transitionend', from: 1, to: 2, completed: false },
+        { type: 'slidechange', from: 2, to: 3 }]],
+      [() => page.keyboard.press('ArrowRight'), 3, []],  // the last, without loop
+      [async () => { await inPage((h) => { h.fake.now += 100000; document.querySelector('segue-slideshow').redraw(); }); }, 3,
+        [{ type: 'transitionend', from: 2, to: 3, completed: true }]],
+      [() => page.keyboard.press('Home'), 0, [{ type: 'slidechange', from: 3, to: 0 }]],
+      [() => page.keyboard.press('ArrowLeft'), 0, []],  // the first, without loop: no step, the transition goes on
+      [async () => (await button('next')).click(), 1, [{ type: 'transitionend', from: 3, to: 0, completed: false },
+        { type: 'slidechange', from: 0, to: 1 }]],
+      [async () => (await button('prev')).click(), 0, [{ type: 'transitionend', from: 0, to: 1, completed: false },
+        { type: 'slidechange', from: 1, to: 0 }]],
+      [() => swipe(-120, 10), 1, [{ type: 'transitionend', from: 1, to: 0, completed: false }, { type: 'slidechange', from: 0, to: 1 }]],
+      [() => swipe(120, -5), 0, [{ type: 'transitionend', from: 0, to: 1, completed: false }, { type: 'slidechange', from: 1, to: 0 }]],
+      [() => swipe(20, 0), 0, []],     // too short for a swipe
+      [() => swipe(-60, 150), 0, []],  // more down than across: the page's scroll
+    ];
+    for (const [i, [act, index, events]] of cases.entries()) {
+      await act();
+      await settle(index).catch((error) => assert.fail(`case ${i}: ${error.message}; ${JSON.stringify(state)}`));
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 30))));
+      const got = await state();
+      assert.equal(got.index, index, `case ${i}`);
+      assert.deepEqual(got.events.map((e) => Object.fromEntries(Object.entries(e).filter(([, v]) => v !== undefined && v !== null))),
+        events, `case ${i}`);
+    }
+    assert.equal(await page.$eval('segue-slideshow', (s) => s.shadowRoot.querySelector('.position').textContent), '1 / 4');
+    assert.deepEqual(problems, []);
+  });
+
+  test('each slide\'s alt text goes to a polite live region; with loop the ends wrap', async () => {
+    await inPage((h, html) => h.makeShow(html), `<segue-slideshow loop>${img('wide')}${img('tall')}` +
+      '<img src="/fixtures/strip.png" alt=""></segue-slideshow>');
+    const live = () => page.$eval('segue-slideshow', (s) => {
+      const region = s.shadowRoot.querySelector('[aria-live]');
+      return [region.getAttribute('aria-live'), region.textContent];
+    });
+    assert.deepEqual(await live(), ['polite', 'wide']);
+    await inPage((h) => document.querySelector('segue-slideshow').prev());
+    assert.equal((await state()).index, 2);
+    assert.deepEqual(await live(), ['polite', 'Slide 3 of 3']);  // no alt text: its place
+    await inPage((h) => document.querySelector('segue-slideshow').next());
+    assert.equal((await state()).index, 0);
+    await inPage((h) => document.querySelector('segue-slideshow').next());
+    assert.deepEqual(await live(), ['polite', 'tall']);
+    assert.deepEqual(problems, []);
+  });
+
+  test('autoplay steps after each hold, waits while hovered or focused, silences the live region, and pauses from its control', async () => {
+    await page.mouse.move(900, 700);
+    // The real clock here.
+    await inPage((h, html) => h.makeShow(html, { clock: false }), `<segue-slideshow autoplay loop hold="0.15" duration="100"
+      effect="split">${img('wide')}${img('tall')}${img('strip')}</segue-slideshow>`);
+    const rotation = () => page.$eval('segue-slideshow', (s) => {
+      const b = s.shadowRoot.querySelector('.rotation');
+      return [b.hidden, b.getAttribute('aria-label'), s.shadowRoot.querySelector('[aria-live]').getAttribute('aria-live')];
+    });
+    assert.deepEqual(await rotation(), [false, 'Pause the slideshow', 'off']);  // shown without `controls`
+    await settle(2);
+    const waitAWhile = () => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 900)));
+    for (const [hold, release] of [
+      [() => page.hover('segue-slideshow'), () => page.mouse.move(900, 700)],
+      [() => page.focus('segue-slideshow'), () => page.evaluate(() => document.activeElement.blur())],
+    ]) {
+      await hold();
+      await waitAWhile();  // a transition under way ends
+      const before = (await state()).index;
+      await waitAWhile();
+      assert.equal((await state()).index, before, 'no step while hovered or focused');
+      await release();
+      await settle((before + 1) % 3);
+    }
+    (await button('rotation')).click();
+    await page.mouse.move(900, 700);
+    await page.evaluate(() => document.activeElement?.blur());
+    assert.deepEqual(await rotation(), [false, 'Play the slideshow', 'polite']);
+    await waitAWhile();
+    const paused = (await state()).index;
+    await waitAWhile();
+    assert.deepEqual([(await state()).index, (await state()).playing], [paused, false]);
+    assert.deepEqual(problems, []);
+  });
+
+  test('under prefers-reduced-motion: reduce it does not autoplay, and steps are cuts', async () => {
+    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+    try {
+      await inPage((h, html) => h.makeShow(html), `<segue-slideshow autoplay hold="0.1" effect="ripple">` +
+        `${img('wide')}${img('tall')}</segue-slideshow>`);
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 500)));
+      assert.deepEqual(await state(), { index: 0, playing: false, events: [] });
+      assert.equal(await page.$eval('segue-slideshow', (s) => s.shadowRoot.querySelector('.rotation').getAttribute('aria-label')),
+        'Play the slideshow');
+      const cut = await inPage(async (h) => {
+        const show = document.querySelector('segue-slideshow');
+        await show.next();  // the clock has not moved: a transition would still show slide 0
+        return h.differenceFrom(show, { to: 1 });
+      });
+      assert.equal(cut, 0, 'slide 1 whole at once');
+      assert.deepEqual((await state()).events, [{ type: 'slidechange', from: 0, to: 1 }]);
+    } finally {
+      await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'no-preference' }]);
+    }
+    assert.deepEqual(problems, []);
+  });
+});
+
+// A pointer drag across the element's middle by dx, dy CSS pixels.
+async function swipe(dx, dy) {
+  const box = await (await page.$('segue-slideshow')).boundingBox();
+  const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx / 2, y + dy / 2);
+  await page.mouse.move(x + dx, y + dy);
+  await page.mouse.up();
+}
