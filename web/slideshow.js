@@ -290,13 +290,19 @@ export class SegueSlideshow extends Base {
     this.#reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
     this.#reducedMotion.addEventListener('change', this.#onReducedMotion);
     document.addEventListener('visibilitychange', this.#onVisibility);
+    window.addEventListener('resize', this.#onPixelRatio);
     const resize = new ResizeObserver((entries) => {
       const box = entries[entries.length - 1].contentBoxSize?.[0];
       const rect = entries[entries.length - 1].contentRect;
       this.#cssSize = box ? { width: box.inlineSize, height: box.blockSize } : { width: rect.width, height: rect.height };
       this.#resize();
     });
-    resize.observe(this);
+    try {
+      // Its device pixels change with the pixel ratio too, where the engine counts them.
+      resize.observe(this, { box: 'device-pixel-content-box' });
+    } catch {
+      resize.observe(this);
+    }
     const visible = new IntersectionObserver((entries) => {
       this.#onScreen = entries[entries.length - 1].isIntersecting;
       this.#updateRotation();
@@ -322,6 +328,7 @@ export class SegueSlideshow extends Base {
     this.#reducedMotion?.removeEventListener('change', this.#onReducedMotion);
     this.#pixelRatioQuery?.removeEventListener('change', this.#onPixelRatio);
     document.removeEventListener('visibilitychange', this.#onVisibility);
+    window.removeEventListener('resize', this.#onPixelRatio);
     clearTimeout(this.#holdTimer);
     this.#holdTimer = 0;
     if (this.#frameRequest) cancelAnimationFrame(this.#frameRequest);
@@ -723,7 +730,10 @@ export class SegueSlideshow extends Base {
     this.#pixelRatioQuery.addEventListener('change', this.#onPixelRatio);
   }
 
+  // A new device pixel ratio (zoom, another screen): the media query's change, or the
+  // window's resize where an emulated ratio sends only that.
   #onPixelRatio = () => {
+    if (!this.#connected) return;
     this.#watchPixelRatio();
     this.#resize();
   };

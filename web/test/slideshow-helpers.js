@@ -22,12 +22,12 @@ export async function makeShow(html, { clock = true } = {}) {
 
 export function canvasOf(show) { return show.shadowRoot.querySelector('canvas'); }
 
-/** Waits until `condition()` holds, a display frame at a time, for at most `ms`. */
+/** Waits until `condition()` holds, looking every 10 ms, for at most `ms`. */
 export async function until(condition, ms = 5000) {
   const end = performance.now() + ms;
   while (!condition()) {
     if (performance.now() > end) throw new Error(`waited ${ms} ms for ${condition}`);
-    await new Promise((resolve) => requestAnimationFrame(resolve));
+    await new Promise((resolve) => setTimeout(resolve, 10));
   }
 }
 
@@ -82,4 +82,9 @@ export async function durationParameters(effect, ms) {
   const parameter = segue.effects.find((e) => e.name === effect).parameters
     .find((p) => p.unit === 'ms' && p.editor.scale === 'hidden');
   return parameter ? { [parameter.name]: ms } : {};
+}
+
+/** The bytes of WebAssembly memory that the elements' library holds. */
+export async function wasmBytes() {
+  return (await slideshowSegue()).module.HEAPU8.buffer.byteLength;
 }

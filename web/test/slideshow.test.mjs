@@ -30,6 +30,12 @@ function writeFixtures() {
     writeFileSync(join(fixtures, `${name}.png`), pngFromRgba(w, h, scenery(w, h, kind)));
   }
   writeFileSync(join(fixtures, 'not-a-picture.png'), 'this is text, not a picture\n');
+  // 300 small pictures of their own, for the long run.
+  for (let i = 0; i < 300; ++i) {
+    const rgba = scenery(32, 18, i % 4);
+    for (let p = 0; p < 18; ++p) rgba.set([255, 255, 255], (p * 32 + (i % 32)) * 4);
+    writeFileSync(join(fixtures, `many-${i}.png`), pngFromRgba(32, 18, rgba));
+  }
 }
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
@@ -79,6 +85,7 @@ before(async () => {
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
     userDataDir: profile,
+    protocolTimeout: 60000,
     args: ['--headless', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic',
       '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
@@ -343,3 +350,125 @@ async function swipe(dx, dy) {
   await page.mouse.move(x + dx, y + dy);
   await page.mouse.up();
 }
+
+describe('<segue-slideshow>: sizes', () => {
+  test('a resize during a transition carries it on at the new size from the same time; the pixel ratio counts up to 2', async () => {
+    await inPage((h, html) => h.makeShow(html), `<segue-slideshow effect="ripple">${img('wide')}${img('tall')}</segue-slideshow>`);
+    const frameAt = (size) => inPage(async (h, size) => {
+      const show = document.querySelector('segue-slideshow');
+      if (size) {
+        show.style.width = `${size[0]}px`;
+        show.style.height = `${size[1]}px`;
+      }
+      const canvas = h.canvasOf(show);
+      await h.until(() => !size || canvas.width === Math.round(size[0] * Math.min(devicePixelRatio, 2)));
+      show.redraw();
+      return [canvas.width, canvas.height,
+        await h.differenceFrom(show, { from: 0, to: 1, effect: 'ripple', timeMs: h.fake.now - 1000 })];
+    }, size);
+    await inPage(async (h) => {
+      h.fake.now = 1000;
+      await document.querySelector('segue-slideshow').next();
+      h.fake.now = 2200;
+    });
+    assert.deepEqual(await frameAt(null), [320, 180, 0]);
+    assert.deepEqual(await frameAt([480, 200]), [480, 200, 0]);
+    try {
+      for (const [ratio, canvas] of [[2, [960, 400]], [3, [960, 400]], [1.5, [720, 300]]]) {
+        // The viewport's width changes too: headless chromium sends a page whose emulated
+        // ratio alone changes neither a resize nor a media query's change, as zooming does.
+        await page.setViewport({ width: 1000 + ratio * 10, height: 800, deviceScaleFactor: ratio });
+        await inPage((h, [w]) => h.until(() => h.canvasOf(document.querySelector('segue-slideshow')).width === w), canvas).catch(async (e) => assert.fail(e.message + JSON.stringify(await page.evaluate(() => [devicePixelRatio, document.querySelector('segue-slideshow').shadowRoot.querySelector('canvas').width]))));
+        assert.deepEqual(await frameAt(null), [...canvas, 0], `device pixel ratio ${ratio}`);
+      }
+    } finally {
+      await page.setViewport({ width: 1000, height: 800, deviceScaleFactor: 1 });
+    }
+    assert.deepEqual(problems, []);
+  });
+});
+
+describe('<segue-slideshow>: slides that fail', () => {
+  test('a file that is no picture and a picture from another origin without CORS are skipped, each with an error event and one warning', async () => {
+    warnings.length = 0;
+    await inPage((h, html) => h.makeShow(html), `<segue-slideshow effect="split">${img('wide')}` +
+      `<img src="/fixtures/not-a-picture.png" alt="text">${img('tall')}` +
+      `<img src="${otherOrigin}/fixtures/strip.png" alt="elsewhere"></segue-slideshow>`);
+    const step = (action) => inPage(async (h, action) => {
+      const show = document.querySelector('segue-slideshow');
+      h.fake.now += 100000;
+      await show[action]();
+    }, action);
+    await step('next');
+    // Slide 3, the one ahead, is decoded before it is needed: it fails too.
+    await inPage((h) => h.until(() => document.querySelector('segue-slideshow').events.length === 3));
+    const first = await state();
+    assert.equal(first.index, 2);
+    assert.deepEqual(first.events.map((e) => [e.type, e.index ?? e.from, e.to ?? null]),
+      [['error', 1, null], ['slidechange', 0, 2], ['error', 3, null]]);
+    assert.match(first.events[0].reason, /could not be loaded or decoded/);
+    assert.match(first.events[2].reason, /another origin without CORS/);
+    await step('next');  // no slide after 2 that has not failed, without loop
+    for (const action of ['prev', 'next', 'prev', 'next']) await step(action);  // past the failed ones again
+    assert.deepEqual((await state()).events.filter((e) => e.type === 'error'), []);
+    assert.equal((await state()).index, 2);
+    await page.$eval('segue-slideshow', (s) => { s.loop = true; });
+    await step('next');  // with loop: past the last, which failed, to the first
+    assert.equal((await state()).index, 0);
+    assert.deepEqual(warnings.filter((w) => w.startsWith('segue-slideshow:')).map((w) => w.replace(/ \(.*\)/, '')), [
+      'segue-slideshow: slide 1 is skipped: it could not be loaded or decoded',
+      'segue-slideshow: slide 3 is skipped: it comes from another origin without CORS, and would taint the canvas']);
+    assert.deepEqual(problems, []);
+  });
+});
+
+describe('<segue-slideshow>: memory', () => {
+  test('300 slides stepped through three times: the JS heap after garbage collection flat, WebAssembly memory not growing, three pictures decoded at most', async () => {
+    const session = await page.createCDPSession();
+    const measure = async () => {
+      await session.send('HeapProfiler.collectGarbage');
+      await session.send('HeapProfiler.collectGarbage');
+      const { usedSize } = await session.send('Runtime.getHeapUsage');
+      const wasm = await inPage(async (h) => (await h.wasmBytes()));
+      return { heap: usedSize, wasm };
+    };
+    await inPage(async (h) => {
+      // A count of the decoded pictures open at once.
+      window.openBitmaps = { now: 0, most: 0 };
+      const create = window.createImageBitmap;
+      window.createImageBitmap = async (...args) => {
+        const bitmap = await create(...args);
+        window.openBitmaps.most = Math.max(window.openBitmaps.most, ++window.openBitmaps.now);
+        const close = bitmap.close.bind(bitmap);
+        bitmap.close = () => { --window.openBitmaps.now; close(); };
+        return bitmap;
+      };
+      await h.makeShow(`<segue-slideshow loop effect="cycle">${Array.from({ length: 300 },
+        (_, i) => `<img src="/fixtures/many-${i}.png" alt="${i}">`).join('')}</segue-slideshow>`);
+    });
+    const round = () => inPage(async (h) => {
+      const show = document.querySelector('segue-slideshow');
+      let most = 0;
+      for (let i = 0; i < 300; ++i) {
+        await show.next();
+        h.fake.now += 200;  // each step in the middle of a transition, which the next ends
+        show.redraw();
+        show.events.length = 0;  // the test's own record, not to be counted
+        most = Math.max(most, window.openBitmaps.now);
+      }
+      return { index: show.index, most };
+    });
+    const rounds = [];
+    for (let i = 0; i < 3; ++i) rounds.push({ ...(await round()), ...(await measure()) });
+    await page.evaluate(() => { window.createImageBitmap = Object.getPrototypeOf(window).createImageBitmap; });
+    console.log(`# after each round of 300 steps: ${rounds.map((r) => `JS heap ${(r.heap / 1024).toFixed(0)} KiB, WebAssembly ${r.wasm / 1048576} MiB`).join('; ')}`);
+    for (const r of rounds) assert.equal(r.index, 0);
+    for (const r of rounds) assert.ok(r.most <= 3, `${r.most} pictures decoded at once`);
+    assert.equal(rounds[2].wasm, rounds[0].wasm, 'WebAssembly memory after the first round');
+    assert.equal(rounds[1].wasm, rounds[0].wasm, 'WebAssembly memory after the first round');
+    // Flat: a round leaves no more than the round before, within 32 KiB of the engine's own.
+    assert.ok(rounds[2].heap <= rounds[1].heap + 32768, `JS heap ${rounds[1].heap} then ${rounds[2].heap}`);
+    await session.detach();
+    assert.deepEqual(problems, []);
+  });
+});
