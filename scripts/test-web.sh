@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The web tests: builds the WebAssembly module and the npm package (scripts/build-web.sh),
 # installs the package from its tarball into a scratch project and holds its frames to the
-# native library's in node, then drives the page in headless chromium. Installs what it
-# needs when missing (emscripten, node and npm, chromium, the native build's tools).
+# native library's in node, then drives the page and the <segue-slideshow> element in
+# headless chromium. Installs what it needs when missing (emscripten, node and npm,
+# chromium, the native build's tools).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -36,4 +37,8 @@ echo "-- browser"
 rm -rf build/web/screenshots
 (cd "$project" && NATIVE_FRAMES=$PWD/../native_frames WEB_ROOT=$PWD/../../../web SCREENSHOTS=$PWD/../screenshots \
   CHROMIUM=/usr/bin/chromium node --test browser.test.mjs)
+
+echo "-- <segue-slideshow> in the browser"
+(cd "$project" && NATIVE_FRAMES=$PWD/../native_frames WEB_ROOT=$PWD/../../../web CHROMIUM=/usr/bin/chromium \
+  node --test slideshow.test.mjs)
 ls build/web/screenshots
