@@ -258,8 +258,10 @@ export class SegueSlideshow extends Base {
     if (name === 'fit' || name === 'background') {
       this.#refit();
     } else if (name === 'color-space-conversion') {
+      // Every picture decoded anew; the one shown at once, as it is.
+      this.#endRun(false);
       for (const img of [...this.#decoded.keys()]) this.#forget(img);
-      if (this.#shown !== -1) this.goTo(this.#shown);
+      if (this.#shown !== -1) this.#step(this.#shown, this.#direction, { first: true });
     } else if (name === 'controls') {
       this.#updateControls();
     } else if (name === 'autoplay') {
@@ -313,12 +315,11 @@ export class SegueSlideshow extends Base {
     children.observe(this, { childList: true });
     this.#observers = [resize, visible, children];
     this.#watchPixelRatio();
-    this.#readSlides();
-    this.#playing = this.autoplay && !this.#reduced();
-    this.#updateControls();
     this.#ready ??= slideshowSegue().then((segue) => { this.#segue = segue; });
-    if (this.#shown === -1) this.#showFirst();
-    else this.#wantFrame();
+    this.#playing = this.autoplay && !this.#reduced();
+    this.#readSlides();  // shows the first, if none is shown yet
+    this.#updateControls();
+    this.#wantFrame();
   }
 
   disconnectedCallback() {
@@ -341,7 +342,7 @@ export class SegueSlideshow extends Base {
     this.#slides = [...this.children].filter((child) => child instanceof HTMLImageElement);
     for (const img of [...this.#decoded.keys()]) if (!this.#slides.includes(img)) this.#forget(img);
     if (this.#shown === -1) {
-      if (this.#connected && this.#segue) this.#showFirst();
+      if (this.#connected) this.#showFirst();
       return;
     }
     const at = this.#slides.indexOf(shownImg);

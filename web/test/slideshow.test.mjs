@@ -306,7 +306,7 @@ describe('<segue-slideshow>: input, events, accessibility', () => {
       await release();
       await settle((before + 1) % 3);
     }
-    (await button('rotation')).click();
+    await (await button('rotation')).click();
     await page.mouse.move(900, 700);
     await page.evaluate(() => document.activeElement?.blur());
     assert.deepEqual(await rotation(), [false, 'Play the slideshow', 'polite']);
@@ -436,6 +436,7 @@ describe('<segue-slideshow>: memory', () => {
       // A count of the decoded pictures open at once.
       window.openBitmaps = { now: 0, most: 0 };
       const create = window.createImageBitmap;
+      window.plainCreateImageBitmap = create;
       window.createImageBitmap = async (...args) => {
         const bitmap = await create(...args);
         window.openBitmaps.most = Math.max(window.openBitmaps.most, ++window.openBitmaps.now);
@@ -460,7 +461,7 @@ describe('<segue-slideshow>: memory', () => {
     });
     const rounds = [];
     for (let i = 0; i < 3; ++i) rounds.push({ ...(await round()), ...(await measure()) });
-    await page.evaluate(() => { window.createImageBitmap = Object.getPrototypeOf(window).createImageBitmap; });
+    await page.evaluate(() => { window.createImageBitmap = window.plainCreateImageBitmap; });
     console.log(`# after each round of 300 steps: ${rounds.map((r) => `JS heap ${(r.heap / 1024).toFixed(0)} KiB, WebAssembly ${r.wasm / 1048576} MiB`).join('; ')}`);
     for (const r of rounds) assert.equal(r.index, 0);
     for (const r of rounds) assert.ok(r.most <= 3, `${r.most} pictures decoded at once`);
@@ -469,6 +470,66 @@ describe('<segue-slideshow>: memory', () => {
     // Flat: a round leaves no more than the round before, within 32 KiB of the engine's own.
     assert.ok(rounds[2].heap <= rounds[1].heap + 32768, `JS heap ${rounds[1].heap} then ${rounds[2].heap}`);
     await session.detach();
+    assert.deepEqual(problems, []);
+  });
+});
+
+describe('<segue-slideshow>: when it draws, and what the library refuses', () => {
+  test('nothing is drawn while it is off screen or the page is hidden; it draws again when seen', async () => {
+    await inPage(async (h, html) => {
+      const show = await h.makeShow(html, { clock: false });
+      const canvas = h.canvasOf(show);
+      window.drawn = 0;
+      const context = canvas.getContext('2d');
+      const put = context.putImageData.bind(context);
+      context.putImageData = (...args) => { ++window.drawn; put(...args); };
+    }, `<segue-slideshow effect="ripple">${img('wide')}${img('tall')}</segue-slideshow>`);
+    const drawnOver = (ms) => page.evaluate(async (ms) => {
+      window.drawn = 0;
+      await new Promise((resolve) => setTimeout(resolve, ms));
+      return window.drawn;
+    }, ms);
+    await inPage((h) => document.querySelector('segue-slideshow').next());
+    assert.ok(await drawnOver(300) > 5, 'drawn on screen');
+    await page.$eval('segue-slideshow', (s) => { s.style.marginTop = '3000px'; });
+    await drawnOver(200);  // the observer's word arrives
+    assert.equal(await drawnOver(300), 0, 'off screen');
+    await page.$eval('segue-slideshow', (s) => { s.style.marginTop = ''; });
+    assert.ok(await drawnOver(300) > 5, 'on screen again');
+    // A hidden page, as the document says it is.
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await drawnOver(50);
+    assert.equal(await drawnOver(300), 0, 'page hidden');
+    await page.evaluate(() => {
+      delete document.visibilityState;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    assert.ok(await drawnOver(300) > 5, 'page shown again');
+    assert.deepEqual(problems, []);
+  });
+
+  test('an effect or curve the library refuses: one warning with its reason, and the slide comes in by a cut', async () => {
+    warnings.length = 0;
+    await inPage((h, html) => h.makeShow(html), `<segue-slideshow effect="no_such_effect" loop>${img('wide')}${img('tall')}` +
+      `${img('strip', 'data-effect="clock" data-easing="steps(0)"')}</segue-slideshow>`);
+    const cuts = await inPage(async (h) => {
+      const show = document.querySelector('segue-slideshow');
+      const seen = [];
+      for (let i = 0; i < 4; ++i) {
+        await show.next();
+        seen.push([show.index, await h.differenceFrom(show, { to: show.index })]);
+      }
+      return seen;
+    });
+    assert.deepEqual(cuts, [[1, 0], [2, 0], [0, 0], [1, 0]]);
+    const ours = warnings.filter((w) => w.startsWith('segue-slideshow:'));
+    // The same refusal again (slide 1 once more) warns no more.
+    assert.equal(ours.length, 2, ours.join('\n'));
+    assert.match(ours[0], /^segue-slideshow: no_such_effect at 320x180 \(easing linear\): no effect has that name.*; the slide is shown without a transition$/);
+    assert.match(ours[1], /^segue-slideshow: clock at 320x180 \(easing steps\(0\)\): .*the number of steps must be at least 1; the slide is shown without a transition$/);
     assert.deepEqual(problems, []);
   });
 });
