@@ -317,7 +317,11 @@ export class SegueSlideshow extends Base {
     this.#watchPixelRatio();
     this.#ready ??= slideshowSegue().then((segue) => { this.#segue = segue; });
     this.#playing = this.autoplay && !this.#reduced();
+    const shown = this.#slides[this.#shown];
     this.#readSlides();  // shows the first, if none is shown yet
+    if (shown && this.#shown !== -1 && shown === this.#slides[this.#shown]) {
+      this.#step(this.#shown, this.#direction, { first: true });  // back on the page
+    }
     this.#updateControls();
     this.#wantFrame();
   }
@@ -335,6 +339,10 @@ export class SegueSlideshow extends Base {
     if (this.#frameRequest) cancelAnimationFrame(this.#frameRequest);
     this.#frameRequest = 0;
     this.#endRun(false);
+    ++this.#stepToken;  // a step under way does not begin
+    this.#heading = -1;
+    // Off the page its pictures are closed; back on it, the slide shown is decoded anew.
+    for (const img of [...this.#decoded.keys()]) this.#forget(img);
   }
 
   #readSlides() {

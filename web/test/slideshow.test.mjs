@@ -461,6 +461,10 @@ describe('<segue-slideshow>: memory', () => {
     });
     const rounds = [];
     for (let i = 0; i < 3; ++i) rounds.push({ ...(await round()), ...(await measure()) });
+    assert.equal(await page.evaluate(() => {
+      document.querySelector('segue-slideshow').remove();
+      return window.openBitmaps.now;
+    }), 0, 'pictures still open once the element has left the page');
     await page.evaluate(() => { window.createImageBitmap = window.plainCreateImageBitmap; });
     console.log(`# after each round of 300 steps: ${rounds.map((r) => `JS heap ${(r.heap / 1024).toFixed(0)} KiB, WebAssembly ${r.wasm / 1048576} MiB`).join('; ')}`);
     for (const r of rounds) assert.equal(r.index, 0);
@@ -508,6 +512,26 @@ describe('<segue-slideshow>: when it draws, and what the library refuses', () =>
       document.dispatchEvent(new Event('visibilitychange'));
     });
     assert.ok(await drawnOver(300) > 5, 'page shown again');
+    assert.deepEqual(problems, []);
+  });
+
+  test('moved elsewhere in the page, it shows the slide it showed', async () => {
+    await inPage(async (h, html) => {
+      const show = await h.makeShow(html);
+      await show.goTo(2);
+      h.fake.now += 100000;
+      show.redraw();
+    }, `<segue-slideshow effect="split">${img('wide')}${img('tall')}${img('strip')}</segue-slideshow>`);
+    const shown = await inPage(async (h) => {
+      const show = document.querySelector('segue-slideshow');
+      document.body.append(show);  // out of #box and in again elsewhere
+      await h.until(() => h.canvasOf(show).width > 0);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      const seen = [show.index, await h.differenceFrom(show, { to: 2 })];
+      document.getElementById('box').append(show);  // for afterEach to take away
+      return seen;
+    });
+    assert.deepEqual(shown, [2, 0]);
     assert.deepEqual(problems, []);
   });
 
