@@ -25,5 +25,5 @@ mkdir -p "$project/bench" "$project/test"
 cp web/test/package.json web/test/package-lock.json "$project/"
 (cd "$project" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 cp web/bench/slideshow.mjs web/bench/slideshow.html "$project/bench/"
-cp web/test/png.mjs "$project/test/"
+cp web/test/png.mjs web/test/chromium.mjs "$project/test/"
 (cd "$project" && WEB_ROOT=$PWD/../../../web CHROMIUM=/usr/bin/chromium node bench/slideshow.mjs)

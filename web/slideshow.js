@@ -38,8 +38,7 @@ export function slideshowSegue(options) {
  * the pictures a <segue-slideshow> hands its transitions.
  */
 export function fitPicture(source, width, height, { fit = 'cover', background = 'black' } = {}) {
-  const canvas = new OffscreenCanvas(width, height);
-  const context = canvas.getContext('2d', { willReadFrequently: true });
+  const context = scratchContext(width, height);
   context.fillStyle = 'black';
   context.fillStyle = background;  // a colour the canvas cannot read leaves black
   context.fillRect(0, 0, width, height);
@@ -49,6 +48,14 @@ export function fitPicture(source, width, height, { fit = 'cover', background = 
   context.imageSmoothingQuality = 'high';
   context.drawImage(source, (width - w) / 2, (height - h) / 2, w, h);
   return context.getImageData(0, 0, width, height);
+}
+
+// A 2D context to draw and read back pixels in, off the page: an OffscreenCanvas's where
+// the engine has one, else a detached canvas's.
+function scratchContext(width, height) {
+  const canvas = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(width, height)
+    : Object.assign(document.createElement('canvas'), { width, height });
+  return canvas.getContext('2d', { willReadFrequently: true });
 }
 
 /**
@@ -856,8 +863,7 @@ export class SegueSlideshow extends Base {
 // Throws a SecurityError for a picture that would taint a canvas (from another origin
 // without CORS): its pixels could not be read into a transition.
 function checkReadable(bitmap) {
-  const canvas = new OffscreenCanvas(1, 1);
-  const context = canvas.getContext('2d', { willReadFrequently: true });
+  const context = scratchContext(1, 1);
   context.drawImage(bitmap, 0, 0, 1, 1);
   context.getImageData(0, 0, 1, 1);
 }

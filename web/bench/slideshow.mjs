@@ -4,51 +4,29 @@
 // drew in the 2 s (60 fps is 120), and the time a frame cost (the library's frame on its
 // own and its copy into the canvas), the median and the fastest. WEB_ROOT is the package's
 // folder, with dist/ built.
-import { readFileSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { extname, join, normalize } from 'node:path';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import puppeteer from 'puppeteer-core';
-
+import { launchChromium, serveFolders } from '../test/chromium.mjs';
 import { pngFromRgba, scenery } from '../test/png.mjs';
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const WINDOW_MS = 2000;
 const webRoot = process.env.WEB_ROOT;
 const benchRoot = fileURLToPath(new URL('.', import.meta.url));
+const profile = mkdtempSync(join(tmpdir(), 'segue-bench-chromium-'));
 const pictures = { 'first.png': pngFromRgba(1280, 720, scenery(1280, 720, 0)), 'second.png': pngFromRgba(1280, 720, scenery(1280, 720, 2)) };
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
-const server = createServer((request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-  try {
-    let body;
-    if (path.startsWith('/pictures/')) body = pictures[path.slice(10)];
-    else if (path.startsWith('/bench/')) body = readFileSync(join(benchRoot, normalize(path.slice(7)).replace(/^(\.\.[/\\])+/, '')));
-    else body = readFileSync(join(webRoot, normalize(path).replace(/^(\.\.[/\\])+/, '')));
-    if (!body) throw new Error('none');
-    response.writeHead(200, { 'content-type': types[extname(path)] ?? 'application/octet-stream' });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic',
-    '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const server = await serveFolders([['/pictures/', (name) => pictures[name]], ['/bench/', benchRoot], ['/', webRoot]]);
+const browser = await launchChromium(profile);
 const page = await browser.newPage();
 await page.setViewport({ width: 1300, height: 740, deviceScaleFactor: 1 });
 const problems = [];
 page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
 page.on('pageerror', (error) => problems.push(error.message));
-await page.goto(`http://127.0.0.1:${server.address().port}/bench/slideshow.html`, { waitUntil: 'load' });
+await page.goto(`${server.origin}/bench/slideshow.html`, { waitUntil: 'load' });
 await page.waitForFunction(() => document.querySelector('segue-slideshow')?.index === 0, { timeout: 30000 });
 
 const canvas = await page.$eval('segue-slideshow', (s) => [s.shadowRoot.querySelector('canvas').width, s.shadowRoot.querySelector('canvas').height]);
@@ -83,6 +61,7 @@ for (let round = 0; round < ROUNDS; ++round) {
 }
 await browser.close();
 server.close();
+rmSync(profile, { recursive: true, force: true });
 if (problems.length > 0) throw new Error(`the page reported: ${problems.join('; ')}`);
 
 const median = (values) => {

@@ -5,15 +5,13 @@
 // (NATIVE_FRAMES) says what the library draws.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import puppeteer from 'puppeteer-core';
-
+import { launchChromium, serveFolders } from './chromium.mjs';
 import { pngFromRgba, scenery } from './png.mjs';
 import { FROM_SEED, TO_SEED, noisePicture } from './pictures.js';
 
@@ -38,25 +36,9 @@ function writeFixtures() {
   }
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
-const server = createServer((request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-  const [root, rest] = path.startsWith('/test/') ? [testRoot, path.slice(6)]
-    : path.startsWith('/fixtures/') ? [fixtures, path.slice(10)] : [webRoot, path];
-  const file = join(root, normalize(rest).replace(/^(\.\.[/\\])+/, ''));
-  try {
-    const body = readFileSync(file);
-    response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const port = server.address().port;
-const origin = `http://127.0.0.1:${port}`;
-const otherOrigin = `http://localhost:${port}`;
+const server = await serveFolders([['/test/', testRoot], ['/fixtures/', fixtures], ['/', webRoot]]);
+const { origin } = server;
+const otherOrigin = `http://localhost:${server.port}`;
 
 const profile = mkdtempSync(join(tmpdir(), 'segue-chromium-'));
 let browser;
@@ -81,14 +63,7 @@ const img = (name, more = '') => `<img src="/fixtures/${name}.png" alt="${name}"
 
 before(async () => {
   writeFixtures();
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    protocolTimeout: 60000,
-    args: ['--headless', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic',
-      '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchChromium(profile);
   page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 800 });
   page.on('console', (m) => {
@@ -423,6 +398,7 @@ describe('<segue-slideshow>: slides that fail', () => {
 });
 
 describe('<segue-slideshow>: memory', () => {
+  // The slides load lazily: none is on screen, so each loads only when the element decodes it.
   test('300 slides stepped through three times: the JS heap after garbage collection flat, WebAssembly memory not growing, three pictures decoded at most', async () => {
     const session = await page.createCDPSession();
     const measure = async () => {
@@ -445,7 +421,7 @@ describe('<segue-slideshow>: memory', () => {
         return bitmap;
       };
       await h.makeShow(`<segue-slideshow loop effect="cycle">${Array.from({ length: 300 },
-        (_, i) => `<img src="/fixtures/many-${i}.png" alt="${i}">`).join('')}</segue-slideshow>`);
+        (_, i) => `<img src="/fixtures/many-${i}.png" alt="${i}" loading="lazy">`).join('')}</segue-slideshow>`);
     });
     const round = () => inPage(async (h) => {
       const show = document.querySelector('segue-slideshow');
