@@ -111,9 +111,8 @@ button:focus-visible { outline: 3px solid #fff; outline-offset: 2px; }
 
 const Base = globalThis.HTMLElement ?? class {};
 
-const BOOLEAN_ATTRIBUTES = ['autoplay', 'loop', 'controls'];
-const TEXT_ATTRIBUTES = { effect: 'cycle', easing: 'linear', fit: 'cover', background: 'black',
-  'color-space-conversion': 'default' };
+// What an attribute left out means.
+const DEFAULTS = { effect: 'cycle', easing: 'linear', background: 'black' };
 
 /**
  * <segue-slideshow>: its <img> children are the slides. See README.md for its attributes,
@@ -213,13 +212,13 @@ export class SegueSlideshow extends Base {
 
   // ---- Attributes and properties ----------------------------------------------------
 
-  get effect() { return this.getAttribute('effect') ?? TEXT_ATTRIBUTES.effect; }
+  get effect() { return this.getAttribute('effect') ?? DEFAULTS.effect; }
   set effect(value) { this.setAttribute('effect', value); }
-  get easing() { return this.getAttribute('easing') ?? TEXT_ATTRIBUTES.easing; }
+  get easing() { return this.getAttribute('easing') ?? DEFAULTS.easing; }
   set easing(value) { this.setAttribute('easing', value); }
   get fit() { return this.getAttribute('fit') === 'contain' ? 'contain' : 'cover'; }
   set fit(value) { this.setAttribute('fit', value); }
-  get background() { return this.getAttribute('background') ?? TEXT_ATTRIBUTES.background; }
+  get background() { return this.getAttribute('background') ?? DEFAULTS.background; }
   set background(value) { this.setAttribute('background', value); }
   get colorSpaceConversion() { return this.getAttribute('color-space-conversion') === 'none' ? 'none' : 'default'; }
   set colorSpaceConversion(value) { this.setAttribute('color-space-conversion', value); }
