@@ -5,7 +5,7 @@
 // (NATIVE_FRAMES) says what the library draws.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
@@ -36,7 +36,11 @@ function writeFixtures() {
   }
 }
 
-const server = await serveFolders([['/test/', testRoot], ['/fixtures/', fixtures], ['/', webRoot]]);
+const fetched = [];  // the fixtures asked for, in order
+const server = await serveFolders([['/test/', testRoot], ['/fixtures/', (name) => {
+  fetched.push(name);
+  return readFileSync(join(fixtures, name));
+}], ['/', webRoot]]);
 const { origin } = server;
 const otherOrigin = `http://localhost:${server.port}`;
 
@@ -423,6 +427,9 @@ describe('<segue-slideshow>: memory', () => {
       await h.makeShow(`<segue-slideshow loop effect="cycle">${Array.from({ length: 300 },
         (_, i) => `<img src="/fixtures/many-${i}.png" alt="${i}" loading="lazy">`).join('')}</segue-slideshow>`);
     });
+    // Only the first and the one ahead of it have been fetched.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 200)));
+    assert.deepEqual(fetched.filter((name) => name.startsWith('many-')), ['many-0.png', 'many-1.png']);
     const round = () => inPage(async (h) => {
       const show = document.querySelector('segue-slideshow');
       let most = 0;
