@@ -99,7 +99,7 @@ canvas { position: absolute; inset: 0; width: 100%; height: 100%; display: block
 button { position: absolute; font: 600 18px/1 system-ui, sans-serif; color: #fff; background: rgba(0, 0, 0, 0.6);
   border: 1px solid rgba(255, 255, 255, 0.7); border-radius: 4px; min-width: 2.4em; min-height: 2.4em; cursor: pointer; }
 button:hover { background: rgba(0, 0, 0, 0.8); }
-button:focus-visible { outline: 3px solid #fff; outline-offset: 2px; }
+button:focus-visible { outline: 3px solid #fff; outline-offset: 2px; box-shadow: 0 0 0 5px #000; }
 [hidden] { display: none !important; }
 .prev { left: 8px; top: 50%; transform: translateY(-50%); }
 .next { right: 8px; top: 50%; transform: translateY(-50%); }
