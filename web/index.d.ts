@@ -209,3 +209,38 @@ export class Transition {
   /** Frees the transition and its memory. */
   dispose(): void;
 }
+
+// ---- <segue-slideshow> ---------------------------------------------------------------
+// The element itself is declared in slideshow.d.ts (segue-transitions/slideshow), which
+// needs the DOM's types; what follows needs none.
+
+/**
+ * How a <segue-slideshow> picks the effect that brings slide i in: an effect's name, names
+ * apart by commas (slide i takes name i modulo their count), 'cycle' (the library's effects
+ * in turn, by the same rule) or 'random' (one for each slide from `seed`, the same every
+ * time for the same seed). A slide's data-effect takes any of these too.
+ */
+export type SlideshowEffect = EffectName | 'cycle' | 'random' | string;
+
+/** `fit`: scaled to cover the canvas (cut at two edges) or to fit inside it (`background` around). */
+export type SlideshowFit = 'cover' | 'contain';
+
+/** `detail` of `slidechange`, sent as a step begins: the slides' numbers, from 0 (`from` -1 for none). */
+export interface SlideChangeDetail {
+  readonly from: number;
+  readonly to: number;
+}
+
+/**
+ * `detail` of the element's `transitionend`: `completed` is true when the transition played
+ * to its end, false when a step, a resize the library refused, or reduced motion ended it
+ * at once on its incoming picture. (A CustomEvent, unlike CSS's TransitionEvent.)
+ */
+export interface SlideTransitionEndDetail {
+  readonly from: number;
+  readonly to: number;
+  readonly completed: boolean;
+}
+
+/** The element's test clock: the time it draws, in milliseconds. */
+export type SlideshowClock = () => number;

@@ -1,7 +1,8 @@
 // The page to try the transitions on: two pictures (your own or a built-in pair), an
 // effect and its parameters from the library's table, a timing curve, played in real time
-// or scrubbed frame by frame, and all five side by side.
-import { loadSegue } from './index.js';
+// or scrubbed frame by frame, all five side by side, and a <segue-slideshow> gallery of the
+// built-in pictures and your own. The page and the gallery share one library.
+import { slideshowSegue } from './slideshow.js';
 
 const $ = (id) => document.getElementById(id);
 const stage = $('stage');
@@ -416,7 +417,7 @@ app.scrubTo = (timeMs) => {
 };
 
 async function start() {
-  app.segue = await loadSegue();
+  app.segue = await slideshowSegue();
   const select = $('effect');
   for (const info of app.segue.effects) select.add(new Option(info.name, info.name, false, info.name === app.effect));
   select.addEventListener('change', () => {
@@ -471,7 +472,50 @@ async function start() {
   $('play-all').addEventListener('click', playAll);
 }
 
-app.ready = start().catch((error) => {
+// ---- The gallery ------------------------------------------------------------------------
+
+const BUILTIN_ALT = {
+  from: 'Green hills under a blue sky with a yellow sun',
+  to: 'The word Segue on warm red and orange stripes',
+};
+
+async function addBuiltinSlides() {
+  const gallery = $('gallery');
+  for (const which of ['from', 'to']) {
+    const blob = await new Promise((resolve) => builtinPicture(which, 1280, 720).toBlob(resolve, 'image/png'));
+    const img = new Image();
+    img.src = URL.createObjectURL(blob);
+    img.alt = BUILTIN_ALT[which];
+    gallery.append(img);
+  }
+}
+
+// The visitor's pictures, as slides after the built-in ones; one that is no picture is
+// skipped by the gallery, which says so on the page.
+function addOwnSlides(files) {
+  const gallery = $('gallery');
+  for (const file of files) {
+    const img = new Image();
+    img.src = URL.createObjectURL(file);
+    img.alt = file.name;
+    gallery.append(img);
+  }
+}
+
+function startGallery() {
+  const gallery = $('gallery');
+  const effect = $('gallery-effect');
+  effect.add(new Option('each in turn', 'cycle', true, true));
+  effect.add(new Option('random', 'random'));
+  for (const info of app.segue.effects) effect.add(new Option(info.name, info.name));
+  effect.addEventListener('change', () => { gallery.effect = effect.value; });
+  $('gallery-autoplay').addEventListener('change', (e) => { gallery.autoplay = e.target.checked; });
+  $('gallery-files').addEventListener('change', (e) => addOwnSlides([...e.target.files]));
+  gallery.addEventListener('error', (e) => showMessage(`${e.detail.slide.alt} could not be shown: ${e.detail.reason}`));
+  return addBuiltinSlides();
+}
+
+app.ready = start().then(startGallery).catch((error) => {
   showMessage(`Segue could not start: ${describe(error)}`);
   throw error;
 });

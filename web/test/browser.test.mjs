@@ -12,6 +12,8 @@ import { fileURLToPath } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
 
+import { pngFromRgba, scenery } from './png.mjs';
+
 const webRoot = process.env.WEB_ROOT;
 const testRoot = fileURLToPath(new URL('.', import.meta.url));
 const screenshots = process.env.SCREENSHOTS;
@@ -206,6 +208,27 @@ describe('the page', () => {
     await shot('bad-file');
     await page.$eval('#scrub', (input) => { input.value = '900'; input.dispatchEvent(new Event('input')); });
     assert.equal(await page.$eval('#time', (t) => t.textContent), '900 ms');
+  });
+
+  test('the gallery shows the built-in pictures and the visitor\'s own, and steps through them', async () => {
+    const gallery = () => page.$eval('#gallery', (g) => ({ index: g.index, slides: g.slides.map((s) => s.alt), effect: g.effect }));
+    await page.waitForFunction(() => document.getElementById('gallery').index === 0);
+    assert.equal((await gallery()).slides.length, 2);
+    const own = join(profile, 'my-picture.png');
+    writeFileSync(own, pngFromRgba(120, 90, scenery(120, 90, 1)));
+    const input = await page.$('#gallery-files');
+    await input.uploadFile(own);
+    await page.waitForFunction(() => document.getElementById('gallery').slides.length === 3);
+    await page.select('#gallery-effect', 'ripple');
+    for (const index of [1, 2, 0]) {
+      await (await page.evaluateHandle(() => document.getElementById('gallery').shadowRoot.querySelector('.next'))).click();
+      await page.waitForFunction((i) => document.getElementById('gallery').index === i, {}, index);
+    }
+    assert.deepEqual(await gallery(), { index: 0, effect: 'ripple', slides: [
+      'Green hills under a blue sky with a yellow sun', 'The word Segue on warm red and orange stripes', 'my-picture.png'] });
+    await page.$eval('#gallery', (g) => g.scrollIntoView());
+    await shot('gallery');
+    assert.deepEqual(problems, []);
   });
 
   test('a size the library refuses gives its message; a good size clears it', async () => {

@@ -495,3 +495,29 @@ describe('timing curves', () => {
     }
   });
 });
+
+describe('segue-transitions/slideshow in node', () => {
+  test('imports by its export name, defining nothing where there are no custom elements', async () => {
+    const slideshow = await import('segue-transitions/slideshow');
+    assert.deepEqual(Object.keys(slideshow).sort(), ['SegueSlideshow', 'canvasSize', 'fitPicture', 'slideshowSegue']);
+    assert.equal(typeof globalThis.customElements, 'undefined');
+  });
+
+  test('the canvas is the element\'s size times the pixel ratio up to 2, then at most 4096 a side, as a whole', async () => {
+    const { canvasSize } = await import('segue-transitions/slideshow');
+    const cases = [
+      // [CSS width, CSS height, device pixel ratio, canvas width, canvas height]
+      [320, 180, 1, 320, 180],
+      [320, 180, 1.5, 480, 270],
+      [320, 180, 2, 640, 360],
+      [320, 180, 3, 640, 360],
+      [100.4, 50.6, 1, 100, 51],
+      [3000, 1000, 2, 4096, 1365],
+      [1000, 5000, 1, 819, 4096],
+      [0, 0, 1, 0, 0],
+    ];
+    for (const [cssWidth, cssHeight, ratio, width, height] of cases) {
+      assert.deepEqual(canvasSize(cssWidth, cssHeight, ratio), { width, height }, `${cssWidth}x${cssHeight} at ${ratio}`);
+    }
+  });
+});
