@@ -4,7 +4,8 @@
 # ThreadSanitizer, fuzzes every transition and the frame, runs the suite built for 32-bit
 # x86 Linux and for 64-bit ARM Linux under emulation, the Windows builds under wine64 and
 # wine32, then the WebAssembly build, its npm package and its page in node and a headless
-# browser. Says how long each step took.
+# browser, the Python package from a wheel in a fresh venv, and the five in Kdenlive itself,
+# driven headless. Says how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,3 +52,5 @@ if [ -f scripts/test-windows.sh ]; then
   step windows bash scripts/test-windows.sh
 fi
 step web bash scripts/test-web.sh
+step python bash scripts/test-python.sh
+step kdenlive bash scripts/test-kdenlive.sh
