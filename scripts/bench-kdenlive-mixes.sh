@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What a 1920x1080 mix costs in MLT, as Kdenlive renders it: melt joins two full-HD
 # pictures through each Segue transition and through Kdenlive's own Wipe (composite with a
-# luma file, as its wipe.xml has it), a luma wipe and Dissolve (luma), every frame of the
-# mix drawn and handed to a null consumer. The runs are interleaved, round after round
+# luma file, as its wipe.xml has it), a luma wipe and Dissolve (luma), and through
+# frei0r's addition mixer, the cheapest frei0r transition there is: what MLT's frei0r path
+# costs by itself (pictures in RGBA, the result made YUV). Every frame of the mix is drawn
+# and handed on as the encoder's input, 4:2:0 YUV, to /dev/null. The runs are interleaved, round after round
 # (each transition once a round), so that every one meets the same machine; the table
 # gives frames a second, the median of the rounds and the fastest.
 # Usage: scripts/bench-kdenlive-mixes.sh [ROUNDS] [FRAMES]   (default 5 rounds of 250 frames)
@@ -34,6 +36,7 @@ cases=(
   "wipe (composite)|composite luma=$luma geometry=0=0%/0%:100%x100%:0;-1=0%/0%:100%x100%:100 aligned=0 fill=1"
   "wipe (luma)|luma resource=$luma"
   "dissolve (luma)|luma"
+  "frei0r addition|frei0r.addition"
 )
 
 declare -A seconds
@@ -44,7 +47,8 @@ for round in $(seq "$rounds"); do
     start=$(date +%s.%N)
     # shellcheck disable=SC2086
     melt -quiet -profile atsc_1080p_25 -track "$out/a.png" out=$last -track "$out/b.png" out=$last \
-      -transition $transition in=0 out=$last a_track=0 b_track=1 -consumer null real_time=-1 >/dev/null 2>&1
+      -transition $transition in=0 out=$last a_track=0 b_track=1 \
+      -consumer avformat:/dev/null f=rawvideo pix_fmt=yuv420p an=1 real_time=-1 >/dev/null 2>&1
     end=$(date +%s.%N)
     seconds[$name]+="$(echo "$end - $start" | bc) "
     echo "round $round: $name" >&2
