@@ -13,13 +13,14 @@ namespace segue {
 
 namespace {
 
-// Picture files of a folder, by extension.
+// Picture and clip files of a folder, by extension.
 bool isPictureName(const std::filesystem::path& file) {
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".webp" ||
-           extension == ".tif" || extension == ".tiff";
+           extension == ".tif" || extension == ".tiff" || extension == ".mp4" || extension == ".mov" ||
+           extension == ".mkv" || extension == ".webm" || extension == ".m4v";
 }
 
 void addFolderOrFile(const std::string& argument, std::vector<std::string>& pictures) {
@@ -34,7 +35,7 @@ void addFolderOrFile(const std::string& argument, std::vector<std::string>& pict
         if (entry->is_regular_file(error) && isPictureName(entry->path())) found.push_back(entry->path().string());
     }
     if (error) throw UsageError(argument + ": the folder cannot be read");
-    if (found.empty()) throw UsageError(argument + ": the folder holds no PNG, JPEG, WebP or TIFF pictures");
+    if (found.empty()) throw UsageError(argument + ": the folder holds no PNG, JPEG, WebP or TIFF pictures nor MP4, MOV, MKV, WebM or M4V clips");
     std::sort(found.begin(), found.end(), naturalLess);
     pictures.insert(pictures.end(), found.begin(), found.end());
 }

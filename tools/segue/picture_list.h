@@ -6,8 +6,9 @@
 
 namespace segue {
 
-// The pictures the arguments stand for, in order: a file as it is, a folder's PNG,
-// JPEG, WebP and TIFF files (by extension) in natural order, and @FILE the lines of a
+// The pictures and clips the arguments stand for, in order: a file as it is, a folder's
+// PNG, JPEG, WebP and TIFF pictures and MP4, MOV, MKV, WebM and M4V clips (by
+// extension) in natural order, and @FILE the lines of a
 // list, each a picture or a folder, relative ones from the list's folder. Throws
 // UsageError for a missing list, an empty folder or an empty result.
 std::vector<std::string> expandPictures(const std::vector<std::string>& arguments);

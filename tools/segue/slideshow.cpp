@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/segue/audio_track.h"
+#include "tools/segue/clip.h"
 #include "tools/segue/colour.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
@@ -85,8 +86,8 @@ void checkOptions(const SlideshowOptions& options) {
     if (options.bitsPerPixel != 16 && options.bitsPerPixel != 32) {
         throw UsageError("--bpp " + std::to_string(options.bitsPerPixel) + ": must be 16 or 32");
     }
-    if (options.fps < 1 || options.fps > kMaxSlideshowFps) {
-        throw UsageError("--fps " + std::to_string(options.fps) + ": must be from 1 to " + std::to_string(kMaxSlideshowFps));
+    if (options.fps && (*options.fps < 1 || *options.fps > kMaxSlideshowFps)) {
+        throw UsageError("--fps " + std::to_string(*options.fps) + ": must be from 1 to " + std::to_string(kMaxSlideshowFps));
     }
     if (!std::isfinite(options.holdSeconds) || options.holdSeconds < 0 || options.holdSeconds > kMaxHoldSeconds) {
         throw UsageError("--hold " + std::to_string(options.holdSeconds) + ": must be from 0 to " + std::to_string(static_cast<int>(kMaxHoldSeconds)) + " seconds");
@@ -112,26 +113,64 @@ void checkOptions(const SlideshowOptions& options) {
     if (!options.audioPath.empty() && !takesAudio(format)) {
         throw UsageError("--audio: " + options.outPath + " is an animated WebP, which carries no sound");
     }
+    if (options.lossless && format != VideoFormat::Mkv) {
+        throw UsageError("--lossless: only .mkv is written losslessly (FFV1), not " + options.outPath);
+    }
+    if (options.lossless && options.quality) throw UsageError("--quality: a --lossless video has no quality to choose");
     if (options.holdAuto && options.audioPath.empty()) {
         throw UsageError("--hold auto: needs --audio, whose length the holds are made to fill");
     }
 }
 
-// Every picture's kind, header and length, before the first frame is drawn: a picture
-// that is missing, not a picture or cut short is named at once. One that fails only
-// when its pixels are decoded is named when its turn comes.
-void checkPictures(const std::vector<std::string>& pictures) {
-    for (const std::string& path : pictures) checkPicture(path);
+// ---- Planning ---------------------------------------------------------------------
+
+// One item of the slideshow: a still picture, or a clip and what its probe found.
+struct SlideshowItem {
+    std::string path;
+    std::optional<ClipInfo> clip;
+};
+
+// Every item's kind, and a picture's header and length or a clip's streams and length,
+// before the first frame is drawn: an item that is missing, neither picture nor clip,
+// or cut short is named at once. A picture that fails only when its pixels are decoded,
+// or a clip mid-way, is named when its turn comes.
+std::vector<SlideshowItem> checkItems(const std::vector<std::string>& paths) {
+    std::vector<SlideshowItem> items;
+    for (const std::string& path : paths) {
+        if (isStillPicture(path)) {
+            checkPicture(path);
+            items.push_back({path, std::nullopt});
+        } else {
+            items.push_back({path, probeClip(path)});
+        }
+    }
+    return items;
 }
 
-// ---- Drawing ----------------------------------------------------------------------
+size_t clipCount(const std::vector<SlideshowItem>& items) {
+    return static_cast<size_t>(std::count_if(items.begin(), items.end(), [](const SlideshowItem& item) { return item.clip.has_value(); }));
+}
 
-// What the slideshow is made of: the pictures in the order shown, the frames each is
-// held for, and each transition's effect and frame times in milliseconds (0, 1000/fps,
-// ... below its duration).
+// The frame rate asked for, or the first clip's rounded to a whole number, or the
+// default without clips.
+uint32_t framesPerSecond(const SlideshowOptions& options, const std::vector<SlideshowItem>& items) {
+    if (options.fps) return *options.fps;
+    for (const SlideshowItem& item : items) {
+        if (!item.clip) continue;
+        const auto rate = std::lround(item.clip->frameRate);
+        return static_cast<uint32_t>(std::clamp<long>(rate, 1, kMaxSlideshowFps));
+    }
+    return kDefaultSlideshowFps;
+}
+
+// What the slideshow is made of: the items in the order shown, the frame rate, the
+// frames each item is shown on its own between its transitions (a picture's hold, what a
+// clip plays outside them), and each transition's effect and frame times in
+// milliseconds (0, 1000/fps, ... below its duration).
 struct SlideshowPlan {
-    std::vector<std::string> pictures;
-    std::vector<uint32_t> holdFrames;
+    std::vector<SlideshowItem> items;
+    uint32_t fps = kDefaultSlideshowFps;
+    std::vector<uint64_t> soloFrames;
     std::vector<std::string> effects;
     std::vector<std::vector<uint32_t>> transitionTimes;
 
@@ -142,44 +181,90 @@ struct SlideshowPlan {
     }
     uint64_t totalFrames() const {
         uint64_t frames = transitionFrames();
-        for (const uint32_t hold : holdFrames) frames += hold;
+        for (const uint64_t solo : soloFrames) frames += solo;
         return frames;
+    }
+    // The frames of the transitions at the item's two ends.
+    uint64_t endFrames(size_t item) const {
+        return (item > 0 ? transitionTimes[item - 1].size() : 0) +
+               (item < transitionTimes.size() ? transitionTimes[item].size() : 0);
     }
 };
 
-// With --hold auto the holds share out what the transitions leave of the track's
-// length, to the frame: the first pictures take one frame more where it does not divide.
-std::vector<uint32_t> autoHolds(const SlideshowOptions& options, double audioSeconds, size_t pictures,
-                                uint64_t transitionFrames) {
-    const auto trackFrames = static_cast<int64_t>(std::llround(audioSeconds * options.fps));
-    const int64_t left = trackFrames - static_cast<int64_t>(transitionFrames);
+// A clip's length in frames of the slideshow.
+uint64_t clipFrames(const ClipInfo& clip, uint32_t fps) {
+    return static_cast<uint64_t>(std::max<int64_t>(1, std::llround(clip.durationSeconds * fps)));
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
+
+// A clip plays whole: what its transitions leave of it is shown on its own. One
+// shorter than its transitions is refused.
+uint64_t clipSoloFrames(const SlideshowPlan& plan, size_t item) {
+    const uint64_t length = clipFrames(*plan.items[item].clip, plan.fps);
+    const uint64_t ends = plan.endFrames(item);
+    if (length < ends) {
+        throw UsageError(plan.items[item].path + ": the clip lasts " +
+                         secondsText(static_cast<double>(length) / plan.fps) + ", shorter than the transitions at its two ends (" +
+                         secondsText(static_cast<double>(ends) / plan.fps) + ")");
+    }
+    return length - ends;
+}
+
+// With --hold auto the pictures' holds share out what the clips and the transitions
+// leave of the track's length, to the frame: the first pictures take one frame more
+// where it does not divide.
+void shareAutoHolds(SlideshowPlan& plan, double audioSeconds) {
+    const size_t pictures = plan.items.size() - clipCount(plan.items);
+    if (pictures == 0) throw UsageError("--hold auto: no pictures to share the track's length among (clips keep their own)");
+    const auto trackFrames = static_cast<int64_t>(std::llround(audioSeconds * plan.fps));
+    const auto taken = static_cast<int64_t>(plan.totalFrames());
+    const int64_t left = trackFrames - taken;
     if (left < static_cast<int64_t>(pictures)) {
-        char text[160];
-        std::snprintf(text, sizeof text, "--hold auto: the track lasts %.2f s, too short for %zu pictures and %.2f s of transitions",
-                      audioSeconds, pictures, static_cast<double>(transitionFrames) / options.fps);
+        char text[200];
+        std::snprintf(text, sizeof text, "--hold auto: the track lasts %.2f s, too short for %zu pictures and %.2f s of %s",
+                      audioSeconds, pictures, static_cast<double>(taken) / plan.fps,
+                      pictures == plan.items.size() ? "transitions" : "clips and transitions");
         throw UsageError(text);
     }
     const auto count = static_cast<int64_t>(pictures);
-    std::vector<uint32_t> holds(pictures, static_cast<uint32_t>(left / count));
-    for (int64_t i = 0; i < left % count; ++i) ++holds[static_cast<size_t>(i)];
-    return holds;
+    int64_t picture = 0;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        if (plan.items[i].clip) continue;
+        plan.soloFrames[i] = static_cast<uint64_t>(left / count + (picture < left % count ? 1 : 0));
+        ++picture;
+    }
 }
 
-SlideshowPlan planSlideshow(const SlideshowOptions& options, std::vector<std::string> pictures, double audioSeconds) {
+SlideshowPlan planSlideshow(const SlideshowOptions& options, std::vector<std::string> paths, double audioSeconds) {
     SlideshowPlan plan;
     const uint32_t seed = options.seed.value_or(kDefaultSeed);
-    plan.pictures = options.shuffle ? shuffledPictures(std::move(pictures), seed) : std::move(pictures);
-    plan.effects = slideshowEffects(options.effect, plan.pictures.size() - 1, seed);
+    plan.items = checkItems(options.shuffle ? shuffledPictures(std::move(paths), seed) : std::move(paths));
+    plan.fps = framesPerSecond(options, plan.items);
+    plan.effects = slideshowEffects(options.effect, plan.items.size() - 1, seed);
     for (const std::string& effect : plan.effects) {
         const SlideshowTransition transition(effect, options.width, options.height, options.bitsPerPixel,
                                              options.transition);
-        plan.transitionTimes.push_back(animationTimes(transition.durationMs(), options.fps));
+        plan.transitionTimes.push_back(animationTimes(transition.durationMs(), plan.fps));
     }
-    plan.holdFrames = options.holdAuto
-                          ? autoHolds(options, audioSeconds, plan.pictures.size(), plan.transitionFrames())
-                          : std::vector<uint32_t>(plan.pictures.size(),
-                                                  static_cast<uint32_t>(std::lround(options.holdSeconds * options.fps)));
+    const auto hold = static_cast<uint64_t>(std::llround(options.holdSeconds * plan.fps));
+    plan.soloFrames.assign(plan.items.size(), 0);
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        plan.soloFrames[i] = plan.items[i].clip ? clipSoloFrames(plan, i) : options.holdAuto ? 0 : hold;
+    }
+    if (options.holdAuto) shareAutoHolds(plan, audioSeconds);
     return plan;
+}
+
+// ---- Drawing ----------------------------------------------------------------------
+
+FrameFit frameFitOf(const SlideshowOptions& options) {
+    return FrameFit{options.width, options.height, options.bitsPerPixel, options.fit == "contain",
+                    parseColour(options.background)};
 }
 
 MemorySurface loadFrame(const std::string& path, const SlideshowOptions& options) {
@@ -192,6 +277,36 @@ MemorySurface loadFrame(const std::string& path, const SlideshowOptions& options
     return frame;
 }
 
+// One item's frames as they are shown, counted from its first: a still picture, the
+// same frame throughout, or a clip's frames in turn.
+class ItemFrames {
+public:
+    ItemFrames(const SlideshowItem& item, const SlideshowOptions& options) {
+        if (item.clip) {
+            clip_ = std::make_unique<ClipFrames>(item.path, *item.clip, frameFitOf(options));
+        } else {
+            still_ = std::make_unique<MemorySurface>(loadFrame(item.path, options));
+        }
+    }
+
+    bool moving() const { return clip_ != nullptr; }
+
+    // The next frame of the item, at the slideshow's frame rate.
+    const MemorySurface& next(uint32_t fps) {
+        const uint64_t index = shown_++;
+        if (still_ != nullptr) return *still_;
+        return clip_->frameAt(index, fps);
+    }
+
+    // Whether the frame last given differs from the one before it.
+    bool changed() const { return still_ != nullptr ? shown_ == 1 : clip_->changed(); }
+
+private:
+    std::unique_ptr<MemorySurface> still_;
+    std::unique_ptr<ClipFrames> clip_;
+    uint64_t shown_ = 0;
+};
+
 std::string clockText(double seconds) {
     const auto whole = static_cast<long>(seconds + 0.5);
     char text[32];
@@ -199,13 +314,13 @@ std::string clockText(double seconds) {
     return text;
 }
 
-// Pictures and frames done of all, elapsed and remaining time, at most ten times a second.
+// Items and frames done of all, elapsed and remaining time, at most ten times a second.
 class SlideshowProgress {
 public:
-    SlideshowProgress(bool quiet, size_t pictures, uint64_t frames)
-        : line_(!quiet), pictures_(pictures), frames_(frames), start_(std::chrono::steady_clock::now()) {}
+    SlideshowProgress(bool quiet, const char* itemName, size_t items, uint64_t frames)
+        : line_(!quiet), itemName_(itemName), items_(items), frames_(frames), start_(std::chrono::steady_clock::now()) {}
 
-    void framesDone(size_t picture, uint64_t framesDone) {
+    void framesDone(size_t item, uint64_t framesDone) {
         if (!line_.live()) return;
         const auto now = std::chrono::steady_clock::now();
         if (framesDone < frames_ && now - lastShown_ < std::chrono::milliseconds(100)) return;
@@ -213,80 +328,103 @@ public:
         const double elapsed = std::chrono::duration<double>(now - start_).count();
         const double remaining = framesDone == 0 ? 0 : elapsed * static_cast<double>(frames_ - framesDone) /
                                                            static_cast<double>(framesDone);
-        line_.update("segue slideshow: picture " + std::to_string(picture) + "/" + std::to_string(pictures_) +
+        line_.update("segue slideshow: " + itemName_ + " " + std::to_string(item) + "/" + std::to_string(items_) +
                      ", frame " + std::to_string(framesDone) + "/" + std::to_string(frames_) + ", " +
                      clockText(elapsed) + " elapsed, " + clockText(remaining) + " left");
     }
 
 private:
     ProgressLine line_;
-    size_t pictures_;
+    std::string itemName_;
+    size_t items_;
     uint64_t frames_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastShown_;
 };
 
-// The plan on one line: the file, the pictures, the length, the frames and, when drawn
-// from a seed, the effects chosen.
+// The plan on one line: the file, the pictures and clips, the length, the frames, when
+// drawn from a seed the effects chosen, and what becomes of the clips' sound.
 std::string planLine(const SlideshowOptions& options, const SlideshowPlan& plan) {
     const uint64_t frames = plan.totalFrames();
-    char length[64];
-    std::snprintf(length, sizeof length, "%.2f s", static_cast<double>(frames) / options.fps);
-    std::string line = options.outPath + ": " + std::to_string(plan.pictures.size()) + " pictures, " + length + ", " +
-                       std::to_string(frames) + " frames at " + std::to_string(options.fps) + " fps";
+    const size_t clips = clipCount(plan.items);
+    const size_t pictures = plan.items.size() - clips;
+    std::string line = options.outPath + ": ";
+    if (clips == 0) {
+        line += std::to_string(pictures) + " pictures, ";
+    } else {
+        if (pictures > 0) line += std::to_string(pictures) + (pictures == 1 ? " picture, " : " pictures, ");
+        line += std::to_string(clips) + (clips == 1 ? " clip, " : " clips, ");
+    }
+    line += secondsText(static_cast<double>(frames) / plan.fps) + ", " + std::to_string(frames) + " frames at " +
+            std::to_string(plan.fps) + " fps";
     if (options.effect == "random" && !plan.effects.empty()) {
         line += "; effects";
         for (size_t i = 0; i < plan.effects.size(); ++i) line += (i == 0 ? " " : ", ") + plan.effects[i];
     }
+    if (clips > 0) line += options.audioPath.empty() ? "; the clips' own sound is left out" : "; the clips' own sound is left out for --audio";
     return line;
 }
 
-// The fade at the end: the last second, or the last hold when that is shorter (the
-// last second when there is no hold at all).
-double fadeSeconds(const SlideshowOptions& options, const SlideshowPlan& plan) {
-    const double lastHold = static_cast<double>(plan.holdFrames.back()) / options.fps;
-    return lastHold > 0 ? std::min(1.0, lastHold) : 1.0;
+// The fade at the end: the last second, or the last item's frames on its own when that
+// is shorter (the last second when there are none).
+double fadeSeconds(const SlideshowPlan& plan) {
+    const double last = static_cast<double>(plan.soloFrames.back()) / plan.fps;
+    return last > 0 ? std::min(1.0, last) : 1.0;
 }
 
 void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, const std::string& path) {
     VideoSettings settings;
     settings.format = videoFormatFor(options.outPath);
+    settings.lossless = options.lossless;
     settings.width = options.width;
     settings.height = options.height;
     settings.bitsPerPixel = options.bitsPerPixel;
-    settings.fps = options.fps;
+    settings.fps = plan.fps;
     settings.quality = options.quality;
     settings.preset = encoderPresetNamed(options.preset);
     settings.audioPath = options.audioPath;
     settings.frames = plan.totalFrames();
-    settings.fadeSeconds = fadeSeconds(options, plan);
+    settings.fadeSeconds = fadeSeconds(plan);
     VideoWriter writer(path, settings);
-    SlideshowProgress progress(options.quiet, plan.pictures.size(), plan.totalFrames());
+    const bool anyClip = clipCount(plan.items) > 0;
+    SlideshowProgress progress(options.quiet, anyClip ? "item" : "picture", plan.items.size(), plan.totalFrames());
     uint64_t framesDone = 0;
+    auto show = [&](const MemorySurface& frame, bool changed, size_t index) {
+        changed ? writer.addFrame(frame) : writer.repeatFrame();
+        progress.framesDone(index + 1, ++framesDone);
+    };
 
-    // At most two pictures are in memory at once: the one shown and the one coming.
-    auto hold = [&](const MemorySurface& picture, size_t index) {
-        for (uint32_t frame = 0; frame < plan.holdFrames[index]; ++frame) {
+    // At most two items are open at once: the one shown and the one coming.
+    auto solo = [&](ItemFrames& item, size_t index) {
+        for (uint64_t frame = 0; frame < plan.soloFrames[index]; ++frame) {
             InterruptGuard::throwIfCaught();
-            frame == 0 ? writer.addFrame(picture) : writer.repeatFrame();
-            progress.framesDone(index + 1, ++framesDone);
+            const MemorySurface& shownFrame = item.next(plan.fps);
+            show(shownFrame, item.changed() || frame == 0, index);
         }
     };
-    MemorySurface shown = loadFrame(plan.pictures[0], options);
-    hold(shown, 0);
-    for (size_t i = 0; i + 1 < plan.pictures.size(); ++i) {
+    auto shown = std::make_unique<ItemFrames>(plan.items[0], options);
+    solo(*shown, 0);
+    for (size_t i = 0; i + 1 < plan.items.size(); ++i) {
         InterruptGuard::throwIfCaught();
-        MemorySurface coming = loadFrame(plan.pictures[i + 1], options);
+        auto coming = std::make_unique<ItemFrames>(plan.items[i + 1], options);
         SlideshowTransition transition(plan.effects[i], options.width, options.height, options.bitsPerPixel,
                                        options.transition);
-        transition.start(shown, coming);
+        const bool moving = shown->moving() || coming->moving();
+        if (!moving) {
+            // Between two still pictures, each frame is drawn over the one before.
+            transition.start(shown->next(plan.fps), coming->next(plan.fps));
+        }
         for (const uint32_t elapsedMs : plan.transitionTimes[i]) {
             InterruptGuard::throwIfCaught();
-            writer.addFrame(transition.drawFrame(elapsedMs));
-            progress.framesDone(i + 1, ++framesDone);
+            if (moving) {
+                const MemorySurface& from = shown->next(plan.fps);
+                show(transition.drawAlone(elapsedMs, from, coming->next(plan.fps)), true, i);
+            } else {
+                show(transition.drawFrame(elapsedMs), true, i);
+            }
         }
         shown = std::move(coming);
-        hold(shown, i + 1);
+        solo(*shown, i + 1);
     }
     InterruptGuard::throwIfCaught();
     writer.finish();
@@ -330,7 +468,6 @@ void runSlideshow(const SlideshowOptions& options) {
     }
     const SlideshowPlan plan = planSlideshow(options, std::move(pictures), audioSeconds);
     if (plan.totalFrames() == 0) throw UsageError("--hold 0 with one picture: the slideshow would have no frames");
-    checkPictures(plan.pictures);
     if (options.dryRun || !options.quiet) {
         std::printf("%s\n", planLine(options, plan).c_str());
         std::fflush(stdout);

@@ -53,6 +53,8 @@ struct VideoSettings {
     // 0 (smallest) to 100 (best); empty: kDefaultQuality, and a lossless .webp.
     std::optional<int> quality;
     EncoderPreset preset = EncoderPreset::Medium;
+    // Mkv only: FFV1 in bgr0, which keeps every byte drawn, with FLAC sound.
+    bool lossless = false;
     // A soundtrack, cut to `frames` frames and faded out over the last `fadeSeconds`
     // (empty path: none).
     std::string audioPath;
@@ -61,10 +63,11 @@ struct VideoSettings {
 };
 
 // Converts frames of segue's surfaces (RGB565, or 32-bit with byte 0 blue, 1 green,
-// 2 red) to yuv420p, limited range, BT.709, as the video encoders take them.
+// 2 red) to yuv420p, limited range, BT.709, as the video encoders take them; or, for a
+// lossless encoder, to bgr0 (a copy of 32-bit frames).
 class FrameConverter {
 public:
-    FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
+    FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPerPixel, bool toBgr0 = false);
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
@@ -77,6 +80,7 @@ private:
     uint32_t width_;
     uint32_t height_;
     int source_;  // the surfaces' AVPixelFormat
+    int target_;  // the encoder's
 };
 
 // Writes a video file frame by frame: each frame is converted and encoded as it comes,

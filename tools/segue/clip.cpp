@@ -1,0 +1,364 @@
+#include "tools/segue/clip.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
+#include <libavutil/display.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "tools/segue/errors.h"
+#include "tools/segue/resample.h"
+#include "tools/segue/surface_io.h"
+
+namespace segue {
+
+namespace {
+
+// A clip's frames that come more than this long before its length are a file cut short;
+// a variable-rate clip may hold one frame long, but not this long.
+constexpr double kMostMissingSeconds = 1.0;
+// Decoding threads of each clip; at most two clips are open at once.
+constexpr int kDecoderThreads = 8;
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
+
+// The container and the decoder of a clip's best video stream, opened and checked.
+struct OpenClip {
+    explicit OpenClip(const std::string& path) : path(path) {
+        av_log_set_level(AV_LOG_QUIET);
+        if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
+            throw UsageError(path + ": not a PNG, JPEG, WebP or TIFF picture, nor a video clip FFmpeg reads");
+        }
+        try {
+            open();
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+    ~OpenClip() { close(); }
+    OpenClip(const OpenClip&) = delete;
+    OpenClip& operator=(const OpenClip&) = delete;
+
+    void open() {
+        // FFmpeg reads pictures too, one by one or as animations: those are not clips.
+        const std::string demuxer = format->iformat->name;
+        if (demuxer == "image2" || demuxer == "gif" ||
+            (demuxer.size() > 5 && demuxer.compare(demuxer.size() - 5, 5, "_pipe") == 0)) {
+            throw UsageError(path + ": not a PNG, JPEG, WebP or TIFF picture, nor a video clip (FFmpeg reads it as " +
+                             demuxer + " pictures)");
+        }
+        if (avformat_find_stream_info(format, nullptr) < 0) {
+            throw UsageError(path + ": a broken video clip (its streams cannot be read)");
+        }
+        const AVCodec* codec = nullptr;
+        streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (streamIndex == AVERROR_STREAM_NOT_FOUND) throw UsageError(path + ": a file with no video in it");
+        stream = format->streams[streamIndex];
+        if (streamIndex < 0 || codec == nullptr) {
+            throw UsageError(path + ": its video (" + avcodec_get_name(stream->codecpar->codec_id) +
+                             ") has no decoder in this FFmpeg");
+        }
+        if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0) {
+            throw UsageError(path + ": its video has no size");
+        }
+        if (uint64_t(stream->codecpar->width) * uint64_t(stream->codecpar->height) > kMaxPicturePixels) {
+            throw UsageError(path + ": its frames are too large (" + std::to_string(stream->codecpar->width) + "x" +
+                             std::to_string(stream->codecpar->height) + ")");
+        }
+        decoder = avcodec_alloc_context3(codec);
+        if (decoder == nullptr) throw std::bad_alloc();
+        if (avcodec_parameters_to_context(decoder, stream->codecpar) < 0) throw std::bad_alloc();
+        decoder->thread_count = kDecoderThreads;
+        if (avcodec_open2(decoder, codec, nullptr) < 0) {
+            throw UsageError(path + ": its video (" + codec->name + ") cannot be decoded");
+        }
+    }
+
+    void close() {
+        avcodec_free_context(&decoder);
+        avformat_close_input(&format);
+    }
+
+    // Degrees clockwise the frames are turned to be shown, from the display matrix that
+    // phones write, to the nearest quarter turn.
+    int rotation() const {
+        const auto* matrix = reinterpret_cast<const int32_t*>(
+            av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+        if (matrix == nullptr) return 0;
+        const double anticlockwise = av_display_rotation_get(matrix);
+        if (std::isnan(anticlockwise)) return 0;
+        const long quarters = std::lround(-anticlockwise / 90.0);
+        return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
+    }
+
+    // The stream's length from the container, or from its packets when it does not say.
+    double durationSeconds() {
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+            return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+        }
+        if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+            return static_cast<double>(format->duration) / AV_TIME_BASE;
+        }
+        AVPacket* packet = av_packet_alloc();
+        if (packet == nullptr) throw std::bad_alloc();
+        int64_t first = INT64_MAX;
+        int64_t end = INT64_MIN;
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == streamIndex && packet->pts != AV_NOPTS_VALUE) {
+                first = std::min(first, packet->pts);
+                end = std::max(end, packet->pts + std::max<int64_t>(packet->duration, 0));
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        return end > first ? static_cast<double>(end - first) * av_q2d(stream->time_base) : 0;
+    }
+
+    std::string path;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* decoder = nullptr;
+    AVStream* stream = nullptr;
+    int streamIndex = -1;
+};
+
+// The width a frame is shown at, its pixels' shape applied: wider for wide pixels.
+uint32_t shownWidth(uint32_t width, AVRational pixelShape) {
+    if (pixelShape.num <= 0 || pixelShape.den <= 0) return width;
+    return static_cast<uint32_t>(std::max<int64_t>(1, av_rescale(width, pixelShape.num, pixelShape.den)));
+}
+
+bool swapsSides(int rotation) { return rotation == 90 || rotation == 270; }
+
+// The Exif orientation that turns the stored frame by the rotation.
+int orientationOf(int rotation) {
+    switch (rotation) {
+        case 90: return 6;
+        case 180: return 3;
+        case 270: return 8;
+        default: return 1;
+    }
+}
+
+// libswscale's matrix for the frame's colours; unsaid, HD sizes are BT.709 and smaller
+// ones BT.601, as players assume.
+int swsMatrixOf(const AVFrame& frame) {
+    switch (frame.colorspace) {
+        case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
+        case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+        case AVCOL_SPC_FCC: return SWS_CS_FCC;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+        default: return frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+bool fullRange(const AVFrame& frame) {
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    return frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
+           format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+}
+
+void freeNothing(void*, uint8_t*) {}
+
+}  // namespace
+
+ClipInfo probeClip(const std::string& path) {
+    OpenClip clip(path);
+    ClipInfo info;
+    info.rotation = clip.rotation();
+    const AVCodecParameters& codec = *clip.stream->codecpar;
+    const uint32_t width = shownWidth(static_cast<uint32_t>(codec.width),
+                                      av_guess_sample_aspect_ratio(clip.format, clip.stream, nullptr));
+    const auto height = static_cast<uint32_t>(codec.height);
+    info.width = swapsSides(info.rotation) ? height : width;
+    info.height = swapsSides(info.rotation) ? width : height;
+    AVRational rate = clip.stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = clip.stream->r_frame_rate;
+    info.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+    info.durationSeconds = clip.durationSeconds();
+    if (!(info.durationSeconds > 0)) throw UsageError(path + ": a video clip of no length");
+    return info;
+}
+
+// The open clip, the frame shown and the next one decoded, and the conversion of the
+// frames into the slideshow's.
+struct ClipFrames::Decoder {
+    Decoder(const std::string& path, const ClipInfo& info, const FrameFit& fit)
+        : clip(path), fit(fit), rotation(info.rotation), lengthSeconds(info.durationSeconds) {
+        packet = av_packet_alloc();
+        shown = av_frame_alloc();
+        next = av_frame_alloc();
+        if (packet == nullptr || shown == nullptr || next == nullptr) {
+            release();
+            throw std::bad_alloc();
+        }
+    }
+    ~Decoder() { release(); }
+
+    void release() {
+        sws_freeContext(scaler);
+        av_frame_free(&next);
+        av_frame_free(&shown);
+        av_packet_free(&packet);
+    }
+
+    [[noreturn]] void fail(const std::string& why) const {
+        throw UsageError(clip.path + ": " + why + " at " + secondsText(lastSeconds) + " of " +
+                         secondsText(lengthSeconds));
+    }
+
+    // Decodes the clip's next frame into `next`; false at its end.
+    bool decodeNext() {
+        for (;;) {
+            const int received = avcodec_receive_frame(clip.decoder, next);
+            if (received == 0) return true;
+            if (received == AVERROR_EOF) return false;
+            if (received != AVERROR(EAGAIN)) fail("a frame cannot be decoded");
+            const int read = av_read_frame(clip.format, packet);
+            if (read == AVERROR_EOF) {
+                avcodec_send_packet(clip.decoder, nullptr);
+                continue;
+            }
+            if (read < 0) fail("the file cannot be read further");
+            if (packet->stream_index == clip.streamIndex) {
+                const int sent = avcodec_send_packet(clip.decoder, packet);
+                av_packet_unref(packet);
+                if (sent < 0 && sent != AVERROR(EAGAIN)) fail("a frame cannot be decoded");
+            } else {
+                av_packet_unref(packet);
+            }
+        }
+    }
+
+    // The frame's presentation time in the stream's time base, counted from the first
+    // frame's; a frame without one follows the one before.
+    int64_t timeOf(const AVFrame& frame) {
+        const int64_t pts = frame.best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE) return lastPts;
+        if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
+        return pts - firstPts;
+    }
+
+    // Moves the frames on until `shown` is the last at or before output frame `index`;
+    // true when it is another frame than before.
+    bool advance(uint64_t index, uint32_t fps) {
+        bool moved = false;
+        if (!started) {
+            started = true;
+            if (!decodeNext()) fail("no frame can be decoded");
+            hasNext = true;
+        }
+        const AVRational timeBase = clip.stream->time_base;
+        while (hasNext) {
+            const int64_t at = timeOf(*next);
+            // Frames that come before the one shown (a damaged time) wait for their turn.
+            if (moved || shownAny) {
+                if (av_compare_ts(at, timeBase, static_cast<int64_t>(index), AVRational{1, static_cast<int>(fps)}) > 0) break;
+            }
+            av_frame_unref(shown);
+            av_frame_move_ref(shown, next);
+            lastPts = std::max(lastPts, at);
+            lastSeconds = static_cast<double>(lastPts) * av_q2d(timeBase);
+            shownAny = true;
+            moved = true;
+            hasNext = decodeNext();
+        }
+        const double wanted = static_cast<double>(index) / fps;
+        if (!hasNext && wanted > lastSeconds + kMostMissingSeconds) fail("the frames end early (the file is cut short?)");
+        return moved;
+    }
+
+    // The shown frame converted by libswscale to `format` at width x height into `data`.
+    void convert(AVPixelFormat format, uint32_t width, uint32_t height, uint8_t* data, int pitch, size_t bytes) {
+        scaler = sws_getCachedContext(scaler, shown->width, shown->height, static_cast<AVPixelFormat>(shown->format),
+                                      static_cast<int>(width), static_cast<int>(height), format, SWS_BILINEAR, nullptr,
+                                      nullptr, nullptr);
+        if (scaler == nullptr) fail("its frames cannot be converted");
+        const int* matrix = sws_getCoefficients(swsMatrixOf(*shown));
+        // HDR (PQ or HLG) is taken as it is stored, without tone mapping.
+        sws_setColorspaceDetails(scaler, matrix, fullRange(*shown) ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                 1 << 16, 1 << 16);
+        AVFrame* out = av_frame_alloc();
+        if (out == nullptr) throw std::bad_alloc();
+        // The destination's memory as a frame's buffer, so that libswscale may share it
+        // out among threads.
+        out->buf[0] = av_buffer_create(data, bytes, freeNothing, nullptr, 0);
+        out->data[0] = data;
+        out->linesize[0] = pitch;
+        out->format = format;
+        out->width = static_cast<int>(width);
+        out->height = static_cast<int>(height);
+        const int converted = out->buf[0] != nullptr ? sws_scale_frame(scaler, out, shown) : AVERROR(ENOMEM);
+        av_frame_free(&out);
+        if (converted < 0) fail("a frame cannot be converted");
+    }
+
+    // The shown frame fitted into the surface as a picture is: turned upright, scaled to
+    // cover or fit the frame, and laid out on its pixels. A 32-bit frame of the
+    // surface's size that needs no turning goes straight into the surface.
+    void fitInto(MemorySurface& surface) {
+        const uint32_t width = shownWidth(static_cast<uint32_t>(shown->width), shown->sample_aspect_ratio);
+        const auto height = static_cast<uint32_t>(shown->height);
+        if (surface.bitsPerPixel() == 32 && rotation == 0 && width == surface.width() && height == surface.height()) {
+            convert(AV_PIX_FMT_BGR0, width, height, surface.pixels(), static_cast<int>(surface.pitch()),
+                    surface.memory().size());
+            // Byte 3 of a surface's pixel is always 0xFF, as pictures are laid out.
+            for (uint32_t y = 0; y < surface.height(); ++y) {
+                uint8_t* row = surface.row(y);
+                for (uint32_t x = 0; x < surface.width(); ++x) row[x * 4 + 3] = 0xFF;
+            }
+            return;
+        }
+        Picture picture{width, height, std::vector<uint8_t>(size_t{width} * height * 3)};
+        convert(AV_PIX_FMT_RGB24, width, height, picture.rgb.data(), static_cast<int>(width * 3), picture.rgb.size());
+        picture = uprightPicture(std::move(picture), orientationOf(rotation));
+        pictureIntoSurface(fit.contain ? containPicture(picture, fit.width, fit.height, fit.background)
+                                       : coverPicture(picture, fit.width, fit.height),
+                           surface);
+    }
+
+    OpenClip clip;
+    FrameFit fit;
+    int rotation = 0;
+    double lengthSeconds = 0;
+    AVPacket* packet = nullptr;
+    AVFrame* shown = nullptr;
+    AVFrame* next = nullptr;
+    bool started = false;
+    bool hasNext = false;
+    bool shownAny = false;
+    int64_t firstPts = AV_NOPTS_VALUE;
+    int64_t lastPts = 0;
+    double lastSeconds = 0;
+    SwsContext* scaler = nullptr;
+};
+
+ClipFrames::ClipFrames(const std::string& path, const ClipInfo& info, const FrameFit& fit)
+    : decoder_(std::make_unique<Decoder>(path, info, fit)), shown_(fit.width, fit.height, fit.bitsPerPixel) {}
+
+ClipFrames::~ClipFrames() = default;
+
+const MemorySurface& ClipFrames::frameAt(uint64_t index, uint32_t fps) {
+    changed_ = decoder_->advance(index, fps);
+    if (changed_) decoder_->fitInto(shown_);
+    return shown_;
+}
+
+}  // namespace segue

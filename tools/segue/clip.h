@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/memory_surface.h"
+#include "tools/segue/picture.h"
+
+namespace segue {
+
+// A video clip as a slideshow sees it, found before the first frame is drawn.
+struct ClipInfo {
+    double durationSeconds = 0;  // from its first frame's start to its last frame's end
+    double frameRate = 0;        // frames a second as the stream says, 0 when it does not
+    uint32_t width = 0;          // as shown: turned by its rotation, stretched by its pixels' shape
+    uint32_t height = 0;
+    int rotation = 0;  // degrees clockwise that its frames are turned to be shown: 0, 90, 180 or 270
+};
+
+// Opens the clip and checks that it has a video stream that this FFmpeg decodes, a size
+// and a length, measured from its packets where the container does not give it. Throws
+// UsageError naming the file and the problem.
+ClipInfo probeClip(const std::string& path);
+
+// How a clip's frames are fitted into the slideshow's frames, as pictures are.
+struct FrameFit {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bitsPerPixel = 32;
+    bool contain = false;  // the whole frame on the background; else cover, cropped
+    Colour background;
+};
+
+// A clip's frames in the order they are shown, each fitted into a surface of the
+// slideshow's frames: only the frame shown and the one decoded after it are held.
+class ClipFrames {
+public:
+    // Opens the clip that probeClip found to be `info`; throws UsageError as it does.
+    ClipFrames(const std::string& path, const ClipInfo& info, const FrameFit& fit);
+    ~ClipFrames();
+    ClipFrames(const ClipFrames&) = delete;
+    ClipFrames& operator=(const ClipFrames&) = delete;
+
+    // The frame shown at output frame `index` of `fps` from the clip's start: the last
+    // frame whose presentation time is at or before index / fps, the first before any.
+    // Indexes must not decrease. Throws UsageError naming the clip when it cannot be
+    // decoded or ends well before its length.
+    const MemorySurface& frameAt(uint64_t index, uint32_t fps);
+    // Whether the last frameAt showed another of the clip's frames than the call before.
+    bool changed() const { return changed_; }
+
+private:
+    struct Decoder;
+    std::unique_ptr<Decoder> decoder_;
+    MemorySurface shown_;
+    bool changed_ = false;
+};
+
+}  // namespace segue
