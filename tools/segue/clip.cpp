@@ -3,7 +3,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/buffer.h>
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -175,7 +174,28 @@ bool fullRange(const AVFrame& frame) {
            format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
 }
 
-void freeNothing(void*, uint8_t*) {}
+// A converter of frames like `frame` to `format` at width x height, on bands of rows
+// side by side, one a core. HDR (PQ or HLG) is taken as it is stored, through its own
+// matrix, without tone mapping.
+SwsContext* makeScaler(const AVFrame& frame, AVPixelFormat format, uint32_t width, uint32_t height) {
+    SwsContext* scaler = sws_alloc_context();
+    if (scaler == nullptr) return nullptr;
+    av_opt_set_int(scaler, "srcw", frame.width, 0);
+    av_opt_set_int(scaler, "srch", frame.height, 0);
+    av_opt_set_int(scaler, "src_format", frame.format, 0);
+    av_opt_set_int(scaler, "dstw", width, 0);
+    av_opt_set_int(scaler, "dsth", height, 0);
+    av_opt_set_int(scaler, "dst_format", format, 0);
+    av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(scaler, "threads", 0, 0);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    sws_setColorspaceDetails(scaler, sws_getCoefficients(swsMatrixOf(frame)), fullRange(frame) ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    return scaler;
+}
 
 }  // namespace
 
@@ -214,13 +234,14 @@ struct ClipFrames::Decoder {
 
     void release() {
         sws_freeContext(scaler);
+        av_frame_free(&converted);
         av_frame_free(&next);
         av_frame_free(&shown);
         av_packet_free(&packet);
     }
 
     [[noreturn]] void fail(const std::string& why) const {
-        throw UsageError(clip.path + ": " + why + " at " + secondsText(lastSeconds) + " of " +
+        throw UsageError(clip.path + ": " + why + ", after " + secondsText(lastSeconds) + " of its " +
                          secondsText(lengthSeconds));
     }
 
@@ -281,53 +302,58 @@ struct ClipFrames::Decoder {
             hasNext = decodeNext();
         }
         const double wanted = static_cast<double>(index) / fps;
-        if (!hasNext && wanted > lastSeconds + kMostMissingSeconds) fail("the frames end early (the file is cut short?)");
+        if (!hasNext && wanted > lastSeconds + kMostMissingSeconds) fail("its frames end early (the file is cut short)");
         return moved;
     }
 
-    // The shown frame converted by libswscale to `format` at width x height into `data`.
-    void convert(AVPixelFormat format, uint32_t width, uint32_t height, uint8_t* data, int pitch, size_t bytes) {
-        scaler = sws_getCachedContext(scaler, shown->width, shown->height, static_cast<AVPixelFormat>(shown->format),
-                                      static_cast<int>(width), static_cast<int>(height), format, SWS_BILINEAR, nullptr,
-                                      nullptr, nullptr);
-        if (scaler == nullptr) fail("its frames cannot be converted");
-        const int* matrix = sws_getCoefficients(swsMatrixOf(*shown));
-        // HDR (PQ or HLG) is taken as it is stored, without tone mapping.
-        sws_setColorspaceDetails(scaler, matrix, fullRange(*shown) ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                                 1 << 16, 1 << 16);
-        AVFrame* out = av_frame_alloc();
-        if (out == nullptr) throw std::bad_alloc();
-        // The destination's memory as a frame's buffer, so that libswscale may share it
-        // out among threads.
-        out->buf[0] = av_buffer_create(data, bytes, freeNothing, nullptr, 0);
-        out->data[0] = data;
-        out->linesize[0] = pitch;
-        out->format = format;
-        out->width = static_cast<int>(width);
-        out->height = static_cast<int>(height);
-        const int converted = out->buf[0] != nullptr ? sws_scale_frame(scaler, out, shown) : AVERROR(ENOMEM);
-        av_frame_free(&out);
-        if (converted < 0) fail("a frame cannot be converted");
+    // The shown frame converted by libswscale to `format` at width x height, in a frame
+    // of its own whose rows libswscale may overrun as its vector code does; each row is
+    // then handed to `row(y, pixels)`.
+    template <typename Row>
+    void convert(AVPixelFormat format, uint32_t width, uint32_t height, Row row) {
+        const int key[] = {shown->width, shown->height, shown->format, static_cast<int>(width), static_cast<int>(height),
+                           format, shown->colorspace, shown->color_range};
+        if (scaler == nullptr || !std::equal(std::begin(key), std::end(key), scalerKey)) {
+            sws_freeContext(scaler);
+            scaler = makeScaler(*shown, format, width, height);
+            if (scaler == nullptr) fail("its frames cannot be converted");
+            std::copy(std::begin(key), std::end(key), scalerKey);
+        }
+        if (converted == nullptr || converted->format != format || converted->width != static_cast<int>(width) ||
+            converted->height != static_cast<int>(height)) {
+            av_frame_free(&converted);
+            converted = av_frame_alloc();
+            if (converted == nullptr) throw std::bad_alloc();
+            converted->format = format;
+            converted->width = static_cast<int>(width);
+            converted->height = static_cast<int>(height);
+            if (av_frame_get_buffer(converted, 0) < 0) throw std::bad_alloc();
+        }
+        if (sws_scale_frame(scaler, converted, shown) < 0) fail("a frame cannot be converted");
+        for (uint32_t y = 0; y < height; ++y) row(y, converted->data[0] + static_cast<ptrdiff_t>(y) * converted->linesize[0]);
     }
 
     // The shown frame fitted into the surface as a picture is: turned upright, scaled to
     // cover or fit the frame, and laid out on its pixels. A 32-bit frame of the
     // surface's size that needs no turning goes straight into the surface.
     void fitInto(MemorySurface& surface) {
-        const uint32_t width = shownWidth(static_cast<uint32_t>(shown->width), shown->sample_aspect_ratio);
+        const uint32_t width = shownWidth(static_cast<uint32_t>(shown->width),
+                                          av_guess_sample_aspect_ratio(clip.format, clip.stream, shown));
         const auto height = static_cast<uint32_t>(shown->height);
-        if (surface.bitsPerPixel() == 32 && rotation == 0 && width == surface.width() && height == surface.height()) {
-            convert(AV_PIX_FMT_BGR0, width, height, surface.pixels(), static_cast<int>(surface.pitch()),
-                    surface.memory().size());
-            // Byte 3 of a surface's pixel is always 0xFF, as pictures are laid out.
-            for (uint32_t y = 0; y < surface.height(); ++y) {
+        if (surface.bitsPerPixel() == 32 && rotation == 0 && width == surface.width() && height == surface.height() &&
+            static_cast<uint32_t>(shown->width) == width) {
+            convert(AV_PIX_FMT_BGR0, width, height, [&surface, width](uint32_t y, const uint8_t* pixels) {
                 uint8_t* row = surface.row(y);
-                for (uint32_t x = 0; x < surface.width(); ++x) row[x * 4 + 3] = 0xFF;
-            }
+                std::memcpy(row, pixels, size_t{width} * 4);
+                // Byte 3 of a surface's pixel is always 0xFF, as pictures are laid out.
+                for (uint32_t x = 0; x < width; ++x) row[x * 4 + 3] = 0xFF;
+            });
             return;
         }
         Picture picture{width, height, std::vector<uint8_t>(size_t{width} * height * 3)};
-        convert(AV_PIX_FMT_RGB24, width, height, picture.rgb.data(), static_cast<int>(width * 3), picture.rgb.size());
+        convert(AV_PIX_FMT_RGB24, width, height, [&picture, width](uint32_t y, const uint8_t* pixels) {
+            std::memcpy(picture.rgb.data() + size_t{y} * width * 3, pixels, size_t{width} * 3);
+        });
         picture = uprightPicture(std::move(picture), orientationOf(rotation));
         pictureIntoSurface(fit.contain ? containPicture(picture, fit.width, fit.height, fit.background)
                                        : coverPicture(picture, fit.width, fit.height),
@@ -348,6 +374,8 @@ struct ClipFrames::Decoder {
     int64_t lastPts = 0;
     double lastSeconds = 0;
     SwsContext* scaler = nullptr;
+    int scalerKey[8] = {};  // what the scaler was made for
+    AVFrame* converted = nullptr;
 };
 
 ClipFrames::ClipFrames(const std::string& path, const ClipInfo& info, const FrameFit& fit)
