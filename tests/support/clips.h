@@ -12,6 +12,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -52,8 +55,8 @@ inline int swsMatrix(AVColorSpace matrix) {
     }
 }
 
-// Writes the clip to `path`, the container chosen by its extension.
-inline void writeClip(const std::string& path, const ClipRecipe& recipe) {
+// Writes the clip to `path` in this process, the container chosen by its extension.
+inline void writeClipHere(const std::string& path, const ClipRecipe& recipe) {
     av_log_set_level(AV_LOG_QUIET);
     const bool variable = !recipe.timesMs.empty();
     const AVRational timeBase = variable ? AVRational{1, 1000} : AVRational{1, recipe.fps};
@@ -150,6 +153,25 @@ inline void writeClip(const std::string& path, const ClipRecipe& recipe) {
     avcodec_free_context(&encoder);
     avio_closep(&format->pb);
     avformat_free_context(format);
+}
+
+// Writes the clip to `path`, the container chosen by its extension. libx265 leaves
+// blocks of its own behind when it is closed, which the leak checker of the sanitizer
+// build would blame on the test: its clips are written by a child that ends without it.
+inline void writeClip(const std::string& path, const ClipRecipe& recipe) {
+    if (std::string(recipe.encoder) != "libx265") return writeClipHere(path, recipe);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            writeClipHere(path, recipe);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("writing a test clip with libx265");
 }
 
 }  // namespace segue
