@@ -367,6 +367,22 @@ TEST_F(SegueJoin, TransitionFramesAreTheLibrarysFramesOnTheirOwnOfTheClipsFrames
     for (size_t k = 0; k < shown.size(); ++k) EXPECT_TRUE(shown[k].rgb == expected[k].rgb) << "frame " << k;
 }
 
+// A BT.709 yuv420p clip of the output's size, away from the transitions, goes to the
+// encoder as it was decoded: at --quality 100 (x264 at CRF 0, lossless in yuv420p) the
+// frames read back are the clip's own, where a trip through RGB would change them.
+TEST_F(SegueJoin, AClipOfTheOutputsSizeGoesToTheEncoderAsDecoded) {
+    ClipRecipe recipe = withColours(recipeOf(64, 48, 10, 10, "libx264", AV_PIX_FMT_YUV420P), AVCOL_SPC_BT709,
+                                    AVCOL_TRC_BT709, AVCOL_RANGE_MPEG);
+    const std::string a = clip("a.mp4", recipe);
+    const std::string out = path("out/kept.mp4");
+    const Outcome outcome = run("join " + a + " --size 64x48 --quality 100 --quiet --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const std::vector<Picture> shown = readVideo(out, -1, true).allFrames;
+    const std::vector<Picture> decoded = readVideo(a, -1, true).allFrames;
+    ASSERT_EQ(shown.size(), decoded.size());
+    for (size_t k = 0; k < shown.size(); ++k) EXPECT_TRUE(shown[k].rgb == decoded[k].rgb) << "frame " << k;
+}
+
 // ---- Plans and lists ---------------------------------------------------------------
 
 // A folder gives its clips beside its pictures, by extension; the plan names both, the

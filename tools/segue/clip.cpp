@@ -342,11 +342,15 @@ struct ClipFrames::Decoder {
         const auto height = static_cast<uint32_t>(shown->height);
         if (surface.bitsPerPixel() == 32 && rotation == 0 && width == surface.width() && height == surface.height() &&
             static_cast<uint32_t>(shown->width) == width) {
-            convert(AV_PIX_FMT_BGR0, width, height, [&surface, width](uint32_t y, const uint8_t* pixels) {
+            // Byte 3 of a surface's pixel is always 0xFF, as pictures are laid out:
+            // libswscale writes it from YUV, but copies it from RGB.
+            const AVPixFmtDescriptor* source = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(shown->format));
+            const bool opaque = source != nullptr && (source->flags & AV_PIX_FMT_FLAG_RGB) == 0;
+            convert(AV_PIX_FMT_BGR0, width, height, [&surface, width, opaque](uint32_t y, const uint8_t* pixels) {
                 uint8_t* row = surface.row(y);
                 std::memcpy(row, pixels, size_t{width} * 4);
-                // Byte 3 of a surface's pixel is always 0xFF, as pictures are laid out.
-                for (uint32_t x = 0; x < width; ++x) row[x * 4 + 3] = 0xFF;
+                if (!opaque)
+                    for (uint32_t x = 0; x < width; ++x) row[x * 4 + 3] = 0xFF;
             });
             return;
         }
@@ -383,10 +387,23 @@ ClipFrames::ClipFrames(const std::string& path, const ClipInfo& info, const Fram
 
 ClipFrames::~ClipFrames() = default;
 
-const MemorySurface& ClipFrames::frameAt(uint64_t index, uint32_t fps) {
+void ClipFrames::advance(uint64_t index, uint32_t fps) {
     changed_ = decoder_->advance(index, fps);
-    if (changed_) decoder_->fitInto(shown_);
+    if (changed_) fitted_ = false;
+}
+
+const MemorySurface& ClipFrames::frame() {
+    if (!fitted_) decoder_->fitInto(shown_);
+    fitted_ = true;
     return shown_;
+}
+
+const AVFrame* ClipFrames::decodedAsShown() const {
+    const AVFrame& shown = *decoder_->shown;
+    const AVRational shape = av_guess_sample_aspect_ratio(decoder_->clip.format, decoder_->clip.stream, decoder_->shown);
+    const bool square = shape.num == 0 || shape.num == shape.den;
+    const bool sized = shown.width == static_cast<int>(shown_.width()) && shown.height == static_cast<int>(shown_.height());
+    return decoder_->rotation == 0 && square && sized ? &shown : nullptr;
 }
 
 }  // namespace segue

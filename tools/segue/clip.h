@@ -7,6 +7,8 @@
 #include "platform/memory_surface.h"
 #include "tools/segue/picture.h"
 
+struct AVFrame;
+
 namespace segue {
 
 // A video clip as a slideshow sees it, found before the first frame is drawn.
@@ -42,19 +44,30 @@ public:
     ClipFrames(const ClipFrames&) = delete;
     ClipFrames& operator=(const ClipFrames&) = delete;
 
-    // The frame shown at output frame `index` of `fps` from the clip's start: the last
-    // frame whose presentation time is at or before index / fps, the first before any.
-    // Indexes must not decrease. Throws UsageError naming the clip when it cannot be
-    // decoded or ends well before its length.
-    const MemorySurface& frameAt(uint64_t index, uint32_t fps);
-    // Whether the last frameAt showed another of the clip's frames than the call before.
+    // Moves on to the frame shown at output frame `index` of `fps` from the clip's
+    // start: the last frame whose presentation time is at or before index / fps, the
+    // first before any. Indexes must not decrease. Throws UsageError naming the clip when
+    // it cannot be decoded or ends well before its length.
+    void advance(uint64_t index, uint32_t fps);
+    // Whether the last advance showed another of the clip's frames than the one before.
     bool changed() const { return changed_; }
+    // The frame shown, fitted into a surface of the slideshow's frames.
+    const MemorySurface& frame();
+    // The frame shown as it was decoded, when that is already how it is shown: of the
+    // slideshow's size, square pixels, no turning; else nullptr.
+    const AVFrame* decodedAsShown() const;
+    // advance, then frame.
+    const MemorySurface& frameAt(uint64_t index, uint32_t fps) {
+        advance(index, fps);
+        return frame();
+    }
 
 private:
     struct Decoder;
     std::unique_ptr<Decoder> decoder_;
     MemorySurface shown_;
     bool changed_ = false;
+    bool fitted_ = false;  // whether shown_ holds the frame shown
 };
 
 }  // namespace segue

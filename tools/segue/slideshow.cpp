@@ -291,15 +291,27 @@ public:
 
     bool moving() const { return clip_ != nullptr; }
 
-    // The next frame of the item, at the slideshow's frame rate.
-    const MemorySurface& next(uint32_t fps) {
+    // Moves on to the item's next frame, at the slideshow's frame rate.
+    void advance(uint32_t fps) {
         const uint64_t index = shown_++;
-        if (still_ != nullptr) return *still_;
-        return clip_->frameAt(index, fps);
+        if (clip_ != nullptr) clip_->advance(index, fps);
     }
 
-    // Whether the frame last given differs from the one before it.
+    // Whether the frame now shown differs from the one before it.
     bool changed() const { return still_ != nullptr ? shown_ == 1 : clip_->changed(); }
+
+    const MemorySurface& frame() { return still_ != nullptr ? *still_ : clip_->frame(); }
+
+    // Shows the frame now shown through the writer: a clip's decoded frame as it is
+    // where the encoder takes it, else the frame fitted.
+    void showIn(VideoWriter& writer) {
+        const AVFrame* decoded = clip_ != nullptr ? clip_->decodedAsShown() : nullptr;
+        if (decoded != nullptr && writer.takesDecoded(*decoded)) {
+            writer.addDecodedFrame(*decoded);
+        } else {
+            writer.addFrame(frame());
+        }
+    }
 
 private:
     std::unique_ptr<MemorySurface> still_;
@@ -389,17 +401,15 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
     const bool anyClip = clipCount(plan.items) > 0;
     SlideshowProgress progress(options.quiet, anyClip ? "item" : "picture", plan.items.size(), plan.totalFrames());
     uint64_t framesDone = 0;
-    auto show = [&](const MemorySurface& frame, bool changed, size_t index) {
-        changed ? writer.addFrame(frame) : writer.repeatFrame();
-        progress.framesDone(index + 1, ++framesDone);
-    };
+    auto done = [&](size_t index) { progress.framesDone(index + 1, ++framesDone); };
 
     // At most two items are open at once: the one shown and the one coming.
     auto solo = [&](ItemFrames& item, size_t index) {
         for (uint64_t frame = 0; frame < plan.soloFrames[index]; ++frame) {
             InterruptGuard::throwIfCaught();
-            const MemorySurface& shownFrame = item.next(plan.fps);
-            show(shownFrame, item.changed() || frame == 0, index);
+            item.advance(plan.fps);
+            item.changed() || frame == 0 ? item.showIn(writer) : writer.repeatFrame();
+            done(index);
         }
     };
     auto shown = std::make_unique<ItemFrames>(plan.items[0], options);
@@ -412,16 +422,20 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
         const bool moving = shown->moving() || coming->moving();
         if (!moving) {
             // Between two still pictures, each frame is drawn over the one before.
-            transition.start(shown->next(plan.fps), coming->next(plan.fps));
+            shown->advance(plan.fps);
+            coming->advance(plan.fps);
+            transition.start(shown->frame(), coming->frame());
         }
         for (const uint32_t elapsedMs : plan.transitionTimes[i]) {
             InterruptGuard::throwIfCaught();
             if (moving) {
-                const MemorySurface& from = shown->next(plan.fps);
-                show(transition.drawAlone(elapsedMs, from, coming->next(plan.fps)), true, i);
+                shown->advance(plan.fps);
+                coming->advance(plan.fps);
+                writer.addFrame(transition.drawAlone(elapsedMs, shown->frame(), coming->frame()));
             } else {
-                show(transition.drawFrame(elapsedMs), true, i);
+                writer.addFrame(transition.drawFrame(elapsedMs));
             }
+            done(i);
         }
         shown = std::move(coming);
         solo(*shown, i + 1);

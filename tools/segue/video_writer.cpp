@@ -149,6 +149,8 @@ public:
     virtual ~Backend() = default;
     virtual void addFrame(const MemorySurface& frame) = 0;
     virtual void repeatFrame() = 0;
+    virtual bool takesDecoded(const AVFrame&) const { return false; }
+    virtual void addDecodedFrame(const AVFrame&) { throw std::logic_error("this video takes no decoded frames"); }
     virtual void finish() = 0;
 };
 
@@ -287,6 +289,34 @@ public:
     // The encoder may keep a reference to a frame it was sent; the pixels are never
     // changed afterwards, so a held picture is sent again as it is.
     void repeatFrame() override { send(last_); }
+
+    bool takesDecoded(const AVFrame& frame) const override {
+        // An untagged matrix is BT.709 from 720 rows up, as clips are converted.
+        const bool bt709 = frame.colorspace == AVCOL_SPC_BT709 ||
+                           (frame.colorspace == AVCOL_SPC_UNSPECIFIED && frame.height >= 720);
+        const bool primaries = frame.color_primaries == AVCOL_PRI_BT709 || frame.color_primaries == AVCOL_PRI_UNSPECIFIED;
+        const bool transfer = frame.color_trc == AVCOL_TRC_BT709 || frame.color_trc == AVCOL_TRC_UNSPECIFIED;
+        return !settings_.lossless && frame.format == AV_PIX_FMT_YUV420P &&
+               frame.width == static_cast<int>(settings_.width) && frame.height == static_cast<int>(settings_.height) &&
+               frame.color_range != AVCOL_RANGE_JPEG && bt709 && primaries && transfer;
+    }
+
+    // A reference to the decoded pixels, without what the decoder said of its frame
+    // type and side data: the encoder chooses its own frame types.
+    void addDecodedFrame(const AVFrame& frame) override {
+        av_frame_free(&last_);
+        last_ = av_frame_clone(&frame);
+        if (last_ == nullptr) throw std::bad_alloc();
+        while (last_->nb_side_data > 0) av_frame_remove_side_data(last_, last_->side_data[0]->type);
+        last_->pict_type = AV_PICTURE_TYPE_NONE;
+        last_->key_frame = 0;
+        last_->color_range = AVCOL_RANGE_MPEG;
+        last_->colorspace = AVCOL_SPC_BT709;
+        last_->color_primaries = AVCOL_PRI_BT709;
+        last_->color_trc = AVCOL_TRC_BT709;
+        last_->sample_aspect_ratio = AVRational{1, 1};
+        send(last_);
+    }
 
     void finish() override {
         check(avcodec_send_frame(encoder_, nullptr), "cannot flush the encoder");
@@ -466,6 +496,10 @@ VideoWriter::~VideoWriter() = default;
 void VideoWriter::addFrame(const MemorySurface& frame) { backend_->addFrame(frame); }
 
 void VideoWriter::repeatFrame() { backend_->repeatFrame(); }
+
+bool VideoWriter::takesDecoded(const AVFrame& frame) const { return backend_->takesDecoded(frame); }
+
+void VideoWriter::addDecodedFrame(const AVFrame& frame) { backend_->addDecodedFrame(frame); }
 
 void VideoWriter::finish() { backend_->finish(); }
 

@@ -97,6 +97,12 @@ public:
     void addFrame(const MemorySurface& frame);
     // Shows the last frame added for one more frame time, without converting it again.
     void repeatFrame();
+    // Whether a decoded frame can go to the encoder as it is: yuv420p of the settings'
+    // size, limited range, BT.709 (or untagged at 720 rows or more), as the encoder's
+    // frames are. A clip's frame shown whole is then not converted to RGB and back.
+    bool takesDecoded(const AVFrame& frame) const;
+    // Shows a frame that takesDecoded took for one frame time.
+    void addDecodedFrame(const AVFrame& frame);
     // Flushes the encoder and ends the file.
     void finish();
 
