@@ -13,7 +13,7 @@
 //
 // pipeline/EFFECT: the same up to the encoder's input, nothing encoded: segue's frames
 // decoded, fitted, drawn and converted to yuv420p in this process (as `segue join` does
-// them), against ffmpeg's decoders and filter graph into its null muxer, in turn.
+// them; a clip's frame away from the transitions goes on as decoded), against ffmpeg's decoders and filter graph into its null muxer, in turn.
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -225,8 +225,20 @@ void segueFrames(const Join& join, const std::vector<std::string>& paths) {
         }
         shown = std::move(coming);
         shownAt = comingAt;
+        // Away from the transitions a decoded yuv420p frame of the output's size goes to
+        // the encoder as it is, as `segue join` sends it.
         const uint64_t end = clipFrames - (i + 1 < paths.size() ? uint64_t(join.transitionSeconds) * kFps : 0);
-        while (shownAt < end) toEncoder(shown->frameAt(shownAt++, kFps));
+        while (shownAt < end) {
+            shown->advance(shownAt++, kFps);
+            const AVFrame* decoded = shown->decodedAsShown();
+            if (decoded != nullptr && decoded->format == AV_PIX_FMT_YUV420P) {
+                AVFrame* sent = av_frame_clone(decoded);
+                benchmark::DoNotOptimize(sent->data[0]);
+                av_frame_free(&sent);
+            } else {
+                toEncoder(shown->frame());
+            }
+        }
     }
 }
 
