@@ -147,7 +147,7 @@ TEST_F(SegueJoin, APictureLastsItsHoldAndItsTransitions) {
     const Outcome outcome = run("slideshow " + path("out.png") + " " + middle + " " + path("in.png") +
                                 " --size 64x48 --hold 0.5 --duration 200 --out " + out);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
-    EXPECT_EQ(outcome.output, out + ": 2 pictures, 1 clip, 1.50 s, 45 frames at 30 fps; the clips' own sound is left out\n" +
+    EXPECT_EQ(outcome.output, out + ": 2 pictures, 1 clip, 1.50 s, 45 frames at 30 fps; the clips have no sound\n" +
                                   out + "\n");
     EXPECT_EQ(readVideo(out, 0).frames, 15 + 6 + 3 + 6 + 15);
 }
@@ -386,7 +386,7 @@ TEST_F(SegueJoin, AClipOfTheOutputsSizeGoesToTheEncoderAsDecoded) {
 // ---- Plans and lists ---------------------------------------------------------------
 
 // A folder gives its clips beside its pictures, by extension; the plan names both, the
-// first clip's rate, and that the clips' sound is left out.
+// first clip's rate, and that the clips have no sound.
 TEST_F(SegueJoin, AFolderGivesItsClipsAndThePlanCountsThem) {
     fs::create_directories(path("holiday"));
     writeFileAtomically(path("holiday/1.png"), encodePng(builtinOutgoingPicture(64, 48)));
@@ -400,7 +400,7 @@ TEST_F(SegueJoin, AFolderGivesItsClipsAndThePlanCountsThem) {
     const Outcome outcome = run("join " + path("holiday") + " --size 64x48 --hold 1 --duration 200 --dry-run --out " + out);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     // The picture 25 + 5, the clip 25 - 5: 50 frames at the clip's 25 fps.
-    EXPECT_EQ(outcome.output, out + ": 1 picture, 1 clip, 2.00 s, 50 frames at 25 fps; the clips' own sound is left out\n");
+    EXPECT_EQ(outcome.output, out + ": 1 picture, 1 clip, 2.00 s, 50 frames at 25 fps; the clips have no sound\n");
     EXPECT_EQ(outputFolder(), std::vector<std::string>{});
 }
 
@@ -416,6 +416,194 @@ TEST_F(SegueJoin, HoldAutoSharesTheTrackAmongThePicturesOnly) {
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     EXPECT_EQ(outcome.output, out + ": 1 picture, 1 clip, 3.00 s, 75 frames at 25 fps; the clips' own sound is left "
                                     "out for --audio\n");
+}
+
+// ---- Sound --------------------------------------------------------------------------
+
+// A file's sound, every sample of both channels, as floats.
+struct ReadSound {
+    int rate = 0;
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+ReadSound readSound(const std::string& file) {
+    ReadSound sound;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return sound;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index >= 0) {
+        const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
+        AVCodecContext* decoder = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+        avcodec_open2(decoder, codec, nullptr);
+        sound.rate = decoder->sample_rate;
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        auto take = [&] {
+            while (avcodec_receive_frame(decoder, frame) == 0) {
+                const auto sampleFormat = static_cast<AVSampleFormat>(frame->format);
+                const int channels = frame->ch_layout.nb_channels;
+                for (int i = 0; i < frame->nb_samples; ++i) {
+                    for (int c = 0; c < 2; ++c) {
+                        const int channel = std::min(c, channels - 1);
+                        float value = 0;
+                        if (sampleFormat == AV_SAMPLE_FMT_S16) {
+                            value = reinterpret_cast<const int16_t*>(frame->data[0])[i * channels + channel] / 32768.0f;
+                        } else if (sampleFormat == AV_SAMPLE_FMT_FLTP) {
+                            value = reinterpret_cast<const float*>(frame->data[channel])[i];
+                        } else if (sampleFormat == AV_SAMPLE_FMT_FLT) {
+                            value = reinterpret_cast<const float*>(frame->data[0])[i * channels + channel];
+                        }
+                        (c == 0 ? sound.left : sound.right).push_back(value);
+                    }
+                }
+            }
+        };
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index) avcodec_send_packet(decoder, packet);
+            av_packet_unref(packet);
+            take();
+        }
+        avcodec_send_packet(decoder, nullptr);
+        take();
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+    }
+    avformat_close_input(&format);
+    return sound;
+}
+
+// Root mean square of samples [from, to).
+double loudness(const std::vector<float>& samples, size_t from, size_t to) {
+    double squares = 0;
+    for (size_t i = from; i < to; ++i) squares += double{samples[i]} * samples[i];
+    return std::sqrt(squares / static_cast<double>(to - from));
+}
+
+float loudest(const std::vector<float>& samples, size_t from, size_t to) {
+    float most = 0;
+    for (size_t i = from; i < to; ++i) most = std::max(most, std::abs(samples[i]));
+    return most;
+}
+
+ClipRecipe withSound(ClipRecipe recipe, int rate, int channels, double hz, double amplitude) {
+    recipe.soundRate = rate;
+    recipe.soundChannels = channels;
+    recipe.toneHz = hz;
+    recipe.toneAmplitude = amplitude;
+    return recipe;
+}
+
+class SegueJoinSound : public SegueJoin {
+protected:
+    // Clip A (stereo, 48 kHz, a sine at half of full scale), clip B (mono, 44.1 kHz, a
+    // quarter), a picture held 0.6 s, clip C without sound, each clip 1 s at 10 fps, with
+    // transitions of 400 ms: A alone over frames 0-5, A into B 6-9, B alone 10-11, B
+    // into the picture 12-15, the picture alone 16-21, into C 22-25, C alone 26-31.
+    std::string items() {
+        writePictures(64, 48);
+        const ClipRecipe base = recipeOf(64, 48, 10, 10, "ffv1", AV_PIX_FMT_BGR0);
+        return clip("a.mkv", withSound(base, 48000, 2, 440, 0.5)) + " " +
+               clip("b.mkv", withSound(base, 44100, 1, 1000, 0.25)) + " " + path("in.png") + " " + clip("c.mkv", base);
+    }
+    static constexpr const char* kTiming = " --size 64x48 --fps 10 --hold 0.6 --effect clock --duration 400 --quiet ";
+    static constexpr size_t kFrame = 4800;  // samples at 48 kHz
+};
+
+// The clips' sound follows their pictures to the sample: each clip loud alone, the
+// crossfade between two clips at equal power, silence for the picture and the silent
+// clip, and the sound as long as the video.
+TEST_F(SegueJoinSound, FollowsThePicturesCrossfadedToTheSample) {
+    const std::string out = path("out/sound.mkv");
+    const Outcome outcome = run("join " + items() + kTiming + "--lossless --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    ASSERT_EQ(readVideo(out, 0).frames, 32);
+    const ReadSound sound = readSound(out);
+    ASSERT_EQ(sound.rate, 48000);
+    EXPECT_EQ(sound.left.size(), 32 * kFrame);
+    // Mono is spread over both channels at equal power, half of it each, as FFmpeg
+    // spreads it.
+    const double a = 0.5 / std::sqrt(2.0);
+    const double b = 0.25 / std::sqrt(2.0) * std::sqrt(0.5);
+    EXPECT_NEAR(loudness(sound.left, 1 * kFrame, 6 * kFrame), a, 0.01);
+    EXPECT_NEAR(loudness(sound.right, 1 * kFrame, 6 * kFrame), a, 0.01);
+    // The middle of A into B: both at cos(pi/4), the power of the two halved.
+    const double middle = loudness(sound.left, 8 * kFrame - 480, 8 * kFrame + 480);
+    EXPECT_NEAR(middle, std::sqrt((a * a + b * b) / 2), 0.01);
+    EXPECT_GT(middle, b);
+    EXPECT_LT(middle, a);
+    EXPECT_NEAR(loudness(sound.left, 10 * kFrame, 12 * kFrame), b, 0.01);
+    EXPECT_NEAR(loudness(sound.right, 10 * kFrame, 12 * kFrame), b, 0.01);
+    EXPECT_EQ(loudest(sound.left, 16 * kFrame, 22 * kFrame), 0.0f);
+    EXPECT_EQ(loudest(sound.left, 22 * kFrame, 32 * kFrame), 0.0f);
+}
+
+struct SoundChoice {
+    const char* what;
+    const char* arguments;  // beside the items; SINE stands for a WAV file
+    const char* extension;
+    const char* plan;       // what the plan line ends with
+    double loudnessAlone;   // of clip A's frames alone; negative: no sound stream
+    friend void PrintTo(const SoundChoice& c, std::ostream* out) { *out << c.what; }
+};
+
+class SegueJoinSoundChoice : public SegueJoinSound, public ::testing::WithParamInterface<SoundChoice> {};
+
+TEST_P(SegueJoinSoundChoice, WritesTheSoundAsked) {
+    const SoundChoice& c = GetParam();
+    writeSineWav(path("sine.wav"), 5.0);
+    std::string arguments = c.arguments;
+    const size_t at = arguments.find("SINE");
+    if (at != std::string::npos) arguments.replace(at, 4, path("sine.wav"));
+    const std::string out = path(std::string("out/chosen") + c.extension);
+    const std::string list = items();
+    const Outcome dry = run("join " + list + kTiming + arguments + " --dry-run --out " + out);
+    ASSERT_EQ(dry.exitCode, 0) << dry.errors;
+    const std::string plan = dry.output.substr(0, dry.output.find('\n'));
+    EXPECT_EQ(plan.substr(plan.size() - std::string(c.plan).size()), c.plan) << plan;
+    const Outcome outcome = run("join " + list + kTiming + arguments + " --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const ReadSound sound = readSound(out);
+    if (c.loudnessAlone < 0) {
+        EXPECT_TRUE(sound.left.empty());
+        return;
+    }
+    ASSERT_GE(sound.left.size(), 6 * kFrame);
+    EXPECT_NEAR(loudness(sound.left, 1 * kFrame, 6 * kFrame), c.loudnessAlone, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, SegueJoinSoundChoice,
+    ::testing::Values(SoundChoice{"clips_own", "--lossless", ".mkv", "the clips' own sound, crossfaded", 0.5 / std::sqrt(2.0)},
+                      SoundChoice{"aac_in_mp4", "", ".mp4", "the clips' own sound, crossfaded", 0.5 / std::sqrt(2.0)},
+                      SoundChoice{"mute", "--mute --lossless", ".mkv", "no sound (--mute)", -1},
+                      // writeSineWav's mono sine peaks at 12000 of 32768.
+                      SoundChoice{"audio_replaces", "--audio SINE --lossless", ".mkv",
+                                  "the clips' own sound is left out for --audio", 12000 / 32768.0 / 2},
+                      SoundChoice{"webp_carries_none", "", ".webp", "the clips' own sound is left out (.webp carries none)",
+                                  -1}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// In .mp4 the sound (AAC, which primes its decoder with samples of its own) and the
+// pictures start together and end together.
+TEST_F(SegueJoinSound, StartsAndEndsWithThePicturesInMp4) {
+    const std::string out = path("out/together.mp4");
+    const Outcome outcome = run("join " + items() + kTiming + "--out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    AVFormatContext* format = nullptr;
+    ASSERT_GE(avformat_open_input(&format, out.c_str(), nullptr, nullptr), 0);
+    avformat_find_stream_info(format, nullptr);
+    ASSERT_EQ(format->nb_streams, 2u);
+    const auto seconds = [](const AVStream* stream, int64_t value) { return double(value) * av_q2d(stream->time_base); };
+    const AVStream* video = format->streams[0];
+    const AVStream* audio = format->streams[1];
+    EXPECT_NEAR(seconds(video, video->start_time), seconds(audio, audio->start_time), 0.001);
+    EXPECT_NEAR(seconds(video, video->start_time + video->duration), seconds(audio, audio->start_time + audio->duration), 0.001);
+    avformat_close_input(&format);
+    EXPECT_NEAR(static_cast<double>(readSound(out).left.size()), 32.0 * kFrame, 1024);
 }
 
 // ---- Refusals -----------------------------------------------------------------------
@@ -472,6 +660,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadJoin{"lossless with a quality", "CLIP --lossless --quality 50 --out OUT/a.mkv", "--quality"},
         BadJoin{"hold auto with clips alone", "CLIP CLIP --hold auto --audio SOUND --out OUT/a.mp4",
                 "--hold auto: no pictures"},
+        BadJoin{"mute with audio", "CLIP --mute --audio SOUND --out OUT/a.mp4", "--mute and --audio"},
         // Found only when the frames run out, after frames were written.
         BadJoin{"clip cut short mid-way", "CLIP CUT --out OUT/a.mp4", "cut.mkv: its frames end early"}),
     [](const ::testing::TestParamInfo<BadJoin>& info) {
@@ -483,12 +672,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Memory ---------------------------------------------------------------------------
 
-// At most the two clips of a transition are open and frames are streamed: thirty clips
-// hold no more memory than three.
+// At most the two clips of a transition are open, and frames and sound are streamed:
+// thirty clips with sound hold no more memory than three.
 TEST_F(SegueJoin, PeakMemoryDoesNotGrowWithTheClips) {
     // Three clips of 3 s make enough frames to fill the encoder's look-ahead, which holds
     // a fixed number of them.
-    const std::string one = clip("one.mp4", recipeOf(320, 240, 30, 10, "libx264", AV_PIX_FMT_YUV420P));
+    const std::string one =
+        clip("one.mkv", withSound(recipeOf(320, 240, 30, 10, "libx264", AV_PIX_FMT_YUV420P), 48000, 2, 440, 0.5));
     // Built with AddressSanitizer, segue would hold every freed block for a while.
     const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
     const std::string saved = sanitizerOptions != nullptr ? sanitizerOptions : "";

@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -15,6 +16,8 @@ extern "C" {
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -41,6 +44,13 @@ struct ClipRecipe {
     AVRational pixelShape{1, 1};
     // The frame's picture as RGB at width x height.
     std::function<Picture(int frame)> paint;
+    // Sound: a sine of `toneHz` at `toneAmplitude` (of full scale) on every channel, as
+    // long as the frames last; a rate of 0 gives none.
+    int soundRate = 0;
+    int soundChannels = 2;
+    double toneHz = 440;
+    double toneAmplitude = 0.5;
+    const char* soundEncoder = "pcm_s16le";  // or aac for .mp4
 };
 
 inline void clipCheck(int code, const char* what) {
@@ -96,6 +106,23 @@ inline void writeClipHere(const std::string& path, const ClipRecipe& recipe) {
         auto* matrix = reinterpret_cast<int32_t*>(av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * 4));
         av_display_rotation_set(matrix, recipe.rotationAnticlockwise);
     }
+    AVStream* soundStream = nullptr;
+    AVCodecContext* soundEncoder = nullptr;
+    if (recipe.soundRate > 0) {
+        const AVCodec* soundCodec = avcodec_find_encoder_by_name(recipe.soundEncoder);
+        if (soundCodec == nullptr) throw std::runtime_error(std::string("no encoder ") + recipe.soundEncoder);
+        soundStream = avformat_new_stream(format, nullptr);
+        soundEncoder = avcodec_alloc_context3(soundCodec);
+        soundEncoder->sample_rate = recipe.soundRate;
+        soundEncoder->sample_fmt = soundCodec->sample_fmts[0];
+        av_channel_layout_default(&soundEncoder->ch_layout, recipe.soundChannels);
+        soundEncoder->time_base = AVRational{1, recipe.soundRate};
+        soundEncoder->bit_rate = 128000;
+        if (format->oformat->flags & AVFMT_GLOBALHEADER) soundEncoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        clipCheck(avcodec_open2(soundEncoder, soundCodec, nullptr), "sound encoder");
+        clipCheck(avcodec_parameters_from_context(soundStream->codecpar, soundEncoder), "sound parameters");
+        soundStream->time_base = soundEncoder->time_base;
+    }
     clipCheck(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "file");
     clipCheck(avformat_write_header(format, nullptr), "header");
 
@@ -147,6 +174,44 @@ inline void writeClipHere(const std::string& path, const ClipRecipe& recipe) {
     }
     avcodec_send_frame(encoder, nullptr);
     drain();
+    if (soundEncoder != nullptr) {
+        const double seconds = variable ? (recipe.timesMs.back() + 100) / 1000.0 : double(recipe.frames) / recipe.fps;
+        const auto total = static_cast<int64_t>(seconds * recipe.soundRate + 0.5);
+        const int size = soundEncoder->frame_size > 0 ? soundEncoder->frame_size : 1024;
+        auto drainSound = [&] {
+            while (avcodec_receive_packet(soundEncoder, packet) == 0) {
+                av_packet_rescale_ts(packet, soundEncoder->time_base, soundStream->time_base);
+                packet->stream_index = soundStream->index;
+                clipCheck(av_interleaved_write_frame(format, packet), "sound packet");
+            }
+        };
+        for (int64_t at = 0; at < total; at += size) {
+            AVFrame* frame = av_frame_alloc();
+            frame->format = soundEncoder->sample_fmt;
+            frame->sample_rate = recipe.soundRate;
+            av_channel_layout_copy(&frame->ch_layout, &soundEncoder->ch_layout);
+            frame->nb_samples = static_cast<int>(std::min<int64_t>(size, total - at));
+            clipCheck(av_frame_get_buffer(frame, 0), "sound frame");
+            for (int i = 0; i < frame->nb_samples; ++i) {
+                const double value = recipe.toneAmplitude * std::sin(2 * M_PI * recipe.toneHz * double(at + i) / recipe.soundRate);
+                for (int c = 0; c < recipe.soundChannels; ++c) {
+                    if (frame->format == AV_SAMPLE_FMT_FLTP) {
+                        reinterpret_cast<float*>(frame->data[c])[i] = static_cast<float>(value);
+                    } else {
+                        reinterpret_cast<int16_t*>(frame->data[0])[i * recipe.soundChannels + c] =
+                            static_cast<int16_t>(std::lround(value * 32767));
+                    }
+                }
+            }
+            frame->pts = at;
+            clipCheck(avcodec_send_frame(soundEncoder, frame), "encode sound");
+            av_frame_free(&frame);
+            drainSound();
+        }
+        avcodec_send_frame(soundEncoder, nullptr);
+        drainSound();
+        avcodec_free_context(&soundEncoder);
+    }
     clipCheck(av_write_trailer(format), "trailer");
     sws_freeContext(toClip);
     av_packet_free(&packet);

@@ -214,6 +214,17 @@ ClipInfo probeClip(const std::string& path) {
     info.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
     info.durationSeconds = clip.durationSeconds();
     if (!(info.durationSeconds > 0)) throw UsageError(path + ": a video clip of no length");
+    const AVCodec* soundCodec = nullptr;
+    const int sound = av_find_best_stream(clip.format, AVMEDIA_TYPE_AUDIO, -1, clip.streamIndex, &soundCodec, 0);
+    info.hasSound = sound >= 0 && soundCodec != nullptr;
+    if (info.hasSound) {
+        const AVStream* audio = clip.format->streams[sound];
+        const auto startOf = [](const AVStream* stream) {
+            return stream->start_time == AV_NOPTS_VALUE ? 0.0
+                                                        : static_cast<double>(stream->start_time) * av_q2d(stream->time_base);
+        };
+        info.soundLeadSeconds = startOf(audio) - startOf(clip.stream);
+    }
     return info;
 }
 

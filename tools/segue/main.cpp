@@ -298,8 +298,10 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
                          std::to_string(segue::kDefaultSeed) + ")")
         ->check(kAnyWholeNumber);
     show->add_option("--audio", options.audioPath,
-                     "Soundtrack, any file FFmpeg reads, cut to the slideshow's length and faded out over the last "
-                     "second (AAC in .mp4 and .mov, Opus in .mkv and .webm)");
+                     "Soundtrack in place of the clips' own sound, any file FFmpeg reads, cut to the slideshow's "
+                     "length and faded out over the last second (AAC in .mp4 and .mov, Opus in .mkv and .webm, FLAC "
+                     "with --lossless). Without it the clips keep their sound, crossfaded over each transition");
+    show->add_flag("--mute", options.mute, "Write no sound at all");
     show->add_option("--fps", options.fps,
                      "Frames per second, 1 to " + std::to_string(kMaxSlideshowFps) +
                          " (default: the first clip's rate, rounded to a whole number, or " +

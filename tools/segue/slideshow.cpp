@@ -10,6 +10,7 @@
 
 #include "tools/segue/audio_track.h"
 #include "tools/segue/clip.h"
+#include "tools/segue/clip_sound.h"
 #include "tools/segue/colour.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
@@ -117,6 +118,9 @@ void checkOptions(const SlideshowOptions& options) {
         throw UsageError("--lossless: only .mkv is written losslessly (FFV1), not " + options.outPath);
     }
     if (options.lossless && options.quality) throw UsageError("--quality: a --lossless video has no quality to choose");
+    if (options.mute && !options.audioPath.empty()) {
+        throw UsageError("--mute and --audio: one writes no sound, the other a soundtrack; give one of them");
+    }
     if (options.holdAuto && options.audioPath.empty()) {
         throw UsageError("--hold auto: needs --audio, whose length the holds are made to fill");
     }
@@ -354,6 +358,51 @@ private:
     std::chrono::steady_clock::time_point lastShown_;
 };
 
+bool anyClipSounds(const SlideshowPlan& plan) {
+    return std::any_of(plan.items.begin(), plan.items.end(),
+                       [](const SlideshowItem& item) { return item.clip && item.clip->hasSound; });
+}
+
+// What becomes of the clips' own sound, for the plan line; "" without clips.
+std::string soundNote(const SlideshowOptions& options, const SlideshowPlan& plan) {
+    if (clipCount(plan.items) == 0) return "";
+    if (!takesAudio(videoFormatFor(options.outPath))) return "the clips' own sound is left out (.webp carries none)";
+    if (options.mute) return "no sound (--mute)";
+    if (!options.audioPath.empty()) return "the clips' own sound is left out for --audio";
+    return anyClipSounds(plan) ? "the clips' own sound, crossfaded" : "the clips have no sound";
+}
+
+// Where each item's sound lies: a clip with sound from its first frame to its last,
+// crossfaded over its transitions; pictures and silent clips give silence.
+std::vector<SoundItem> soundItems(const SlideshowPlan& plan) {
+    std::vector<SoundItem> items;
+    uint64_t start = 0;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        SoundItem item;
+        const std::optional<ClipInfo>& clip = plan.items[i].clip;
+        if (clip && clip->hasSound) {
+            item.path = plan.items[i].path;
+            item.leadSeconds = clip->soundLeadSeconds;
+        }
+        item.startFrame = start;
+        item.fadeInFrames = i > 0 ? plan.transitionTimes[i - 1].size() : 0;
+        item.fadeOutFrames = i < plan.transitionTimes.size() ? plan.transitionTimes[i].size() : 0;
+        item.frames = item.fadeInFrames + plan.soloFrames[i] + item.fadeOutFrames;
+        start += item.frames - item.fadeOutFrames;
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The video's sound: --audio's track, or the clips' own, or none (--mute, .webp, or no
+// clip with sound).
+std::shared_ptr<SoundSource> soundOf(const SlideshowOptions& options, const SlideshowPlan& plan) {
+    if (options.mute || !takesAudio(videoFormatFor(options.outPath))) return nullptr;
+    if (!options.audioPath.empty()) return std::make_shared<AudioTrack>(options.audioPath);
+    if (!anyClipSounds(plan)) return nullptr;
+    return std::make_shared<ClipSoundtrack>(soundItems(plan), plan.fps);
+}
+
 // The plan on one line: the file, the pictures and clips, the length, the frames, when
 // drawn from a seed the effects chosen, and what becomes of the clips' sound.
 std::string planLine(const SlideshowOptions& options, const SlideshowPlan& plan) {
@@ -373,7 +422,8 @@ std::string planLine(const SlideshowOptions& options, const SlideshowPlan& plan)
         line += "; effects";
         for (size_t i = 0; i < plan.effects.size(); ++i) line += (i == 0 ? " " : ", ") + plan.effects[i];
     }
-    if (clips > 0) line += options.audioPath.empty() ? "; the clips' own sound is left out" : "; the clips' own sound is left out for --audio";
+    const std::string sound = soundNote(options, plan);
+    if (!sound.empty()) line += "; " + sound;
     return line;
 }
 
@@ -394,7 +444,7 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
     settings.fps = plan.fps;
     settings.quality = options.quality;
     settings.preset = encoderPresetNamed(options.preset);
-    settings.audioPath = options.audioPath;
+    settings.sound = soundOf(options, plan);
     settings.frames = plan.totalFrames();
     settings.fadeSeconds = fadeSeconds(plan);
     VideoWriter writer(path, settings);

@@ -33,7 +33,8 @@ struct SlideshowOptions {
     std::optional<uint32_t> seed;  // for random and shuffle; empty: kDefaultSeed
     std::string fit = "cover";     // cover (crop to fill the frame) or contain (the whole picture)
     std::string background = "black";  // #RRGGBB or a colour's name
-    std::string audioPath;             // a soundtrack; empty: none
+    std::string audioPath;             // a soundtrack in place of the clips' own sound; empty: none
+    bool mute = false;                 // no sound at all
     std::string preset = "medium";     // fast, medium or slow
     std::optional<uint32_t> fps;  // empty: the first clip's rate, rounded, or kDefaultSlideshowFps
     uint32_t bitsPerPixel = 32;

@@ -254,7 +254,7 @@ public:
         check(avcodec_parameters_from_context(stream_->codecpar, encoder_), "libavcodec");
         stream_->time_base = encoder_->time_base;
         stream_->avg_frame_rate = encoder_->framerate;
-        if (!settings.audioPath.empty()) startAudio(settings);
+        if (settings.sound) startAudio(settings);
 
         if (avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
             throw UsageError("--out: " + path + " cannot be written");
@@ -340,7 +340,7 @@ private:
         const char* encoderName = settings.lossless ? "flac" : aac ? "aac" : "libopus";
         const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
         if (codec == nullptr) throw std::runtime_error(std::string("this FFmpeg has no ") + encoderName + " encoder");
-        track_ = std::make_unique<AudioTrack>(settings.audioPath);
+        track_ = settings.sound;
         audioStream_ = avformat_new_stream(format_, nullptr);
         audioEncoder_ = avcodec_alloc_context3(codec);
         if (audioStream_ == nullptr || audioEncoder_ == nullptr) throw std::bad_alloc();
@@ -439,7 +439,7 @@ private:
     AVFrame* last_ = nullptr;
     int64_t nextPts_ = 0;
 
-    std::unique_ptr<AudioTrack> track_;
+    std::shared_ptr<SoundSource> track_;
     AVStream* audioStream_ = nullptr;
     AVCodecContext* audioEncoder_ = nullptr;
     AVFrame* sound_ = nullptr;

@@ -12,6 +12,8 @@ struct SwsContext;
 
 namespace segue {
 
+class SoundSource;
+
 enum class VideoFormat {
     Mp4,   // H.264, yuv420p, limited range, BT.709, index at the front; AAC sound
     Mov,   // the same in a QuickTime file
@@ -55,9 +57,9 @@ struct VideoSettings {
     EncoderPreset preset = EncoderPreset::Medium;
     // Mkv only: FFV1 in bgr0, which keeps every byte drawn, with FLAC sound.
     bool lossless = false;
-    // A soundtrack, cut to `frames` frames and faded out over the last `fadeSeconds`
-    // (empty path: none).
-    std::string audioPath;
+    // The soundtrack, read as the frames go, cut to `frames` frames and faded out over
+    // the last `fadeSeconds` (none: no sound).
+    std::shared_ptr<SoundSource> sound;
     uint64_t frames = 0;
     double fadeSeconds = 1;
 };
