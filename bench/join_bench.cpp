@@ -11,6 +11,10 @@
 // speed falls on both. For each side the fastest and the median wall-clock time and the
 // largest peak memory (getrusage), and the median ratio segue / ffmpeg of the pairs.
 //
+// sound/EFFECT: what the clips' own sound (AAC, 48 kHz stereo, crossfaded) costs: whole
+// `segue join` runs with it and with --mute, in turn. The encode rows leave it out on both
+// sides (--mute, -an).
+//
 // pipeline/EFFECT: the same up to the encoder's input, nothing encoded: segue's frames
 // decoded, fitted, drawn and converted to yuv420p in this process (as `segue join` does
 // them; a clip's frame away from the transitions goes on as decoded), against ffmpeg's decoders and filter graph into its null muxer, in turn.
@@ -68,7 +72,8 @@ const std::filesystem::path& folder() {
 
 bool ffmpegInstalled() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
 
-// Three clips of that length, each a test pattern of its own hue, made once.
+// Three clips of that length, each a test pattern of its own hue with a tone of its
+// own (AAC, stereo, 48 kHz), made once.
 std::vector<std::string> clips(int seconds) {
     std::vector<std::string> paths;
     for (int i = 0; i < 3; ++i) {
@@ -77,8 +82,10 @@ std::vector<std::string> clips(int seconds) {
             const std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=" +
                                         std::to_string(kWidth) + "x" + std::to_string(kHeight) +
                                         ":rate=" + std::to_string(kFps) + ":duration=" + std::to_string(seconds) +
+                                        " -f lavfi -i sine=frequency=" + std::to_string(440 + 220 * i) +
+                                        ":sample_rate=48000:duration=" + std::to_string(seconds) +
                                         " -vf hue=h=" + std::to_string(i * 120) +
-                                        " -c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv420p " + path;
+                                        " -c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv420p -c:a aac -ac 2 " + path;
             if (std::system(command.c_str()) != 0) return {};
         }
         paths.push_back(path);
@@ -136,11 +143,13 @@ std::vector<std::string> xfadeCommand(const Join& join, const std::vector<std::s
     return command;
 }
 
-std::vector<std::string> segueCommand(const Join& join, const std::vector<std::string>& paths) {
+// segue's command for the join, without sound as ffmpeg's (-an) unless asked for.
+std::vector<std::string> segueCommand(const Join& join, const std::vector<std::string>& paths, bool sound = false) {
     std::vector<std::string> command = {SEGUE_PATH, "join"};
     command.insert(command.end(), paths.begin(), paths.end());
     command.insert(command.end(), {"--size", "1920x1080", "--effect", join.effect, "--quiet", "--preset", "medium", "--out",
                                    (folder() / ("segue-" + join.effect + ".mp4")).string()});
+    if (!sound) command.push_back("--mute");
     if (join.effect != "ripple") command.insert(command.end(), {"--duration", std::to_string(join.transitionSeconds * 1000)});
     return command;
 }
@@ -195,6 +204,43 @@ void encodeJoin(benchmark::State& state, const Join& join) {
         state.SetIterationTime(median(sides.segue));
     }
     sides.report(state);
+}
+
+// What the clips' own sound costs: segue with it against segue --mute, in turn.
+void soundJoin(benchmark::State& state, const Join& join) {
+    const std::vector<std::string> paths = ffmpegInstalled() ? clips(join.clipSeconds) : std::vector<std::string>{};
+    if (paths.empty()) {
+        state.SkipWithError("no ffmpeg executable on the PATH to make the clips");
+        return;
+    }
+    std::vector<double> withSound;
+    std::vector<double> muted;
+    std::vector<double> ratios;
+    double peakWith = 0;
+    double peakMuted = 0;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kPairs; ++pair) {
+            const ChildRun sound = runChild(segueCommand(join, paths, true));
+            const ChildRun mute = runChild(segueCommand(join, paths, false));
+            if (!sound.ok || !mute.ok) {
+                state.SkipWithError("segue join failed");
+                return;
+            }
+            withSound.push_back(sound.seconds);
+            muted.push_back(mute.seconds);
+            ratios.push_back(sound.seconds / mute.seconds);
+            peakWith = std::max(peakWith, sound.peakMegabytes);
+            peakMuted = std::max(peakMuted, mute.peakMegabytes);
+        }
+        state.SetIterationTime(median(withSound));
+    }
+    state.counters["sound_s_min"] = fastest(withSound);
+    state.counters["sound_s_median"] = median(withSound);
+    state.counters["mute_s_min"] = fastest(muted);
+    state.counters["mute_s_median"] = median(muted);
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["sound_peak_MB"] = peakWith;
+    state.counters["mute_peak_MB"] = peakMuted;
 }
 
 // segue's join up to the encoder's input: each output frame's clip frames decoded and
@@ -271,6 +317,11 @@ void registerAll() {
     for (const Join& join : joins()) {
         benchmark::RegisterBenchmark(("encode/" + join.effect).c_str(),
                                      [&join](benchmark::State& state) { encodeJoin(state, join); })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+        benchmark::RegisterBenchmark(("sound/" + join.effect).c_str(),
+                                     [&join](benchmark::State& state) { soundJoin(state, join); })
             ->UseManualTime()
             ->Iterations(1)
             ->Unit(benchmark::kSecond);
