@@ -606,6 +606,162 @@ TEST_F(SegueJoinSound, StartsAndEndsWithThePicturesInMp4) {
     EXPECT_NEAR(static_cast<double>(readSound(out).left.size()), 32.0 * kFrame, 1024);
 }
 
+// ---- Lists that set each item ---------------------------------------------------------
+
+class SegueJoinList : public SegueJoin {
+protected:
+    // Writes the lines as list.txt beside the test's files and returns "@" and its path.
+    std::string list(const std::vector<std::string>& lines) const {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        writeFileAtomically(path("list.txt"), std::vector<uint8_t>(text.begin(), text.end()));
+        return "@" + path("list.txt");
+    }
+};
+
+// in= and out= trim a clip to the frame: 2 s of numbered greys at 10 fps, played from
+// 0.5 s to 1.5 s, are the clip's frames 5 to 14.
+TEST_F(SegueJoinList, InAndOutTrimAClipToTheFrame) {
+    ClipRecipe recipe = recipeOf(64, 48, 20, 10, "ffv1", AV_PIX_FMT_BGR0);
+    recipe.paint = numberedGreys(64, 48);
+    clip("clip.mkv", recipe);
+    const std::string out = path("out/trimmed.mkv");
+    const Outcome outcome = run("join " + list({"clip.mkv in=0.5 out=1.5"}) + " --size 64x48 --lossless --quiet --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const std::vector<Picture> frames = readVideo(out, -1, true).allFrames;
+    ASSERT_EQ(frames.size(), 10u);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const auto level = static_cast<uint8_t>(20 + 20 * (5 + k));
+        EXPECT_EQ(text(pixelOf(frames[k], 10, 10)), text(Rgb{level, level, level})) << "frame " << k;
+    }
+}
+
+// Each line's hold, effect, duration and timing curve beat the command's, in order: the
+// split of 300 ms after the first picture, held 0.3 s, then the clock of 200 ms eased,
+// after the second, held 0.5 s; the third keeps --hold 1.
+TEST_F(SegueJoinList, EachLineSetsItsHoldAndTheTransitionAfterIt) {
+    writePictures(64, 48);
+    const std::string curve = "cubic-bezier(0.4, 0, 0.2, 1)";
+    const std::string out = path("out/set.mkv");
+    const Outcome outcome = run("join " +
+                                list({"out.png hold=0.3 effect=split duration=300",
+                                      "in.png hold=0.5 effect=clock duration=200 easing=\"" + curve + "\"", "out.png"}) +
+                                " --size 64x48 --fps 10 --hold 1 --effect flip_black --duration 500 --lossless --quiet "
+                                "--out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const std::vector<Picture> frames = readVideo(out, -1, true).allFrames;
+    ASSERT_EQ(frames.size(), 3u + 3 + 5 + 2 + 10);
+    const Picture from = builtinOutgoingPicture(64, 48);
+    const Picture to = builtinIncomingPicture(64, 48);
+    // Between two pictures the frames are drawn in order, each over the one before, as
+    // `segue render` draws them.
+    auto inOrder = [](const std::string& effect, uint32_t durationMs, const std::string& easing,
+                      const std::vector<uint32_t>& times, const Picture& a, const Picture& b) {
+        MemorySurface first(64, 48, 32);
+        MemorySurface second(64, 48, 32);
+        MemorySurface work(64, 48, 32);
+        pictureIntoSurface(a, first);
+        pictureIntoSurface(b, second);
+        work.memory() = first.memory();
+        ParameterOptions settings;
+        settings.named["duration"] = std::to_string(durationMs);
+        const segue_effect chosen = effectNamed(effect);
+        Transition transition(resolveParams(chosen, 64, 48, settings.takenBy(chosen)), formatOf(work));
+        transition.setEasing(easing);
+        std::vector<Picture> drawn;
+        for (const uint32_t elapsedMs : times) {
+            transition.draw(elapsedMs, first.pixels(), second.pixels(), work.pixels());
+            drawn.push_back(surfaceToPicture(work));
+        }
+        return drawn;
+    };
+    const std::vector<Picture> split = inOrder("split", 300, "", {0, 100, 200}, from, to);
+    const std::vector<Picture> clock = inOrder("clock", 200, curve, {0, 100}, to, from);
+    for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(frames[3 + k].rgb == split[k].rgb) << "split frame " << k;
+    for (size_t k = 0; k < 2; ++k) EXPECT_TRUE(frames[11 + k].rgb == clock[k].rgb) << "clock frame " << k;
+    // Eased, the clock's second frame is not the linear one.
+    EXPECT_FALSE(frames[12].rgb == inOrder("clock", 200, "", {0, 100}, to, from)[1].rgb);
+    EXPECT_TRUE(frames[22].rgb == from.rgb);
+}
+
+// A line that names a file with spaces is read as today; quoted, or followed by
+// key=value words, it takes settings too.
+TEST_F(SegueJoinList, PathsWithSpacesKeepWorking) {
+    fs::create_directories(path("my pictures"));
+    writeFileAtomically(path("my pictures/a b.png"), encodePng(builtinOutgoingPicture(64, 48)));
+    clip("my pictures/c d.mkv", recipeOf(64, 48, 10, 10, "ffv1", AV_PIX_FMT_BGR0));
+    const std::string out = path("out/spaces.mp4");
+    const Outcome outcome = run("join " +
+                                list({"my pictures/a b.png", "\"my pictures/a b.png\" hold=0.2",
+                                      "my pictures/c d.mkv in=0.5", "my pictures/a b.png hold=0.4"}) +
+                                " --size 64x48 --fps 10 --hold 1 --effect clock --duration 100 --dry-run --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    // Holds of 10, 2 and 4 frames, three transitions of a frame each, and the clip's half
+    // second (5 frames) less the two of them at its ends.
+    EXPECT_EQ(outcome.output, out + ": 3 pictures, 1 clip, 2.20 s, 22 frames at 10 fps; the clips have no sound\n");
+}
+
+// --hold auto shares the track among the pictures without hold=: 3 s at 10 fps is 30
+// frames, of which the first picture keeps 10 and the clock's 5 frames take 5.
+TEST_F(SegueJoinList, HoldAutoLeavesAPicturesOwnHold) {
+    writePictures(64, 48);
+    writeSineWav(path("sound.wav"), 3.0);
+    const std::string out = path("out/auto.mp4");
+    const Outcome outcome = run("join " + list({"out.png hold=1", "in.png"}) + " --size 64x48 --fps 10 --hold auto --audio " +
+                                path("sound.wav") + " --effect clock --duration 500 --dry-run --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, out + ": 2 pictures, 3.00 s, 30 frames at 10 fps\n");
+}
+
+struct BadLine {
+    const char* what;
+    const char* line;  // the list's second line; GOOD is a picture, CLIP a 1 s clip
+    const char* mentions;
+    friend void PrintTo(const BadLine& bad, std::ostream* out) { *out << bad.what; }
+};
+
+class SegueJoinListRefuses : public SegueJoinList, public ::testing::WithParamInterface<BadLine> {};
+
+TEST_P(SegueJoinListRefuses, NamesTheListTheLineAndTheKey) {
+    writePictures(64, 48);
+    clip("clip.mkv", recipeOf(64, 48, 10, 10, "ffv1", AV_PIX_FMT_BGR0));
+    std::string line = GetParam().line;
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"GOOD", "out.png"}, {"CLIP", "clip.mkv"}}) {
+        for (size_t at = line.find(key); at != std::string::npos; at = line.find(key)) line.replace(at, key.size(), value);
+    }
+    const Outcome outcome = run("join " + list({"in.png", line, "in.png"}) +
+                                " --size 64x48 --fps 10 --effect split --duration 200 --out " + path("out/a.mp4"));
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.errors;
+    EXPECT_NE(outcome.errors.find(path("list.txt") + ":2: "), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.errors.find(GetParam().mentions), std::string::npos) << outcome.errors;
+    EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
+    EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadLines, SegueJoinListRefuses,
+    ::testing::Values(BadLine{"unknown key", "GOOD speed=2", "speed=2: no such key"},
+                      BadLine{"hold not a number", "GOOD hold=soon", "hold=soon: must be a number of seconds"},
+                      BadLine{"in at out", "CLIP in=0.5 out=0.5", "in=0.5: at or past out=0.5"},
+                      BadLine{"in past out", "CLIP in=0.8 out=0.5", "in=0.8: at or past out=0.5"},
+                      BadLine{"out past the end", "CLIP out=3", "out=3: past the clip's end"},
+                      BadLine{"hold on a clip", "CLIP hold=2", "hold=2: a clip takes no hold="},
+                      BadLine{"in on a picture", "GOOD in=1", "in=1: a picture takes no in="},
+                      BadLine{"slope for the clock", "GOOD effect=clock slope=50", "slope=50: clock takes no such setting"},
+                      BadLine{"unknown effect", "GOOD effect=fade", "effect=fade: no such effect"},
+                      BadLine{"bad curve", "GOOD easing=wobbly", "easing=wobbly: "},
+                      BadLine{"duration past the limit", "GOOD duration=70000", "duration=70000: "},
+                      BadLine{"flag not yes or no", "GOOD effect=ripple keep-expanding=maybe",
+                              "keep-expanding=maybe: must be yes or no"},
+                      BadLine{"quote not closed", "\"GOOD hold=1", "a quote is not closed"},
+                      BadLine{"word after a quoted path", "\"GOOD\" loud", "loud: not a setting"}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
 // ---- Refusals -----------------------------------------------------------------------
 
 struct BadJoin {

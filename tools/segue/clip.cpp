@@ -231,8 +231,9 @@ ClipInfo probeClip(const std::string& path) {
 // The open clip, the frame shown and the next one decoded, and the conversion of the
 // frames into the slideshow's.
 struct ClipFrames::Decoder {
-    Decoder(const std::string& path, const ClipInfo& info, const FrameFit& fit)
+    Decoder(const std::string& path, const ClipInfo& info, const FrameFit& fit, double inSeconds)
         : clip(path), fit(fit), rotation(info.rotation), lengthSeconds(info.durationSeconds) {
+        if (inSeconds > 0) seekTo(inSeconds);
         packet = av_packet_alloc();
         shown = av_frame_alloc();
         next = av_frame_alloc();
@@ -242,6 +243,18 @@ struct ClipFrames::Decoder {
         }
     }
     ~Decoder() { release(); }
+
+    // Starts from the key frame at or before `seconds` of the clip, its frames' times
+    // counted from the stream's start so that the trim falls where it says.
+    void seekTo(double seconds) {
+        const AVStream& stream = *clip.stream;
+        const int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+        inTicks = static_cast<int64_t>(std::llround(seconds / av_q2d(stream.time_base)));
+        firstPts = start;
+        if (av_seek_frame(clip.format, clip.streamIndex, start + inTicks, AVSEEK_FLAG_BACKWARD) < 0) {
+            throw UsageError(clip.path + ": cannot be played from " + secondsText(seconds) + " (in=): it does not seek");
+        }
+    }
 
     void release() {
         sws_freeContext(scaler);
@@ -285,7 +298,7 @@ struct ClipFrames::Decoder {
         const int64_t pts = frame.best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) return lastPts;
         if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
-        return pts - firstPts;
+        return pts - firstPts - inTicks;
     }
 
     // Moves the frames on until `shown` is the last at or before output frame `index`;
@@ -385,7 +398,8 @@ struct ClipFrames::Decoder {
     bool started = false;
     bool hasNext = false;
     bool shownAny = false;
-    int64_t firstPts = AV_NOPTS_VALUE;
+    int64_t firstPts = AV_NOPTS_VALUE;  // the time origin: the first frame's, or the stream's start for a trim
+    int64_t inTicks = 0;                // where the clip starts playing, in its time base
     int64_t lastPts = 0;
     double lastSeconds = 0;
     SwsContext* scaler = nullptr;
@@ -393,8 +407,8 @@ struct ClipFrames::Decoder {
     AVFrame* converted = nullptr;
 };
 
-ClipFrames::ClipFrames(const std::string& path, const ClipInfo& info, const FrameFit& fit)
-    : decoder_(std::make_unique<Decoder>(path, info, fit)), shown_(fit.width, fit.height, fit.bitsPerPixel) {}
+ClipFrames::ClipFrames(const std::string& path, const ClipInfo& info, const FrameFit& fit, double inSeconds)
+    : decoder_(std::make_unique<Decoder>(path, info, fit, inSeconds)), shown_(fit.width, fit.height, fit.bitsPerPixel) {}
 
 ClipFrames::~ClipFrames() = default;
 

@@ -40,14 +40,15 @@ struct FrameFit {
 // slideshow's frames: only the frame shown and the one decoded after it are held.
 class ClipFrames {
 public:
-    // Opens the clip that probeClip found to be `info`; throws UsageError as it does.
-    ClipFrames(const std::string& path, const ClipInfo& info, const FrameFit& fit);
+    // Opens the clip that probeClip found to be `info`, to play from `inSeconds` of it
+    // on (its frame at or before that time first); throws UsageError as probeClip does.
+    ClipFrames(const std::string& path, const ClipInfo& info, const FrameFit& fit, double inSeconds = 0);
     ~ClipFrames();
     ClipFrames(const ClipFrames&) = delete;
     ClipFrames& operator=(const ClipFrames&) = delete;
 
-    // Moves on to the frame shown at output frame `index` of `fps` from the clip's
-    // start: the last frame whose presentation time is at or before index / fps, the
+    // Moves on to the frame shown at output frame `index` of `fps` from where the clip
+    // starts playing: the last frame whose presentation time is at or before index / fps, the
     // first before any. Indexes must not decrease. Throws UsageError naming the clip when
     // it cannot be decoded or ends well before its length.
     void advance(uint64_t index, uint32_t fps);

@@ -319,7 +319,13 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
         ->capture_default_str();
     addParameterSettings(show, options.transition.parameters);
     addEasingOption(show, options.transition.easing);
-    show->footer("Each transition takes the settings of its effect and its own defaults for the rest; a setting "
+    show->footer("A line of an @LIST is a path, and may add settings after it that beat the options for that "
+                 "item: PATH in=SECONDS out=SECONDS (trim a clip), PATH hold=SECONDS (a picture's time), and "
+                 "effect=NAME duration=MS easing=CURVE and the effects' parameters by their options' names "
+                 "(slope=40, keep-expanding=no) for the transition after it. A line that names a file as it stands "
+                 "is that path, spaces and all; else the key=value words at its end are settings. Quote a path "
+                 "or a value to be sure: \"My clip.mp4\" easing=\"cubic-bezier(0.4, 0, 0.2, 1)\".\n"
+                 "Each transition takes the settings of its effect and its own defaults for the rest; a setting "
                  "that none of the effects chosen takes is refused, and a time in ms is at most " +
                  std::to_string(kMaxSlideshowDurationMs) + " here.\nEffects and their parameters:\n" +
                  segue::describeEffects() + segue::describeEasings());

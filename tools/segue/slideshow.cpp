@@ -18,6 +18,7 @@
 #include "tools/segue/output_file.h"
 #include "tools/segue/picture.h"
 #include "tools/segue/picture_list.h"
+#include "tools/segue/slideshow_items.h"
 #include "tools/segue/preview.h"
 #include "tools/segue/progress_line.h"
 #include "tools/segue/resample.h"
@@ -128,29 +129,6 @@ void checkOptions(const SlideshowOptions& options) {
 
 // ---- Planning ---------------------------------------------------------------------
 
-// One item of the slideshow: a still picture, or a clip and what its probe found.
-struct SlideshowItem {
-    std::string path;
-    std::optional<ClipInfo> clip;
-};
-
-// Every item's kind, and a picture's header and length or a clip's streams and length,
-// before the first frame is drawn: an item that is missing, neither picture nor clip,
-// or cut short is named at once. A picture that fails only when its pixels are decoded,
-// or a clip mid-way, is named when its turn comes.
-std::vector<SlideshowItem> checkItems(const std::vector<std::string>& paths) {
-    std::vector<SlideshowItem> items;
-    for (const std::string& path : paths) {
-        if (isStillPicture(path)) {
-            checkPicture(path);
-            items.push_back({path, std::nullopt});
-        } else {
-            items.push_back({path, probeClip(path)});
-        }
-    }
-    return items;
-}
-
 size_t clipCount(const std::vector<SlideshowItem>& items) {
     return static_cast<size_t>(std::count_if(items.begin(), items.end(), [](const SlideshowItem& item) { return item.clip.has_value(); }));
 }
@@ -176,6 +154,7 @@ struct SlideshowPlan {
     uint32_t fps = kDefaultSlideshowFps;
     std::vector<uint64_t> soloFrames;
     std::vector<std::string> effects;
+    std::vector<TransitionSettings> transitionSettings;  // each transition's, the list's choices in
     std::vector<std::vector<uint32_t>> transitionTimes;
 
     uint64_t transitionFrames() const {
@@ -223,8 +202,12 @@ uint64_t clipSoloFrames(const SlideshowPlan& plan, size_t item) {
 // leave of the track's length, to the frame: the first pictures take one frame more
 // where it does not divide.
 void shareAutoHolds(SlideshowPlan& plan, double audioSeconds) {
-    const size_t pictures = plan.items.size() - clipCount(plan.items);
-    if (pictures == 0) throw UsageError("--hold auto: no pictures to share the track's length among (clips keep their own)");
+    const auto shares = [](const SlideshowItem& item) { return !item.clip && !item.holdSeconds; };
+    const auto pictures = static_cast<size_t>(std::count_if(plan.items.begin(), plan.items.end(), shares));
+    if (pictures == 0) {
+        throw UsageError("--hold auto: no pictures to share the track's length among (clips keep their own, and so "
+                         "do pictures with hold=)");
+    }
     const auto trackFrames = static_cast<int64_t>(std::llround(audioSeconds * plan.fps));
     const auto taken = static_cast<int64_t>(plan.totalFrames());
     const int64_t left = trackFrames - taken;
@@ -232,33 +215,67 @@ void shareAutoHolds(SlideshowPlan& plan, double audioSeconds) {
         char text[200];
         std::snprintf(text, sizeof text, "--hold auto: the track lasts %.2f s, too short for %zu pictures and %.2f s of %s",
                       audioSeconds, pictures, static_cast<double>(taken) / plan.fps,
-                      pictures == plan.items.size() ? "transitions" : "clips and transitions");
+                      pictures == plan.items.size() ? "transitions" : "the other items and the transitions");
         throw UsageError(text);
     }
     const auto count = static_cast<int64_t>(pictures);
     int64_t picture = 0;
     for (size_t i = 0; i < plan.items.size(); ++i) {
-        if (plan.items[i].clip) continue;
+        if (!shares(plan.items[i])) continue;
         plan.soloFrames[i] = static_cast<uint64_t>(left / count + (picture < left % count ? 1 : 0));
         ++picture;
     }
 }
 
-SlideshowPlan planSlideshow(const SlideshowOptions& options, std::vector<std::string> paths, double audioSeconds) {
+// The settings of transition `index`: the command's, with what the line of the item
+// before it chose in their place. A setting the transition's effect does not read, or
+// a value out of its range, is refused naming the line.
+TransitionSettings transitionSettingsFor(const SlideshowOptions& options, const SlideshowItem& before,
+                                         const std::string& effect) {
+    TransitionSettings settings = options.transition;
+    if (before.next.easing) settings.easing = *before.next.easing;
+    const segue_effect chosen = effectNamed(effect);
+    for (const auto& [name, value] : before.next.named) {
+        const std::string where = before.line + ": " + before.next.written.at(name) + ": ";
+        const ParameterSetting& setting = *settingNamed(name);
+        if (!effectTakes(chosen, setting)) {
+            throw UsageError(where + effect + " takes no such setting (only " + readersOf(setting) + " take it)");
+        }
+        settings.parameters.named[name] = value;
+        ParameterOptions one;
+        one.named[name] = value;
+        try {
+            checkDurations(one);
+            resolveParams(chosen, options.width, options.height, one);
+        } catch (const UsageError& error) {
+            throw UsageError(where + error.what());
+        }
+    }
+    return settings;
+}
+
+SlideshowPlan planSlideshow(const SlideshowOptions& options, std::vector<ListedItem> listed, double audioSeconds) {
     SlideshowPlan plan;
     const uint32_t seed = options.seed.value_or(kDefaultSeed);
-    plan.items = checkItems(options.shuffle ? shuffledPictures(std::move(paths), seed) : std::move(paths));
+    // Items move with their settings.
+    plan.items = checkItems(options.shuffle ? shuffledItems(std::move(listed), seed) : std::move(listed));
     plan.fps = framesPerSecond(options, plan.items);
     plan.effects = slideshowEffects(options.effect, plan.items.size() - 1, seed);
-    for (const std::string& effect : plan.effects) {
-        const SlideshowTransition transition(effect, options.width, options.height, options.bitsPerPixel,
-                                             options.transition);
+    for (size_t i = 0; i < plan.effects.size(); ++i) {
+        if (plan.items[i].next.effect) plan.effects[i] = *plan.items[i].next.effect;
+        plan.transitionSettings.push_back(transitionSettingsFor(options, plan.items[i], plan.effects[i]));
+        const SlideshowTransition transition(plan.effects[i], options.width, options.height, options.bitsPerPixel,
+                                             plan.transitionSettings[i]);
         plan.transitionTimes.push_back(animationTimes(transition.durationMs(), plan.fps));
     }
-    const auto hold = static_cast<uint64_t>(std::llround(options.holdSeconds * plan.fps));
+    const auto framesOf = [&plan](double seconds) { return static_cast<uint64_t>(std::llround(seconds * plan.fps)); };
     plan.soloFrames.assign(plan.items.size(), 0);
     for (size_t i = 0; i < plan.items.size(); ++i) {
-        plan.soloFrames[i] = plan.items[i].clip ? clipSoloFrames(plan, i) : options.holdAuto ? 0 : hold;
+        const SlideshowItem& item = plan.items[i];
+        plan.soloFrames[i] = item.clip          ? clipSoloFrames(plan, i)
+                             : item.holdSeconds ? framesOf(*item.holdSeconds)
+                             : options.holdAuto ? 0
+                                                : framesOf(options.holdSeconds);
     }
     if (options.holdAuto) shareAutoHolds(plan, audioSeconds);
     return plan;
@@ -287,7 +304,7 @@ class ItemFrames {
 public:
     ItemFrames(const SlideshowItem& item, const SlideshowOptions& options) {
         if (item.clip) {
-            clip_ = std::make_unique<ClipFrames>(item.path, *item.clip, frameFitOf(options));
+            clip_ = std::make_unique<ClipFrames>(item.path, *item.clip, frameFitOf(options), item.inSeconds);
         } else {
             still_ = std::make_unique<MemorySurface>(loadFrame(item.path, options));
         }
@@ -468,7 +485,7 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
         InterruptGuard::throwIfCaught();
         auto coming = std::make_unique<ItemFrames>(plan.items[i + 1], options);
         SlideshowTransition transition(plan.effects[i], options.width, options.height, options.bitsPerPixel,
-                                       options.transition);
+                                       plan.transitionSettings[i]);
         const bool moving = shown->moving() || coming->moving();
         if (!moving) {
             // Between two still pictures, each frame is drawn over the one before.
@@ -523,7 +540,7 @@ std::vector<std::string> slideshowEffects(const std::string& choice, size_t tran
 
 void runSlideshow(const SlideshowOptions& options) {
     checkOptions(options);
-    std::vector<std::string> pictures = expandPictures(options.pictures);
+    std::vector<ListedItem> pictures = expandItems(options.pictures);
     double audioSeconds = 0;
     if (!options.audioPath.empty()) {
         AudioTrack track(options.audioPath);
