@@ -12,6 +12,7 @@
 #include "support/photos.h"
 #include "support/segue_runs.h"
 #include "tools/segue/effects.h"
+#include "tools/segue/picture_list.h"
 #include "tools/segue/preview.h"
 #include "tools/segue/surface_format.h"
 #include "tools/segue/surface_io.h"
@@ -634,6 +635,39 @@ TEST_F(SegueJoinList, InAndOutTrimAClipToTheFrame) {
         const auto level = static_cast<uint8_t>(20 + 20 * (5 + k));
         EXPECT_EQ(text(pixelOf(frames[k], 10, 10)), text(Rgb{level, level, level})) << "frame " << k;
     }
+}
+
+// A trimmed clip's sound is trimmed with its pictures: a clip silent for its first
+// half second, played from 0.5 s, sounds from its first sample.
+TEST_F(SegueJoinList, ATrimCutsTheSoundWithThePictures) {
+    ClipRecipe recipe = withSound(recipeOf(64, 48, 20, 10, "ffv1", AV_PIX_FMT_BGR0), 48000, 2, 440, 0.5);
+    recipe.toneFromSeconds = 0.5;
+    clip("late.mkv", recipe);
+    const std::string out = path("out/trimmed.mkv");
+    const Outcome outcome = run("join " + list({"late.mkv in=0.5"}) + " --size 64x48 --lossless --quiet --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const ReadSound sound = readSound(out);
+    ASSERT_EQ(sound.left.size(), 15u * 4800);
+    EXPECT_NEAR(loudness(sound.left, 0, 4800), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+// --shuffle moves each line's settings with its item: the picture held 1.5 s stays
+// held 1.5 s wherever the seed puts it.
+TEST_F(SegueJoinList, ShuffleMovesTheSettingsWithTheirItems) {
+    writePictures(64, 48);
+    writeFileAtomically(path("red.png"), encodePng(solidPicture(64, 48, Rgb{255, 0, 0})));
+    // The seed moves the second line's picture elsewhere, so a hold left in its place would show.
+    ASSERT_NE(shuffledPictures({"out", "red", "in"}, 5)[1], "red");
+    const std::string out = path("out/shuffled.mkv");
+    const std::string items = list({"out.png", "red.png hold=1.5", "in.png"});
+    const Outcome outcome = run("join " + items + " --shuffle --seed 5 --size 64x48 --fps 10 --hold 0.2 --effect clock "
+                                "--duration 100 --lossless --quiet --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const std::vector<Picture> frames = readVideo(out, -1, true).allFrames;
+    ASSERT_EQ(frames.size(), 2u + 15 + 2 + 2);
+    int red = 0;
+    for (const Picture& frame : frames) red += frame.rgb == solidPicture(64, 48, Rgb{255, 0, 0}).rgb ? 1 : 0;
+    EXPECT_EQ(red, 15);
 }
 
 // Each line's hold, effect, duration and timing curve beat the command's, in order: the

@@ -50,6 +50,7 @@ struct ClipRecipe {
     int soundChannels = 2;
     double toneHz = 440;
     double toneAmplitude = 0.5;
+    double toneFromSeconds = 0;  // silence before it
     const char* soundEncoder = "pcm_s16le";  // or aac for .mp4
 };
 
@@ -193,7 +194,9 @@ inline void writeClipHere(const std::string& path, const ClipRecipe& recipe) {
             frame->nb_samples = static_cast<int>(std::min<int64_t>(size, total - at));
             clipCheck(av_frame_get_buffer(frame, 0), "sound frame");
             for (int i = 0; i < frame->nb_samples; ++i) {
-                const double value = recipe.toneAmplitude * std::sin(2 * M_PI * recipe.toneHz * double(at + i) / recipe.soundRate);
+                const bool sounding = double(at + i) >= recipe.toneFromSeconds * recipe.soundRate;
+                const double value =
+                    sounding ? recipe.toneAmplitude * std::sin(2 * M_PI * recipe.toneHz * double(at + i) / recipe.soundRate) : 0;
                 for (int c = 0; c < recipe.soundChannels; ++c) {
                     if (frame->format == AV_SAMPLE_FMT_FLTP) {
                         reinterpret_cast<float*>(frame->data[c])[i] = static_cast<float>(value);
