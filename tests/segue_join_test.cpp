@@ -886,6 +886,19 @@ TEST_F(SegueJoin, PeakMemoryDoesNotGrowWithTheClips) {
     EXPECT_LT(many.peakKilobytes, few.peakKilobytes + 8192) << few.peakKilobytes << " kB against " << many.peakKilobytes << " kB";
 }
 
+// Ctrl-C mid-clip ends the run by that signal and leaves no file, as for pictures.
+TEST_F(SegueJoin, InterruptedMidClipLeavesNothing) {
+    const std::string long_ = clip("long.mp4", recipeOf(320, 240, 600, 30, "libx264", AV_PIX_FMT_YUV420P));
+    const pid_t child = start("join " + long_ + " --size 320x240 --preset slow --quiet --out " + path("out/cut.mp4"));
+    for (int i = 0; i < 500 && outputFolder().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(outputFolder().empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(child, SIGINT);
+    const Outcome outcome = finish(child);
+    EXPECT_EQ(outcome.signal, SIGINT) << outcome.errors;
+    EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+}
+
 // `segue join` is `segue slideshow` under another name, help included.
 TEST_F(SegueJoin, JoinIsTheSlideshowUnderAnotherName) {
     const Outcome help = run("help join");

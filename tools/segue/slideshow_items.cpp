@@ -5,6 +5,7 @@
 
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
+#include "tools/segue/slideshow.h"
 
 namespace segue {
 
@@ -47,7 +48,9 @@ void readSetting(const ItemSetting& setting, SlideshowItem& item) {
     if (setting.key == "hold") {
         if (clip) throw UsageError(where + "a clip takes no hold= (it plays from in= to out=)");
         const double hold = seconds();
-        if (hold > 3600) throw UsageError(where + "must be at most 3600 seconds");
+        if (hold > kMaxHoldSeconds) {
+            throw UsageError(where + "must be at most " + std::to_string(static_cast<int>(kMaxHoldSeconds)) + " seconds");
+        }
         item.holdSeconds = hold;
         return;
     }
