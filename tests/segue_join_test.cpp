@@ -118,6 +118,12 @@ ClipRecipe variableRate() {
     return recipe;
 }
 
+// A clip written as a live recording is: no length in its header, measured from its packets.
+ClipRecipe unseekable(ClipRecipe recipe) {
+    recipe.unseekable = true;
+    return recipe;
+}
+
 // Frames a clip of 0.5 s (0.48 s at 25 fps) gives, less two transitions of 200 ms: 5
 // frames each at 24 and 25 fps, 6 at 30, 12 at 60.
 INSTANTIATE_TEST_SUITE_P(
@@ -134,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  3 * 15 - 2 * 6, 30},
                       LengthCase{"hevc_30fps_mp4", recipeOf(64, 64, 15, 30, "libx265", AV_PIX_FMT_YUV420P), ".mp4", "",
                                  3 * 15 - 2 * 6, 30},
+                      LengthCase{"vp9_webm_without_its_length", unseekable(recipeOf(40, 30, 12, 25, "libvpx-vp9", AV_PIX_FMT_YUV420P)),
+                                 ".webm", "", 3 * 12 - 2 * 5, 25},
                       LengthCase{"24fps_at_30fps_asked", recipeOf(96, 72, 12, 24, "libx264", AV_PIX_FMT_YUV420P), ".mp4",
                                  "--fps 30", 3 * 15 - 2 * 6, 30},
                       LengthCase{"variable_rate_at_30fps", variableRate(), ".mkv", "--fps 30", 3 * 15 - 2 * 6, 30}),

@@ -52,6 +52,8 @@ struct ClipRecipe {
     double toneAmplitude = 0.5;
     double toneFromSeconds = 0;  // silence before it
     const char* soundEncoder = "pcm_s16le";  // or aac for .mp4
+    // Written as to a pipe, the container cannot go back to write its length.
+    bool unseekable = false;
 };
 
 inline void clipCheck(int code, const char* what) {
@@ -125,6 +127,7 @@ inline void writeClipHere(const std::string& path, const ClipRecipe& recipe) {
         soundStream->time_base = soundEncoder->time_base;
     }
     clipCheck(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "file");
+    if (recipe.unseekable) format->pb->seekable = 0;
     clipCheck(avformat_write_header(format, nullptr), "header");
 
     SwsContext* toClip = sws_getContext(static_cast<int>(recipe.width), static_cast<int>(recipe.height),

@@ -115,12 +115,16 @@ struct OpenClip {
         }
         AVPacket* packet = av_packet_alloc();
         if (packet == nullptr) throw std::bad_alloc();
+        // A packet that does not say how long it lasts lasts a frame of the stream's rate.
+        AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+        const int64_t frameTicks =
+            rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
         int64_t first = INT64_MAX;
         int64_t end = INT64_MIN;
         while (av_read_frame(format, packet) >= 0) {
             if (packet->stream_index == streamIndex && packet->pts != AV_NOPTS_VALUE) {
                 first = std::min(first, packet->pts);
-                end = std::max(end, packet->pts + std::max<int64_t>(packet->duration, 0));
+                end = std::max(end, packet->pts + (packet->duration > 0 ? packet->duration : frameTicks));
             }
             av_packet_unref(packet);
         }
