@@ -596,24 +596,56 @@ INSTANTIATE_TEST_SUITE_P(
                                   -1}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// In .mp4 the sound (AAC, which primes its decoder with samples of its own) and the
-// pictures start together and end together.
-TEST_F(SegueJoinSound, StartsAndEndsWithThePicturesInMp4) {
-    const std::string out = path("out/together.mp4");
+// The time of a file's first decoded frame of the stream of that kind, in seconds.
+double firstFrameSeconds(const std::string& file, AVMediaType kind) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return -1;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, kind, -1, -1, nullptr, 0);
+    double seconds = -100;
+    if (index >= 0) {
+        const AVStream* stream = format->streams[index];
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        AVCodecContext* decoder = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoder, stream->codecpar);
+        // As players do: the decoder moves a frame's time past the priming samples it drops.
+        decoder->pkt_timebase = stream->time_base;
+        avcodec_open2(decoder, codec, nullptr);
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        bool found = false;
+        while (!found && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index) avcodec_send_packet(decoder, packet);
+            av_packet_unref(packet);
+            if (avcodec_receive_frame(decoder, frame) == 0) {
+                seconds = static_cast<double>(frame->best_effort_timestamp) * av_q2d(stream->time_base);
+                found = true;
+            }
+        }
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+    }
+    avformat_close_input(&format);
+    return seconds;
+}
+
+class SegueJoinSoundStart : public SegueJoinSound, public ::testing::WithParamInterface<const char*> {};
+
+// The sound and the pictures start together and end together, whatever samples the
+// encoder primes its decoder with (AAC's in .mp4, Opus's in .mkv and .webm): the first
+// decoded sample comes with the first frame, and the sound lasts the video's length to
+// within one encoder frame (the last, padded).
+TEST_P(SegueJoinSoundStart, WithThePictures) {
+    const std::string out = path(std::string("out/together") + GetParam());
     const Outcome outcome = run("join " + items() + kTiming + "--out " + out);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
-    AVFormatContext* format = nullptr;
-    ASSERT_GE(avformat_open_input(&format, out.c_str(), nullptr, nullptr), 0);
-    avformat_find_stream_info(format, nullptr);
-    ASSERT_EQ(format->nb_streams, 2u);
-    const auto seconds = [](const AVStream* stream, int64_t value) { return double(value) * av_q2d(stream->time_base); };
-    const AVStream* video = format->streams[0];
-    const AVStream* audio = format->streams[1];
-    EXPECT_NEAR(seconds(video, video->start_time), seconds(audio, audio->start_time), 0.001);
-    EXPECT_NEAR(seconds(video, video->start_time + video->duration), seconds(audio, audio->start_time + audio->duration), 0.001);
-    avformat_close_input(&format);
+    EXPECT_NEAR(firstFrameSeconds(out, AVMEDIA_TYPE_AUDIO), firstFrameSeconds(out, AVMEDIA_TYPE_VIDEO), 0.001);
     EXPECT_NEAR(static_cast<double>(readSound(out).left.size()), 32.0 * kFrame, 1024);
 }
+
+INSTANTIATE_TEST_SUITE_P(Containers, SegueJoinSoundStart, ::testing::Values(".mp4", ".mkv", ".webm"),
+                         [](const auto& info) { return std::string(info.param + 1); });
 
 // ---- Lists that set each item ---------------------------------------------------------
 

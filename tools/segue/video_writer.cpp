@@ -360,6 +360,11 @@ private:
         frameSamples_ = audioEncoder_->frame_size > 0 ? audioEncoder_->frame_size : 1024;
         sound_ = av_frame_alloc();
         if (sound_ == nullptr) throw std::bad_alloc();
+        // Matroska takes the encoder's priming samples (Opus's 312) as coming before the
+        // first timestamp and shifts every stream by them where they do not; counted in,
+        // the sound and the pictures start together. MP4 says so in its edit list.
+        const bool matroska = settings.format == VideoFormat::Mkv || settings.format == VideoFormat::Webm;
+        primingOffset_ = matroska ? audioEncoder_->initial_padding : 0;
     }
 
     // Encodes the sound up to sample `until` in whole encoder frames, and at the end the
@@ -381,7 +386,7 @@ private:
             const int read = track_->read(sound_, count);
             av_samples_set_silence(sound_->data, read, sound_->nb_samples - read, 2, audioEncoder_->sample_fmt);
             fadeOut(sound_, count);
-            sound_->pts = audioDone_;
+            sound_->pts = audioDone_ + primingOffset_;
             audioDone_ += count;
             check(avcodec_send_frame(audioEncoder_, sound_), "cannot encode the sound");
             writePackets(audioEncoder_, audioStream_);
@@ -446,6 +451,7 @@ private:
     int64_t audioSamples_ = 0;  // the whole video's length
     int64_t fadeSamples_ = 1;
     int64_t audioDone_ = 0;
+    int64_t primingOffset_ = 0;  // added to the sound's timestamps
     int frameSamples_ = 1024;
 };
 
