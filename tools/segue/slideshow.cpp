@@ -133,12 +133,12 @@ size_t clipCount(const std::vector<SlideshowItem>& items) {
     return static_cast<size_t>(std::count_if(items.begin(), items.end(), [](const SlideshowItem& item) { return item.clip.has_value(); }));
 }
 
-// The frame rate asked for, or the first clip's rounded to a whole number, or the
-// default without clips.
+// The frame rate asked for, or the first clip's rounded to a whole number (the first
+// that says its rate), or the default without clips.
 uint32_t framesPerSecond(const SlideshowOptions& options, const std::vector<SlideshowItem>& items) {
     if (options.fps) return *options.fps;
     for (const SlideshowItem& item : items) {
-        if (!item.clip) continue;
+        if (!item.clip || !(item.clip->frameRate > 0)) continue;
         const auto rate = std::lround(item.clip->frameRate);
         return static_cast<uint32_t>(std::clamp<long>(rate, 1, kMaxSlideshowFps));
     }
