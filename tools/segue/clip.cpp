@@ -296,8 +296,9 @@ struct ClipFrames::Decoder {
         }
     }
 
-    // The frame's presentation time in the stream's time base, counted from the first
-    // frame's; a frame without one follows the one before.
+    // The frame's presentation time in the stream's time base, counted from where the
+    // clip starts playing (its first frame, or in= of the stream's start); a frame
+    // without one follows the one before.
     int64_t timeOf(const AVFrame& frame) {
         const int64_t pts = frame.best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) return lastPts;
@@ -317,9 +318,10 @@ struct ClipFrames::Decoder {
         const AVRational timeBase = clip.stream->time_base;
         while (hasNext) {
             const int64_t at = timeOf(*next);
-            // Frames that come before the one shown (a damaged time) wait for their turn.
-            if (moved || shownAny) {
-                if (av_compare_ts(at, timeBase, static_cast<int64_t>(index), AVRational{1, static_cast<int>(fps)}) > 0) break;
+            // The first frame is shown from the start, whatever its time.
+            if (shownAny &&
+                av_compare_ts(at, timeBase, static_cast<int64_t>(index), AVRational{1, static_cast<int>(fps)}) > 0) {
+                break;
             }
             av_frame_unref(shown);
             av_frame_move_ref(shown, next);
