@@ -19,25 +19,25 @@ namespace segue {
 // One opening of the file: the container, the decoder of its sound, and, once asked
 // for, the conversion and the samples converted but not yet read.
 struct AudioTrack::State {
-    explicit State(const std::string& path) : path(path) { open(); }
+    State(const std::string& path, const std::string& name) : path(path), name(name) { open(); }
     ~State() { close(); }
 
     void open() {
         std::error_code error;
-        if (std::filesystem::is_directory(path, error)) throw UsageError("--audio " + path + ": is a folder, not a file");
+        if (std::filesystem::is_directory(path, error)) throw UsageError(name + ": is a folder, not a file");
         av_log_set_level(AV_LOG_QUIET);
         if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
-            throw UsageError("--audio " + path + ": cannot be read as sound (missing, or not a format FFmpeg reads)");
+            throw UsageError(name + ": cannot be read as sound (missing, or not a format FFmpeg reads)");
         }
         if (avformat_find_stream_info(format, nullptr) < 0) {
             close();
-            throw UsageError("--audio " + path + ": cannot be read as sound");
+            throw UsageError(name + ": cannot be read as sound");
         }
         const AVCodec* codec = nullptr;
         streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (streamIndex < 0 || codec == nullptr) {
             close();
-            throw UsageError("--audio " + path + ": has no sound this FFmpeg decodes");
+            throw UsageError(name + ": has no sound this FFmpeg decodes");
         }
         decoder = avcodec_alloc_context3(codec);
         packet = av_packet_alloc();
@@ -50,7 +50,7 @@ struct AudioTrack::State {
         if (avcodec_parameters_to_context(decoder, format->streams[streamIndex]->codecpar) < 0 ||
             avcodec_open2(decoder, codec, nullptr) < 0) {
             close();
-            throw UsageError("--audio " + path + ": its sound cannot be decoded");
+            throw UsageError(name + ": its sound cannot be decoded");
         }
         ended = false;
     }
@@ -112,7 +112,7 @@ struct AudioTrack::State {
         av_channel_layout_copy(&converted->ch_layout, &stereo);
         if (in == nullptr && !swr_is_initialized(resampler)) return;
         const int result = swr_convert_frame(resampler, converted, in);
-        if (result < 0) throw std::runtime_error("--audio " + path + ": its sound cannot be resampled");
+        if (result < 0) throw std::runtime_error(name + ": its sound cannot be resampled");
         if (converted->nb_samples > 0 &&
             av_audio_fifo_write(fifo, reinterpret_cast<void**>(converted->data), converted->nb_samples) < 0) {
             throw std::bad_alloc();
@@ -120,6 +120,7 @@ struct AudioTrack::State {
     }
 
     std::string path;
+    std::string name;  // how errors name the file
     AVFormatContext* format = nullptr;
     AVCodecContext* decoder = nullptr;
     int streamIndex = -1;
@@ -133,7 +134,10 @@ struct AudioTrack::State {
     bool ended = false;
 };
 
-AudioTrack::AudioTrack(const std::string& path) : state_(std::make_unique<State>(path)) {}
+AudioTrack::AudioTrack(const std::string& path) : AudioTrack(path, "--audio " + path) {}
+
+AudioTrack::AudioTrack(const std::string& path, const std::string& name)
+    : state_(std::make_unique<State>(path, name)) {}
 
 AudioTrack::~AudioTrack() = default;
 
@@ -169,6 +173,11 @@ void AudioTrack::convertTo(int sampleRate, int sampleFormat) {
     if (s.resampler == nullptr || s.fifo == nullptr) throw std::bad_alloc();
 }
 
+double AudioTrack::startSeconds() const {
+    const AVStream* stream = state_->format->streams[state_->streamIndex];
+    return stream->start_time == AV_NOPTS_VALUE ? 0 : static_cast<double>(stream->start_time) * av_q2d(stream->time_base);
+}
+
 int AudioTrack::read(AVFrame* frame, int count) {
     State& s = *state_;
     while (av_audio_fifo_size(s.fifo) < count && !s.ended) {
@@ -177,7 +186,7 @@ int AudioTrack::read(AVFrame* frame, int count) {
     }
     const int available = std::min(count, av_audio_fifo_size(s.fifo));
     if (available > 0 && av_audio_fifo_read(s.fifo, reinterpret_cast<void**>(frame->data), available) < available) {
-        throw std::runtime_error("--audio " + s.path + ": cannot queue its samples");
+        throw std::runtime_error(s.name + ": cannot queue its samples");
     }
     return available;
 }

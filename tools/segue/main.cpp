@@ -246,16 +246,22 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
     using segue::kMaxHoldSeconds;
     using segue::kMaxSlideshowDurationMs;
     using segue::kMaxSlideshowFps;
-    CLI::App* show = app.add_subcommand("slideshow", "Write a video of pictures with a transition between each two");
+    CLI::App* show = app.add_subcommand("slideshow", "Write a video of pictures and clips with a transition between each two");
+    show->alias("join");
     show->add_option("pictures", options.pictures,
                      "Pictures, PNG, JPEG, WebP or TIFF of at most " + std::to_string(segue::kMaxPicturePixels) +
-                         " pixels (16384x16384), in the order shown; a folder gives its pictures in natural name "
+                         " pixels (16384x16384), and video clips, any file FFmpeg decodes (MP4, MOV, MKV, WebM, "
+                         "M4V...), in the order shown; a folder gives its pictures and clips in natural name "
                          "order (img2 before img10), @FILE the paths listed in FILE, one a line. Each is turned "
-                         "upright by its orientation and any transparency is laid over --background")
+                         "upright by its orientation and any transparency is laid over --background; a clip plays "
+                         "from its first frame to its last, and a transition overlaps the ends of the two it joins")
         ->required();
     show->add_option("--out", options.outPath,
                      "Video file: .mp4, .mov or .mkv (H.264), .webm (VP9) or .webp (animated WebP, no sound)")
         ->required();
+    show->add_flag("--lossless", options.lossless,
+                   "Write .mkv losslessly, for checking and editing: FFV1 in bgr0 keeps every byte drawn, and the "
+                   "sound is FLAC");
     show->add_option("--size", size, "Frame size WIDTHxHEIGHT, " + kSideLimit + "; see --fit")->capture_default_str();
     show->add_option("--fit", options.fit,
                      "cover: each picture fills the frame, cropped and centred; contain: the whole picture, centred "
@@ -273,7 +279,8 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
                 if (!options.holdAuto) options.holdSeconds = std::strtod(text.c_str(), nullptr);
             },
             "Seconds each picture is shown still, 0 to " + std::to_string(static_cast<int>(kMaxHoldSeconds)) +
-                " (fractions allowed; default 2), or auto: the holds share out the --audio track's length")
+                " (fractions allowed; default 2), or auto: the pictures' holds share out what the clips leave of "
+                "the --audio track's length")
         ->check(CLI::Validator(
             [secondsOrAuto](std::string& text) -> std::string {
                 if (text == "auto" || secondsOrAuto(text).empty()) return "";
@@ -291,10 +298,14 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
                          std::to_string(segue::kDefaultSeed) + ")")
         ->check(kAnyWholeNumber);
     show->add_option("--audio", options.audioPath,
-                     "Soundtrack, any file FFmpeg reads, cut to the slideshow's length and faded out over the last "
-                     "second (AAC in .mp4 and .mov, Opus in .mkv and .webm)");
-    show->add_option("--fps", options.fps, "Frames per second, 1 to " + std::to_string(kMaxSlideshowFps))
-        ->capture_default_str()
+                     "Soundtrack in place of the clips' own sound, any file FFmpeg reads, cut to the slideshow's "
+                     "length and faded out over the last second (AAC in .mp4 and .mov, Opus in .mkv and .webm, FLAC "
+                     "with --lossless). Without it the clips keep their sound, crossfaded over each transition");
+    show->add_flag("--mute", options.mute, "Write no sound at all");
+    show->add_option("--fps", options.fps,
+                     "Frames per second, 1 to " + std::to_string(kMaxSlideshowFps) +
+                         " (default: the first clip's rate, rounded to a whole number, or " +
+                         std::to_string(segue::kDefaultSlideshowFps) + " without clips)")
         ->check(wholeNumber(1, kMaxSlideshowFps, "frames a second"));
     show->add_option("--bpp", options.bitsPerPixel, "Bits per pixel the frames are drawn in: 16 (RGB565) or 32")
         ->capture_default_str()
@@ -308,7 +319,13 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
         ->capture_default_str();
     addParameterSettings(show, options.transition.parameters);
     addEasingOption(show, options.transition.easing);
-    show->footer("Each transition takes the settings of its effect and its own defaults for the rest; a setting "
+    show->footer("A line of an @LIST is a path, and may add settings after it that beat the options for that "
+                 "item: PATH in=SECONDS out=SECONDS (trim a clip), PATH hold=SECONDS (a picture's time), and "
+                 "effect=NAME duration=MS easing=CURVE and the effects' parameters by their options' names "
+                 "(slope=40, keep-expanding=no) for the transition after it. A line that names a file as it stands "
+                 "is that path, spaces and all; else the key=value words at its end are settings. Quote a path "
+                 "or a value to be sure: \"My clip.mp4\" easing=\"cubic-bezier(0.4, 0, 0.2, 1)\".\n"
+                 "Each transition takes the settings of its effect and its own defaults for the rest; a setting "
                  "that none of the effects chosen takes is refused, and a time in ms is at most " +
                  std::to_string(kMaxSlideshowDurationMs) + " here.\nEffects and their parameters:\n" +
                  segue::describeEffects() + segue::describeEasings());
@@ -331,18 +348,18 @@ std::string helpText(CLI::App& app, const std::string& topic) {
     // help for segue's.
     if (topic.empty()) return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
     for (CLI::App* command : app.get_subcommands({})) {
-        if (command->get_name() == topic) {
+        if (command->get_name() == topic || command->check_name(topic)) {
             return command->get_formatter()->make_help(command, app.get_name() + " " + topic, CLI::AppFormatMode::Normal);
         }
     }
     throw segue::UsageError("help " + topic + ": no such command (the commands: render, pictures, effects, preview, "
-                            "play, bench, slideshow, help)");
+                            "play, bench, slideshow or join, help)");
 }
 
 // A command run with no arguments at all that cannot run without some.
 bool needsArguments(CLI::App& app, const std::string& name) {
     for (CLI::App* command : app.get_subcommands({})) {
-        if (command->get_name() != name) continue;
+        if (!command->check_name(name)) continue;
         for (const CLI::Option* option : command->get_options())
             if (option->get_required()) return true;
     }

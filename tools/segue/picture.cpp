@@ -167,10 +167,12 @@ int exifOrientation(const std::vector<uint8_t>& bytes) {
 
 bool swapsSides(int orientation) { return orientation >= 5; }
 
+}  // namespace
+
 // The picture as the camera held it: `orientation` says where the stored rows and
 // columns belong (2 mirrored, 3 turned half round, 4 flipped, 5 transposed, 6 turned a
 // quarter clockwise, 7 transposed the other way, 8 turned a quarter anticlockwise).
-Picture upright(Picture stored, int orientation) {
+Picture uprightPicture(Picture stored, int orientation) {
     if (orientation == 1) return stored;
     const uint32_t w = stored.width;
     const uint32_t h = stored.height;
@@ -198,6 +200,8 @@ Picture upright(Picture stored, int orientation) {
     }
     return shown;
 }
+
+namespace {
 
 // Ink to light: CMYK as libjpeg hands it over, inverted (0 is full ink) when an Adobe
 // marker says the file was written that way, as print software writes it.
@@ -467,15 +471,31 @@ std::vector<uint8_t> readFileBytes(const std::string& path) {
     return bytes;
 }
 
+bool isStillPicture(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) throw UsageError(path + ": is a folder, not a file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError(path + ": cannot be opened for reading");
+    std::vector<uint8_t> head(16);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    if (head.empty()) throw UsageError(path + ": the file is empty");
+    if (startsWith(head, {'G', 'I', 'F', '8'})) {
+        throw UsageError(path + ": a GIF, which is not shown (256 colours band every gradient); use a still picture "
+                                "or a video clip");
+    }
+    return isPng(head) || isJpeg(head) || isWebp(head) || isTiff(head);
+}
+
 Picture readPicture(const std::string& path, Colour background) {
     const std::vector<uint8_t> bytes = readPictureBytes(path);
     if (isPng(bytes)) return decodePng(path, bytes, background);
     if (isWebp(bytes)) return decodeWebp(path, bytes, background);
     if (isTiff(bytes)) {
         TiffFile tiff(path, bytes);
-        return upright(tiff.read(path, background), tiff.orientation());
+        return uprightPicture(tiff.read(path, background), tiff.orientation());
     }
-    return upright(decodeJpeg(path, bytes, false), exifOrientation(bytes));
+    return uprightPicture(decodeJpeg(path, bytes, false), exifOrientation(bytes));
 }
 
 PictureSize checkPicture(const std::string& path) {

@@ -42,6 +42,16 @@ struct PictureSize {
 // UsageError as readPicture does; a picture that passes may still fail to decode.
 PictureSize checkPicture(const std::string& path);
 
+// Whether the file is a still picture by its first bytes (PNG, JPEG, WebP or TIFF,
+// whatever its name says); anything else may be a video clip. Throws UsageError naming
+// the file when it is missing, a folder, empty, or a GIF (animations are not shown).
+bool isStillPicture(const std::string& path);
+
+// The picture as it is shown, from its rows as stored and an Exif orientation (1 to 8:
+// 1 as stored, 3 turned half round, 6 a quarter clockwise, 8 a quarter anticlockwise,
+// 2, 4, 5 and 7 mirrored).
+Picture uprightPicture(Picture stored, int orientation);
+
 // The picture encoded as a PNG file's bytes.
 std::vector<uint8_t> encodePng(const Picture& picture);
 

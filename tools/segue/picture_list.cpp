@@ -13,20 +13,22 @@ namespace segue {
 
 namespace {
 
-// Picture files of a folder, by extension.
+// Picture and clip files of a folder, by extension.
 bool isPictureName(const std::filesystem::path& file) {
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".webp" ||
-           extension == ".tif" || extension == ".tiff";
+           extension == ".tif" || extension == ".tiff" || extension == ".mp4" || extension == ".mov" ||
+           extension == ".mkv" || extension == ".webm" || extension == ".m4v";
 }
 
-void addFolderOrFile(const std::string& argument, std::vector<std::string>& pictures) {
+void addFolderOrFile(const std::string& argument, std::vector<ListedItem>& pictures, ListedItem listed = {}) {
     namespace fs = std::filesystem;
     std::error_code error;
     if (!fs::is_directory(argument, error)) {
-        pictures.push_back(argument);
+        listed.path = argument;
+        pictures.push_back(std::move(listed));
         return;
     }
     std::vector<std::string> found;
@@ -34,16 +36,114 @@ void addFolderOrFile(const std::string& argument, std::vector<std::string>& pict
         if (entry->is_regular_file(error) && isPictureName(entry->path())) found.push_back(entry->path().string());
     }
     if (error) throw UsageError(argument + ": the folder cannot be read");
-    if (found.empty()) throw UsageError(argument + ": the folder holds no PNG, JPEG, WebP or TIFF pictures");
+    if (found.empty()) throw UsageError(argument + ": the folder holds no PNG, JPEG, WebP or TIFF pictures nor MP4, MOV, MKV, WebM or M4V clips");
     std::sort(found.begin(), found.end(), naturalLess);
-    pictures.insert(pictures.end(), found.begin(), found.end());
+    // A folder's files each take the line's settings.
+    for (const std::string& file : found) {
+        ListedItem item = listed;
+        item.path = file;
+        pictures.push_back(std::move(item));
+    }
+}
+
+// A word of a list line and where it starts.
+struct Word {
+    std::string text;
+    size_t start;
+    bool quoted;  // began with a quote
+};
+
+// The line's words, split at spaces and tabs outside double quotes; within quotes \"
+// stands for " and \\ for \.
+std::vector<Word> splitWords(const std::string& line, const std::string& where) {
+    std::vector<Word> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] == ' ' || line[at] == '\t') {
+            ++at;
+            continue;
+        }
+        Word word{"", at, line[at] == '"'};
+        bool quoted = false;
+        for (; at < line.size() && (quoted || (line[at] != ' ' && line[at] != '\t')); ++at) {
+            if (line[at] == '"') {
+                quoted = !quoted;
+            } else if (quoted && line[at] == '\\' && at + 1 < line.size() && (line[at + 1] == '"' || line[at + 1] == '\\')) {
+                word.text += line[++at];
+            } else {
+                word.text += line[at];
+            }
+        }
+        if (quoted) throw UsageError(where + ": a quote is not closed");
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+// key=value, the key a word of letters, digits, '-' and '_' that begins with a letter.
+bool splitSetting(const std::string& word, ItemSetting& setting) {
+    const size_t equals = word.find('=');
+    if (equals == std::string::npos || equals == 0) return false;
+    const std::string key = word.substr(0, equals);
+    if (!std::isalpha(static_cast<unsigned char>(key[0]))) return false;
+    for (const char c : key)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    setting = {key, word.substr(equals + 1)};
+    return true;
+}
+
+// A list line's path and settings, by the rules expandItems gives.
+ListedItem readListLine(const std::string& line, const std::filesystem::path& folder, const std::string& where) {
+    namespace fs = std::filesystem;
+    const auto resolved = [&folder](const std::string& path) {
+        const fs::path entry(path);
+        return entry.is_absolute() ? path : (folder / entry).string();
+    };
+    ListedItem item;
+    item.line = where;
+    std::error_code error;
+    if (line[0] != '"' && fs::exists(resolved(line), error)) {
+        item.path = resolved(line);
+        return item;
+    }
+    const std::vector<Word> words = splitWords(line, where);
+    size_t first = 0;  // the first word of the settings
+    if (line[0] == '"') {
+        item.path = resolved(words[0].text);
+        first = 1;
+        for (size_t i = 1; i < words.size(); ++i) {
+            ItemSetting setting;
+            if (!splitSetting(words[i].text, setting)) {
+                throw UsageError(where + ": " + words[i].text + ": not a setting (key=value) after the quoted path");
+            }
+        }
+    } else {
+        first = words.size();
+        ItemSetting setting;
+        while (first > 1 && !words[first - 1].quoted && splitSetting(words[first - 1].text, setting)) --first;
+        std::string path = line.substr(0, first < words.size() ? words[first].start : line.size());
+        while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
+        item.path = resolved(path);
+    }
+    for (size_t i = first; i < words.size(); ++i) {
+        ItemSetting setting;
+        splitSetting(words[i].text, setting);
+        item.settings.push_back(setting);
+    }
+    return item;
 }
 
 }  // namespace
 
 std::vector<std::string> expandPictures(const std::vector<std::string>& arguments) {
+    std::vector<std::string> paths;
+    for (const ListedItem& item : expandItems(arguments)) paths.push_back(item.path);
+    return paths;
+}
+
+std::vector<ListedItem> expandItems(const std::vector<std::string>& arguments) {
     namespace fs = std::filesystem;
-    std::vector<std::string> pictures;
+    std::vector<ListedItem> pictures;
     for (const std::string& argument : arguments) {
         if (argument.size() < 2 || argument[0] != '@') {
             addFolderOrFile(argument, pictures);
@@ -55,11 +155,14 @@ std::vector<std::string> expandPictures(const std::vector<std::string>& argument
         if (fs::is_directory(listPath, error) || !list) throw UsageError(argument + ": the list cannot be opened");
         const fs::path folder = fs::path(listPath).parent_path();
         size_t entries = 0;
+        size_t number = 0;
         for (std::string line; std::getline(list, line);) {
+            ++number;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.find_first_not_of(" \t") == std::string::npos) continue;
-            const fs::path entry(line);
-            addFolderOrFile(entry.is_absolute() ? line : (folder / entry).string(), pictures);
+            ListedItem item = readListLine(line, folder, listPath + ":" + std::to_string(number));
+            const std::string path = item.path;
+            addFolderOrFile(path, pictures, std::move(item));
             ++entries;
         }
         if (list.bad()) throw UsageError(argument + ": the list cannot be read");
@@ -101,12 +204,25 @@ bool naturalLess(const std::string& a, const std::string& b) {
     return a < b;  // equal but for case or zeros: any fixed order
 }
 
-std::vector<std::string> shuffledPictures(std::vector<std::string> pictures, uint32_t seed) {
-    // Fisher and Yates on the engine's raw output: std::shuffle's steps differ between
-    // standard libraries, and a seed must give the same order everywhere.
+namespace {
+
+// Fisher and Yates on the engine's raw output: std::shuffle's steps differ between
+// standard libraries, and a seed must give the same order everywhere.
+template <typename Item>
+std::vector<Item> shuffledBySeed(std::vector<Item> items, uint32_t seed) {
     std::mt19937 engine(seed);
-    for (size_t i = pictures.size(); i > 1; --i) std::swap(pictures[i - 1], pictures[engine() % i]);
-    return pictures;
+    for (size_t i = items.size(); i > 1; --i) std::swap(items[i - 1], items[engine() % i]);
+    return items;
+}
+
+}  // namespace
+
+std::vector<std::string> shuffledPictures(std::vector<std::string> pictures, uint32_t seed) {
+    return shuffledBySeed(std::move(pictures), seed);
+}
+
+std::vector<ListedItem> shuffledItems(std::vector<ListedItem> items, uint32_t seed) {
+    return shuffledBySeed(std::move(items), seed);
 }
 
 }  // namespace segue

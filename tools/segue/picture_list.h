@@ -6,11 +6,36 @@
 
 namespace segue {
 
-// The pictures the arguments stand for, in order: a file as it is, a folder's PNG,
-// JPEG, WebP and TIFF files (by extension) in natural order, and @FILE the lines of a
+// The pictures and clips the arguments stand for, in order: a file as it is, a folder's
+// PNG, JPEG, WebP and TIFF pictures and MP4, MOV, MKV, WebM and M4V clips (by
+// extension) in natural order, and @FILE the lines of a
 // list, each a picture or a folder, relative ones from the list's folder. Throws
 // UsageError for a missing list, an empty folder or an empty result.
 std::vector<std::string> expandPictures(const std::vector<std::string>& arguments);
+
+// One setting of an item, as a list line writes it: key=value.
+struct ItemSetting {
+    std::string key;
+    std::string value;
+};
+
+// One item as the arguments give it: its path and, from an @LIST line, the settings
+// that follow the path and where the line is ("LIST:LINE"), for errors.
+struct ListedItem {
+    std::string path;
+    std::vector<ItemSetting> settings;
+    std::string line;  // "" for an argument or a folder's file
+};
+
+// As expandPictures, with each list line's settings. A line is read as:
+// - a path alone, spaces and all, exactly as before, when the whole line names a file
+//   or folder;
+// - a "quoted path" (\" and \\ within it for " and \), then settings;
+// - else a path followed by settings, words of the form key=value at its end.
+// A value in quotes may hold spaces: easing="cubic-bezier(0.4, 0, 0.2, 1)". Throws
+// UsageError naming the list and the line for an unclosed quote or a word after a quoted
+// path that is no key=value. The keys and values are checked by whoever reads them.
+std::vector<ListedItem> expandItems(const std::vector<std::string>& arguments);
 
 // Names in the order people count: runs of digits compared as numbers (img2 before
 // img10), letters regardless of case.
@@ -18,5 +43,7 @@ bool naturalLess(const std::string& a, const std::string& b);
 
 // The pictures in an order drawn from the seed, the same with every standard library.
 std::vector<std::string> shuffledPictures(std::vector<std::string> pictures, uint32_t seed);
+// The same order for items with their settings.
+std::vector<ListedItem> shuffledItems(std::vector<ListedItem> items, uint32_t seed);
 
 }  // namespace segue

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tools/segue/audio_track.h"
+#include "tools/segue/clip.h"
+#include "tools/segue/clip_sound.h"
 #include "tools/segue/colour.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
@@ -16,6 +18,7 @@
 #include "tools/segue/output_file.h"
 #include "tools/segue/picture.h"
 #include "tools/segue/picture_list.h"
+#include "tools/segue/slideshow_items.h"
 #include "tools/segue/preview.h"
 #include "tools/segue/progress_line.h"
 #include "tools/segue/resample.h"
@@ -85,8 +88,8 @@ void checkOptions(const SlideshowOptions& options) {
     if (options.bitsPerPixel != 16 && options.bitsPerPixel != 32) {
         throw UsageError("--bpp " + std::to_string(options.bitsPerPixel) + ": must be 16 or 32");
     }
-    if (options.fps < 1 || options.fps > kMaxSlideshowFps) {
-        throw UsageError("--fps " + std::to_string(options.fps) + ": must be from 1 to " + std::to_string(kMaxSlideshowFps));
+    if (options.fps && (*options.fps < 1 || *options.fps > kMaxSlideshowFps)) {
+        throw UsageError("--fps " + std::to_string(*options.fps) + ": must be from 1 to " + std::to_string(kMaxSlideshowFps));
     }
     if (!std::isfinite(options.holdSeconds) || options.holdSeconds < 0 || options.holdSeconds > kMaxHoldSeconds) {
         throw UsageError("--hold " + std::to_string(options.holdSeconds) + ": must be from 0 to " + std::to_string(static_cast<int>(kMaxHoldSeconds)) + " seconds");
@@ -112,27 +115,46 @@ void checkOptions(const SlideshowOptions& options) {
     if (!options.audioPath.empty() && !takesAudio(format)) {
         throw UsageError("--audio: " + options.outPath + " is an animated WebP, which carries no sound");
     }
+    if (options.lossless && format != VideoFormat::Mkv) {
+        throw UsageError("--lossless: only .mkv is written losslessly (FFV1), not " + options.outPath);
+    }
+    if (options.lossless && options.quality) throw UsageError("--quality: a --lossless video has no quality to choose");
+    if (options.mute && !options.audioPath.empty()) {
+        throw UsageError("--mute and --audio: one writes no sound, the other a soundtrack; give one of them");
+    }
     if (options.holdAuto && options.audioPath.empty()) {
         throw UsageError("--hold auto: needs --audio, whose length the holds are made to fill");
     }
 }
 
-// Every picture's kind, header and length, before the first frame is drawn: a picture
-// that is missing, not a picture or cut short is named at once. One that fails only
-// when its pixels are decoded is named when its turn comes.
-void checkPictures(const std::vector<std::string>& pictures) {
-    for (const std::string& path : pictures) checkPicture(path);
+// ---- Planning ---------------------------------------------------------------------
+
+size_t clipCount(const std::vector<SlideshowItem>& items) {
+    return static_cast<size_t>(std::count_if(items.begin(), items.end(), [](const SlideshowItem& item) { return item.clip.has_value(); }));
 }
 
-// ---- Drawing ----------------------------------------------------------------------
+// The frame rate asked for, or the first clip's rounded to a whole number (the first
+// that says its rate), or the default without clips.
+uint32_t framesPerSecond(const SlideshowOptions& options, const std::vector<SlideshowItem>& items) {
+    if (options.fps) return *options.fps;
+    for (const SlideshowItem& item : items) {
+        if (!item.clip || !(item.clip->frameRate > 0)) continue;
+        const auto rate = std::lround(item.clip->frameRate);
+        return static_cast<uint32_t>(std::clamp<long>(rate, 1, kMaxSlideshowFps));
+    }
+    return kDefaultSlideshowFps;
+}
 
-// What the slideshow is made of: the pictures in the order shown, the frames each is
-// held for, and each transition's effect and frame times in milliseconds (0, 1000/fps,
-// ... below its duration).
+// What the slideshow is made of: the items in the order shown, the frame rate, the
+// frames each item is shown on its own between its transitions (a picture's hold, what a
+// clip plays outside them), and each transition's effect and frame times in
+// milliseconds (0, 1000/fps, ... below its duration).
 struct SlideshowPlan {
-    std::vector<std::string> pictures;
-    std::vector<uint32_t> holdFrames;
+    std::vector<SlideshowItem> items;
+    uint32_t fps = kDefaultSlideshowFps;
+    std::vector<uint64_t> soloFrames;
     std::vector<std::string> effects;
+    std::vector<TransitionSettings> transitionSettings;  // each transition's, the list's choices in
     std::vector<std::vector<uint32_t>> transitionTimes;
 
     uint64_t transitionFrames() const {
@@ -142,44 +164,128 @@ struct SlideshowPlan {
     }
     uint64_t totalFrames() const {
         uint64_t frames = transitionFrames();
-        for (const uint32_t hold : holdFrames) frames += hold;
+        for (const uint64_t solo : soloFrames) frames += solo;
         return frames;
+    }
+    // The frames of the transitions at the item's two ends.
+    uint64_t endFrames(size_t item) const {
+        return (item > 0 ? transitionTimes[item - 1].size() : 0) +
+               (item < transitionTimes.size() ? transitionTimes[item].size() : 0);
     }
 };
 
-// With --hold auto the holds share out what the transitions leave of the track's
-// length, to the frame: the first pictures take one frame more where it does not divide.
-std::vector<uint32_t> autoHolds(const SlideshowOptions& options, double audioSeconds, size_t pictures,
-                                uint64_t transitionFrames) {
-    const auto trackFrames = static_cast<int64_t>(std::llround(audioSeconds * options.fps));
-    const int64_t left = trackFrames - static_cast<int64_t>(transitionFrames);
+// A clip's length in frames of the slideshow.
+uint64_t clipFrames(const ClipInfo& clip, uint32_t fps) {
+    return static_cast<uint64_t>(std::max<int64_t>(1, std::llround(clip.durationSeconds * fps)));
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
+
+// A clip plays whole: what its transitions leave of it is shown on its own. One
+// shorter than its transitions is refused.
+uint64_t clipSoloFrames(const SlideshowPlan& plan, size_t item) {
+    const uint64_t length = clipFrames(*plan.items[item].clip, plan.fps);
+    const uint64_t ends = plan.endFrames(item);
+    if (length < ends) {
+        throw UsageError(plan.items[item].path + ": the clip lasts " +
+                         secondsText(static_cast<double>(length) / plan.fps) + ", shorter than the transitions at its two ends (" +
+                         secondsText(static_cast<double>(ends) / plan.fps) + ")");
+    }
+    return length - ends;
+}
+
+// With --hold auto the pictures' holds share out what the clips and the transitions
+// leave of the track's length, to the frame: the first pictures take one frame more
+// where it does not divide.
+void shareAutoHolds(SlideshowPlan& plan, double audioSeconds) {
+    const auto shares = [](const SlideshowItem& item) { return !item.clip && !item.holdSeconds; };
+    const auto pictures = static_cast<size_t>(std::count_if(plan.items.begin(), plan.items.end(), shares));
+    if (pictures == 0) {
+        throw UsageError("--hold auto: no pictures to share the track's length among (clips keep their own, and so "
+                         "do pictures with hold=)");
+    }
+    const auto trackFrames = static_cast<int64_t>(std::llround(audioSeconds * plan.fps));
+    const auto taken = static_cast<int64_t>(plan.totalFrames());
+    const int64_t left = trackFrames - taken;
     if (left < static_cast<int64_t>(pictures)) {
-        char text[160];
-        std::snprintf(text, sizeof text, "--hold auto: the track lasts %.2f s, too short for %zu pictures and %.2f s of transitions",
-                      audioSeconds, pictures, static_cast<double>(transitionFrames) / options.fps);
+        char text[200];
+        std::snprintf(text, sizeof text, "--hold auto: the track lasts %.2f s, too short for %zu pictures and %.2f s of %s",
+                      audioSeconds, pictures, static_cast<double>(taken) / plan.fps,
+                      pictures == plan.items.size() ? "transitions" : "the other items and the transitions");
         throw UsageError(text);
     }
     const auto count = static_cast<int64_t>(pictures);
-    std::vector<uint32_t> holds(pictures, static_cast<uint32_t>(left / count));
-    for (int64_t i = 0; i < left % count; ++i) ++holds[static_cast<size_t>(i)];
-    return holds;
+    int64_t picture = 0;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        if (!shares(plan.items[i])) continue;
+        plan.soloFrames[i] = static_cast<uint64_t>(left / count + (picture < left % count ? 1 : 0));
+        ++picture;
+    }
 }
 
-SlideshowPlan planSlideshow(const SlideshowOptions& options, std::vector<std::string> pictures, double audioSeconds) {
+// The settings of transition `index`: the command's, with what the line of the item
+// before it chose in their place. A setting the transition's effect does not read, or
+// a value out of its range, is refused naming the line.
+TransitionSettings transitionSettingsFor(const SlideshowOptions& options, const SlideshowItem& before,
+                                         const std::string& effect) {
+    TransitionSettings settings = options.transition;
+    if (before.next.easing) settings.easing = *before.next.easing;
+    const segue_effect chosen = effectNamed(effect);
+    for (const auto& [name, value] : before.next.named) {
+        const std::string where = before.line + ": " + before.next.written.at(name) + ": ";
+        const ParameterSetting& setting = *settingNamed(name);
+        if (!effectTakes(chosen, setting)) {
+            throw UsageError(where + effect + " takes no such setting (only " + readersOf(setting) + " take it)");
+        }
+        settings.parameters.named[name] = value;
+        ParameterOptions one;
+        one.named[name] = value;
+        try {
+            checkDurations(one);
+            resolveParams(chosen, options.width, options.height, one);
+        } catch (const UsageError& error) {
+            throw UsageError(where + error.what());
+        }
+    }
+    return settings;
+}
+
+SlideshowPlan planSlideshow(const SlideshowOptions& options, std::vector<ListedItem> listed, double audioSeconds) {
     SlideshowPlan plan;
     const uint32_t seed = options.seed.value_or(kDefaultSeed);
-    plan.pictures = options.shuffle ? shuffledPictures(std::move(pictures), seed) : std::move(pictures);
-    plan.effects = slideshowEffects(options.effect, plan.pictures.size() - 1, seed);
-    for (const std::string& effect : plan.effects) {
-        const SlideshowTransition transition(effect, options.width, options.height, options.bitsPerPixel,
-                                             options.transition);
-        plan.transitionTimes.push_back(animationTimes(transition.durationMs(), options.fps));
+    // Items move with their settings.
+    plan.items = checkItems(options.shuffle ? shuffledItems(std::move(listed), seed) : std::move(listed));
+    plan.fps = framesPerSecond(options, plan.items);
+    plan.effects = slideshowEffects(options.effect, plan.items.size() - 1, seed);
+    for (size_t i = 0; i < plan.effects.size(); ++i) {
+        if (plan.items[i].next.effect) plan.effects[i] = *plan.items[i].next.effect;
+        plan.transitionSettings.push_back(transitionSettingsFor(options, plan.items[i], plan.effects[i]));
+        const SlideshowTransition transition(plan.effects[i], options.width, options.height, options.bitsPerPixel,
+                                             plan.transitionSettings[i]);
+        plan.transitionTimes.push_back(animationTimes(transition.durationMs(), plan.fps));
     }
-    plan.holdFrames = options.holdAuto
-                          ? autoHolds(options, audioSeconds, plan.pictures.size(), plan.transitionFrames())
-                          : std::vector<uint32_t>(plan.pictures.size(),
-                                                  static_cast<uint32_t>(std::lround(options.holdSeconds * options.fps)));
+    const auto framesOf = [&plan](double seconds) { return static_cast<uint64_t>(std::llround(seconds * plan.fps)); };
+    plan.soloFrames.assign(plan.items.size(), 0);
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        const SlideshowItem& item = plan.items[i];
+        plan.soloFrames[i] = item.clip          ? clipSoloFrames(plan, i)
+                             : item.holdSeconds ? framesOf(*item.holdSeconds)
+                             : options.holdAuto ? 0
+                                                : framesOf(options.holdSeconds);
+    }
+    if (options.holdAuto) shareAutoHolds(plan, audioSeconds);
     return plan;
+}
+
+// ---- Drawing ----------------------------------------------------------------------
+
+FrameFit frameFitOf(const SlideshowOptions& options) {
+    return FrameFit{options.width, options.height, options.bitsPerPixel, options.fit == "contain",
+                    parseColour(options.background)};
 }
 
 MemorySurface loadFrame(const std::string& path, const SlideshowOptions& options) {
@@ -192,6 +298,48 @@ MemorySurface loadFrame(const std::string& path, const SlideshowOptions& options
     return frame;
 }
 
+// One item's frames as they are shown, counted from its first: a still picture, the
+// same frame throughout, or a clip's frames in turn.
+class ItemFrames {
+public:
+    ItemFrames(const SlideshowItem& item, const SlideshowOptions& options) {
+        if (item.clip) {
+            clip_ = std::make_unique<ClipFrames>(item.path, *item.clip, frameFitOf(options), item.inSeconds);
+        } else {
+            still_ = std::make_unique<MemorySurface>(loadFrame(item.path, options));
+        }
+    }
+
+    bool moving() const { return clip_ != nullptr; }
+
+    // Moves on to the item's next frame, at the slideshow's frame rate.
+    void advance(uint32_t fps) {
+        const uint64_t index = shown_++;
+        if (clip_ != nullptr) clip_->advance(index, fps);
+    }
+
+    // Whether the frame now shown differs from the one before it.
+    bool changed() const { return still_ != nullptr ? shown_ == 1 : clip_->changed(); }
+
+    const MemorySurface& frame() { return still_ != nullptr ? *still_ : clip_->frame(); }
+
+    // Shows the frame now shown through the writer: a clip's decoded frame as it is
+    // where the encoder takes it, else the frame fitted.
+    void showIn(VideoWriter& writer) {
+        const AVFrame* decoded = clip_ != nullptr ? clip_->decodedAsShown() : nullptr;
+        if (decoded != nullptr && writer.takesDecoded(*decoded)) {
+            writer.addDecodedFrame(*decoded);
+        } else {
+            writer.addFrame(frame());
+        }
+    }
+
+private:
+    std::unique_ptr<MemorySurface> still_;
+    std::unique_ptr<ClipFrames> clip_;
+    uint64_t shown_ = 0;
+};
+
 std::string clockText(double seconds) {
     const auto whole = static_cast<long>(seconds + 0.5);
     char text[32];
@@ -199,13 +347,13 @@ std::string clockText(double seconds) {
     return text;
 }
 
-// Pictures and frames done of all, elapsed and remaining time, at most ten times a second.
+// Items and frames done of all, elapsed and remaining time, at most ten times a second.
 class SlideshowProgress {
 public:
-    SlideshowProgress(bool quiet, size_t pictures, uint64_t frames)
-        : line_(!quiet), pictures_(pictures), frames_(frames), start_(std::chrono::steady_clock::now()) {}
+    SlideshowProgress(bool quiet, const char* itemName, size_t items, uint64_t frames)
+        : line_(!quiet), itemName_(itemName), items_(items), frames_(frames), start_(std::chrono::steady_clock::now()) {}
 
-    void framesDone(size_t picture, uint64_t framesDone) {
+    void framesDone(size_t item, uint64_t framesDone) {
         if (!line_.live()) return;
         const auto now = std::chrono::steady_clock::now();
         if (framesDone < frames_ && now - lastShown_ < std::chrono::milliseconds(100)) return;
@@ -213,80 +361,151 @@ public:
         const double elapsed = std::chrono::duration<double>(now - start_).count();
         const double remaining = framesDone == 0 ? 0 : elapsed * static_cast<double>(frames_ - framesDone) /
                                                            static_cast<double>(framesDone);
-        line_.update("segue slideshow: picture " + std::to_string(picture) + "/" + std::to_string(pictures_) +
+        line_.update("segue slideshow: " + itemName_ + " " + std::to_string(item) + "/" + std::to_string(items_) +
                      ", frame " + std::to_string(framesDone) + "/" + std::to_string(frames_) + ", " +
                      clockText(elapsed) + " elapsed, " + clockText(remaining) + " left");
     }
 
 private:
     ProgressLine line_;
-    size_t pictures_;
+    std::string itemName_;
+    size_t items_;
     uint64_t frames_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastShown_;
 };
 
-// The plan on one line: the file, the pictures, the length, the frames and, when drawn
-// from a seed, the effects chosen.
+bool anyClipSounds(const SlideshowPlan& plan) {
+    return std::any_of(plan.items.begin(), plan.items.end(),
+                       [](const SlideshowItem& item) { return item.clip && item.clip->hasSound; });
+}
+
+// What becomes of the clips' own sound, for the plan line; "" without clips.
+std::string soundNote(const SlideshowOptions& options, const SlideshowPlan& plan) {
+    if (clipCount(plan.items) == 0) return "";
+    if (!takesAudio(videoFormatFor(options.outPath))) return "the clips' own sound is left out (.webp carries none)";
+    if (options.mute) return "no sound (--mute)";
+    if (!options.audioPath.empty()) return "the clips' own sound is left out for --audio";
+    return anyClipSounds(plan) ? "the clips' own sound, crossfaded" : "the clips have no sound";
+}
+
+// Where each item's sound lies: a clip with sound from its first frame to its last,
+// crossfaded over its transitions; pictures and silent clips give silence.
+std::vector<SoundItem> soundItems(const SlideshowPlan& plan) {
+    std::vector<SoundItem> items;
+    uint64_t start = 0;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        SoundItem item;
+        const std::optional<ClipInfo>& clip = plan.items[i].clip;
+        if (clip && clip->hasSound) {
+            item.path = plan.items[i].path;
+            item.leadSeconds = clip->soundLeadSeconds;
+        }
+        item.startFrame = start;
+        item.fadeInFrames = i > 0 ? plan.transitionTimes[i - 1].size() : 0;
+        item.fadeOutFrames = i < plan.transitionTimes.size() ? plan.transitionTimes[i].size() : 0;
+        item.frames = item.fadeInFrames + plan.soloFrames[i] + item.fadeOutFrames;
+        start += item.frames - item.fadeOutFrames;
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The video's sound: --audio's track, or the clips' own, or none (--mute, .webp, or no
+// clip with sound).
+std::shared_ptr<SoundSource> soundOf(const SlideshowOptions& options, const SlideshowPlan& plan) {
+    if (options.mute || !takesAudio(videoFormatFor(options.outPath))) return nullptr;
+    if (!options.audioPath.empty()) return std::make_shared<AudioTrack>(options.audioPath);
+    if (!anyClipSounds(plan)) return nullptr;
+    return std::make_shared<ClipSoundtrack>(soundItems(plan), plan.fps);
+}
+
+// The plan on one line: the file, the pictures and clips, the length, the frames, when
+// drawn from a seed the effects chosen, and what becomes of the clips' sound.
 std::string planLine(const SlideshowOptions& options, const SlideshowPlan& plan) {
     const uint64_t frames = plan.totalFrames();
-    char length[64];
-    std::snprintf(length, sizeof length, "%.2f s", static_cast<double>(frames) / options.fps);
-    std::string line = options.outPath + ": " + std::to_string(plan.pictures.size()) + " pictures, " + length + ", " +
-                       std::to_string(frames) + " frames at " + std::to_string(options.fps) + " fps";
+    const size_t clips = clipCount(plan.items);
+    const size_t pictures = plan.items.size() - clips;
+    std::string line = options.outPath + ": ";
+    if (clips == 0) {
+        line += std::to_string(pictures) + " pictures, ";
+    } else {
+        if (pictures > 0) line += std::to_string(pictures) + (pictures == 1 ? " picture, " : " pictures, ");
+        line += std::to_string(clips) + (clips == 1 ? " clip, " : " clips, ");
+    }
+    line += secondsText(static_cast<double>(frames) / plan.fps) + ", " + std::to_string(frames) + " frames at " +
+            std::to_string(plan.fps) + " fps";
     if (options.effect == "random" && !plan.effects.empty()) {
         line += "; effects";
         for (size_t i = 0; i < plan.effects.size(); ++i) line += (i == 0 ? " " : ", ") + plan.effects[i];
     }
+    const std::string sound = soundNote(options, plan);
+    if (!sound.empty()) line += "; " + sound;
     return line;
 }
 
-// The fade at the end: the last second, or the last hold when that is shorter (the
-// last second when there is no hold at all).
-double fadeSeconds(const SlideshowOptions& options, const SlideshowPlan& plan) {
-    const double lastHold = static_cast<double>(plan.holdFrames.back()) / options.fps;
-    return lastHold > 0 ? std::min(1.0, lastHold) : 1.0;
+// The fade at the end: the last second, or the last item's frames on its own when that
+// is shorter (the last second when there are none).
+double fadeSeconds(const SlideshowPlan& plan) {
+    const double last = static_cast<double>(plan.soloFrames.back()) / plan.fps;
+    return last > 0 ? std::min(1.0, last) : 1.0;
 }
 
 void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, const std::string& path) {
     VideoSettings settings;
     settings.format = videoFormatFor(options.outPath);
+    settings.lossless = options.lossless;
     settings.width = options.width;
     settings.height = options.height;
     settings.bitsPerPixel = options.bitsPerPixel;
-    settings.fps = options.fps;
+    settings.fps = plan.fps;
     settings.quality = options.quality;
     settings.preset = encoderPresetNamed(options.preset);
-    settings.audioPath = options.audioPath;
+    settings.sound = soundOf(options, plan);
     settings.frames = plan.totalFrames();
-    settings.fadeSeconds = fadeSeconds(options, plan);
+    settings.fadeSeconds = fadeSeconds(plan);
     VideoWriter writer(path, settings);
-    SlideshowProgress progress(options.quiet, plan.pictures.size(), plan.totalFrames());
+    const bool anyClip = clipCount(plan.items) > 0;
+    SlideshowProgress progress(options.quiet, anyClip ? "item" : "picture", plan.items.size(), plan.totalFrames());
     uint64_t framesDone = 0;
+    auto done = [&](size_t index) { progress.framesDone(index + 1, ++framesDone); };
 
-    // At most two pictures are in memory at once: the one shown and the one coming.
-    auto hold = [&](const MemorySurface& picture, size_t index) {
-        for (uint32_t frame = 0; frame < plan.holdFrames[index]; ++frame) {
+    // At most two items are open at once: the one shown and the one coming.
+    auto solo = [&](ItemFrames& item, size_t index) {
+        for (uint64_t frame = 0; frame < plan.soloFrames[index]; ++frame) {
             InterruptGuard::throwIfCaught();
-            frame == 0 ? writer.addFrame(picture) : writer.repeatFrame();
-            progress.framesDone(index + 1, ++framesDone);
+            item.advance(plan.fps);
+            item.changed() || frame == 0 ? item.showIn(writer) : writer.repeatFrame();
+            done(index);
         }
     };
-    MemorySurface shown = loadFrame(plan.pictures[0], options);
-    hold(shown, 0);
-    for (size_t i = 0; i + 1 < plan.pictures.size(); ++i) {
+    auto shown = std::make_unique<ItemFrames>(plan.items[0], options);
+    solo(*shown, 0);
+    for (size_t i = 0; i + 1 < plan.items.size(); ++i) {
         InterruptGuard::throwIfCaught();
-        MemorySurface coming = loadFrame(plan.pictures[i + 1], options);
+        auto coming = std::make_unique<ItemFrames>(plan.items[i + 1], options);
         SlideshowTransition transition(plan.effects[i], options.width, options.height, options.bitsPerPixel,
-                                       options.transition);
-        transition.start(shown, coming);
+                                       plan.transitionSettings[i]);
+        const bool moving = shown->moving() || coming->moving();
+        if (!moving) {
+            // Between two still pictures, each frame is drawn over the one before.
+            shown->advance(plan.fps);
+            coming->advance(plan.fps);
+            transition.start(shown->frame(), coming->frame());
+        }
         for (const uint32_t elapsedMs : plan.transitionTimes[i]) {
             InterruptGuard::throwIfCaught();
-            writer.addFrame(transition.drawFrame(elapsedMs));
-            progress.framesDone(i + 1, ++framesDone);
+            if (moving) {
+                shown->advance(plan.fps);
+                coming->advance(plan.fps);
+                writer.addFrame(transition.drawAlone(elapsedMs, shown->frame(), coming->frame()));
+            } else {
+                writer.addFrame(transition.drawFrame(elapsedMs));
+            }
+            done(i);
         }
         shown = std::move(coming);
-        hold(shown, i + 1);
+        solo(*shown, i + 1);
     }
     InterruptGuard::throwIfCaught();
     writer.finish();
@@ -321,7 +540,7 @@ std::vector<std::string> slideshowEffects(const std::string& choice, size_t tran
 
 void runSlideshow(const SlideshowOptions& options) {
     checkOptions(options);
-    std::vector<std::string> pictures = expandPictures(options.pictures);
+    std::vector<ListedItem> pictures = expandItems(options.pictures);
     double audioSeconds = 0;
     if (!options.audioPath.empty()) {
         AudioTrack track(options.audioPath);
@@ -330,7 +549,6 @@ void runSlideshow(const SlideshowOptions& options) {
     }
     const SlideshowPlan plan = planSlideshow(options, std::move(pictures), audioSeconds);
     if (plan.totalFrames() == 0) throw UsageError("--hold 0 with one picture: the slideshow would have no frames");
-    checkPictures(plan.pictures);
     if (options.dryRun || !options.quiet) {
         std::printf("%s\n", planLine(options, plan).c_str());
         std::fflush(stdout);

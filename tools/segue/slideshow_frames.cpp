@@ -35,6 +35,7 @@ SlideshowTransition::SlideshowTransition(const std::string& effect, uint32_t wid
                                      bitsPerPixel)),
       threads_(settings.threads),
       easing_(settings.easing) {
+    state_->transition.setThreads(threads_);
     state_->transition.setEasing(easing_);
 }
 
@@ -56,6 +57,13 @@ void SlideshowTransition::start(const MemorySurface& from, const MemorySurface& 
 const MemorySurface& SlideshowTransition::drawFrame(uint32_t elapsedMs) {
     State& s = *state_;
     s.transition.draw(elapsedMs, s.from->pixels(), s.to->pixels(), s.work.pixels());
+    return s.work;
+}
+
+const MemorySurface& SlideshowTransition::drawAlone(uint32_t elapsedMs, const MemorySurface& from,
+                                                   const MemorySurface& to) {
+    State& s = *state_;
+    s.transition.drawAlone(elapsedMs, from.pixels(), to.pixels(), s.work.pixels());
     return s.work;
 }
 

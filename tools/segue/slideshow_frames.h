@@ -19,9 +19,10 @@ struct TransitionSettings {
 };
 
 // One transition of a slideshow, drawn frame by frame into a work frame of its own:
-// the only place that knows how frames are drawn. The frames are the ones `segue
-// render` draws: each transition starts with the work frame showing the outgoing
-// picture, and every frame is drawn over the one before it.
+// the only place that knows how frames are drawn. Between two still pictures the frames
+// are the ones `segue render` draws: each transition starts with the work frame showing
+// the outgoing picture, and every frame is drawn over the one before it. With a clip on
+// either side each frame is drawn whole, on its own.
 class SlideshowTransition {
 public:
     // For frames of width x height at 16 (RGB565) or 32 bits a pixel. The ripple's
@@ -39,6 +40,10 @@ public:
     // Draws the frame at the elapsed time into the work frame and returns it. Times
     // must not decrease from one frame to the next of a start.
     const MemorySurface& drawFrame(uint32_t elapsedMs);
+    // Draws the frame at the elapsed time on its own, from two frames of this
+    // transition's size and depth, into the work frame and returns it: what a moving
+    // picture on either side needs, since the in-order frames build on the one before.
+    const MemorySurface& drawAlone(uint32_t elapsedMs, const MemorySurface& from, const MemorySurface& to);
 
 private:
     struct State;

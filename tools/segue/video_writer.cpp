@@ -85,8 +85,11 @@ int encoderThreads(VideoFormat format) {
     return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, most));
 }
 
-FrameConverter::FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPerPixel)
-    : width_(width), height_(height), source_(bitsPerPixel == 16 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_BGR0) {
+FrameConverter::FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPerPixel, bool toBgr0)
+    : width_(width),
+      height_(height),
+      source_(bitsPerPixel == 16 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_BGR0),
+      target_(toBgr0 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_YUV420P) {
     context_ = sws_alloc_context();
     if (context_ == nullptr) throw std::bad_alloc();
     av_opt_set_int(context_, "srcw", width, 0);
@@ -94,7 +97,7 @@ FrameConverter::FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPer
     av_opt_set_int(context_, "src_format", source_, 0);
     av_opt_set_int(context_, "dstw", width, 0);
     av_opt_set_int(context_, "dsth", height, 0);
-    av_opt_set_int(context_, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(context_, "dst_format", target_, 0);
     av_opt_set_int(context_, "sws_flags", SWS_BILINEAR, 0);
     // Bands of rows converted side by side, one a core.
     av_opt_set_int(context_, "threads", 0, 0);
@@ -104,7 +107,7 @@ FrameConverter::FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPer
     }
     // Full-range RGB in, limited-range BT.709 out: what the file is tagged with.
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(context_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    if (target_ == AV_PIX_FMT_YUV420P) sws_setColorspaceDetails(context_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 }
 
 FrameConverter::~FrameConverter() { sws_freeContext(context_); }
@@ -112,13 +115,14 @@ FrameConverter::~FrameConverter() { sws_freeContext(context_); }
 AVFrame* FrameConverter::convert(const MemorySurface& frame) {
     AVFrame* out = av_frame_alloc();
     if (out == nullptr) throw std::bad_alloc();
-    out->format = AV_PIX_FMT_YUV420P;
+    out->format = target_;
     out->width = static_cast<int>(width_);
     out->height = static_cast<int>(height_);
-    out->color_range = AVCOL_RANGE_MPEG;
-    out->colorspace = AVCOL_SPC_BT709;
+    const bool rgb = target_ == AV_PIX_FMT_BGR0;
+    out->color_range = rgb ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    out->colorspace = rgb ? AVCOL_SPC_RGB : AVCOL_SPC_BT709;
     out->color_primaries = AVCOL_PRI_BT709;
-    out->color_trc = AVCOL_TRC_BT709;
+    out->color_trc = rgb ? AVCOL_TRC_IEC61966_2_1 : AVCOL_TRC_BT709;
     AVFrame* in = av_frame_alloc();
     if (in == nullptr || av_frame_get_buffer(out, 0) < 0) {
         av_frame_free(&in);
@@ -145,6 +149,8 @@ public:
     virtual ~Backend() = default;
     virtual void addFrame(const MemorySurface& frame) = 0;
     virtual void repeatFrame() = 0;
+    virtual bool takesDecoded(const AVFrame&) const { return false; }
+    virtual void addDecodedFrame(const AVFrame&) { throw std::logic_error("this video takes no decoded frames"); }
     virtual void finish() = 0;
 };
 
@@ -169,17 +175,31 @@ const char* x264Preset(EncoderPreset preset) {
     }
 }
 
-// H.264 (MP4, MOV, MKV) or VP9 (WebM) through libavformat and libavcodec, with a
-// soundtrack (AAC in MP4 and MOV, Opus in MKV and WebM) when one is given.
+// FFV1 keeps every byte of bgr0 frames, on slices coded side by side, each with a
+// checksum so a damaged file says where.
+void setLossless(AVCodecContext* encoder, AVDictionary** options) {
+    encoder->pix_fmt = AV_PIX_FMT_BGR0;
+    encoder->color_range = AVCOL_RANGE_JPEG;
+    encoder->colorspace = AVCOL_SPC_RGB;
+    encoder->color_trc = AVCOL_TRC_IEC61966_2_1;
+    encoder->level = 3;
+    encoder->gop_size = 1;
+    av_dict_set(options, "slices", "16", 0);
+    av_dict_set(options, "slicecrc", "1", 0);
+}
+
+// H.264 (MP4, MOV, MKV), VP9 (WebM) or lossless FFV1 (MKV) through libavformat and
+// libavcodec, with a soundtrack (AAC in MP4 and MOV, Opus in MKV and WebM, FLAC beside
+// FFV1) when one is given.
 class EncodedVideo final : public VideoWriter::Backend {
 public:
     EncodedVideo(const std::string& path, const VideoSettings& settings)
-        : converter_(settings.width, settings.height, settings.bitsPerPixel), settings_(settings) {
+        : converter_(settings.width, settings.height, settings.bitsPerPixel, settings.lossless), settings_(settings) {
         // segue reports what goes wrong itself, on one line; the libraries' chatter
         // about their settings is not for the person running it.
         av_log_set_level(AV_LOG_QUIET);
         const bool vp9 = settings.format == VideoFormat::Webm;
-        const char* encoderName = vp9 ? "libvpx-vp9" : "libx264";
+        const char* encoderName = settings.lossless ? "ffv1" : vp9 ? "libvpx-vp9" : "libx264";
         const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
         if (codec == nullptr) throw std::runtime_error(std::string("this FFmpeg has no ") + encoderName + " encoder");
         check(avformat_alloc_output_context2(&format_, nullptr, containerName(settings.format), path.c_str()),
@@ -203,7 +223,9 @@ public:
 
         const int quality = settings.quality.value_or(kDefaultQuality);
         AVDictionary* options = nullptr;
-        if (!vp9) {
+        if (settings.lossless) {
+            setLossless(encoder_, &options);
+        } else if (!vp9) {
             av_dict_set_int(&options, "crf", constantRateFactor(quality, 51), 0);
             av_dict_set(&options, "preset", x264Preset(settings.preset), 0);
             // x264 keeps every frame of its look-ahead (40 at medium, 60 at slow) in
@@ -232,7 +254,7 @@ public:
         check(avcodec_parameters_from_context(stream_->codecpar, encoder_), "libavcodec");
         stream_->time_base = encoder_->time_base;
         stream_->avg_frame_rate = encoder_->framerate;
-        if (!settings.audioPath.empty()) startAudio(settings);
+        if (settings.sound) startAudio(settings);
 
         if (avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
             throw UsageError("--out: " + path + " cannot be written");
@@ -268,6 +290,34 @@ public:
     // changed afterwards, so a held picture is sent again as it is.
     void repeatFrame() override { send(last_); }
 
+    bool takesDecoded(const AVFrame& frame) const override {
+        // An untagged matrix is BT.709 from 720 rows up, as clips are converted.
+        const bool bt709 = frame.colorspace == AVCOL_SPC_BT709 ||
+                           (frame.colorspace == AVCOL_SPC_UNSPECIFIED && frame.height >= 720);
+        const bool primaries = frame.color_primaries == AVCOL_PRI_BT709 || frame.color_primaries == AVCOL_PRI_UNSPECIFIED;
+        const bool transfer = frame.color_trc == AVCOL_TRC_BT709 || frame.color_trc == AVCOL_TRC_UNSPECIFIED;
+        return !settings_.lossless && frame.format == AV_PIX_FMT_YUV420P &&
+               frame.width == static_cast<int>(settings_.width) && frame.height == static_cast<int>(settings_.height) &&
+               frame.color_range != AVCOL_RANGE_JPEG && bt709 && primaries && transfer;
+    }
+
+    // A reference to the decoded pixels, without what the decoder said of its frame
+    // type and side data: the encoder chooses its own frame types.
+    void addDecodedFrame(const AVFrame& frame) override {
+        av_frame_free(&last_);
+        last_ = av_frame_clone(&frame);
+        if (last_ == nullptr) throw std::bad_alloc();
+        while (last_->nb_side_data > 0) av_frame_remove_side_data(last_, last_->side_data[0]->type);
+        last_->pict_type = AV_PICTURE_TYPE_NONE;
+        last_->key_frame = 0;
+        last_->color_range = AVCOL_RANGE_MPEG;
+        last_->colorspace = AVCOL_SPC_BT709;
+        last_->color_primaries = AVCOL_PRI_BT709;
+        last_->color_trc = AVCOL_TRC_BT709;
+        last_->sample_aspect_ratio = AVRational{1, 1};
+        send(last_);
+    }
+
     void finish() override {
         check(avcodec_send_frame(encoder_, nullptr), "cannot flush the encoder");
         writePackets(encoder_, stream_);
@@ -287,18 +337,18 @@ private:
     // in stereo at 48 kHz, the track resampled to what the encoder takes.
     void startAudio(const VideoSettings& settings) {
         const bool aac = settings.format == VideoFormat::Mp4 || settings.format == VideoFormat::Mov;
-        const char* encoderName = aac ? "aac" : "libopus";
+        const char* encoderName = settings.lossless ? "flac" : aac ? "aac" : "libopus";
         const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
         if (codec == nullptr) throw std::runtime_error(std::string("this FFmpeg has no ") + encoderName + " encoder");
-        track_ = std::make_unique<AudioTrack>(settings.audioPath);
+        track_ = settings.sound;
         audioStream_ = avformat_new_stream(format_, nullptr);
         audioEncoder_ = avcodec_alloc_context3(codec);
         if (audioStream_ == nullptr || audioEncoder_ == nullptr) throw std::bad_alloc();
         audioEncoder_->sample_rate = kSampleRate;
-        audioEncoder_->sample_fmt = aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT;
+        audioEncoder_->sample_fmt = settings.lossless ? AV_SAMPLE_FMT_S16 : aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT;
         const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         av_channel_layout_copy(&audioEncoder_->ch_layout, &stereo);
-        audioEncoder_->bit_rate = aac ? 192000 : 128000;
+        if (!settings.lossless) audioEncoder_->bit_rate = aac ? 192000 : 128000;
         audioEncoder_->time_base = AVRational{1, kSampleRate};
         if (format_->oformat->flags & AVFMT_GLOBALHEADER) audioEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         check(avcodec_open2(audioEncoder_, codec, nullptr), std::string("cannot start ") + encoderName);
@@ -310,6 +360,11 @@ private:
         frameSamples_ = audioEncoder_->frame_size > 0 ? audioEncoder_->frame_size : 1024;
         sound_ = av_frame_alloc();
         if (sound_ == nullptr) throw std::bad_alloc();
+        // Matroska takes the encoder's priming samples (Opus's 312) as coming before the
+        // first timestamp and shifts every stream by them where they do not; counted in,
+        // the sound and the pictures start together. MP4 says so in its edit list.
+        const bool matroska = settings.format == VideoFormat::Mkv || settings.format == VideoFormat::Webm;
+        primingOffset_ = matroska ? audioEncoder_->initial_padding : 0;
     }
 
     // Encodes the sound up to sample `until` in whole encoder frames, and at the end the
@@ -331,25 +386,32 @@ private:
             const int read = track_->read(sound_, count);
             av_samples_set_silence(sound_->data, read, sound_->nb_samples - read, 2, audioEncoder_->sample_fmt);
             fadeOut(sound_, count);
-            sound_->pts = audioDone_;
+            sound_->pts = audioDone_ + primingOffset_;
             audioDone_ += count;
             check(avcodec_send_frame(audioEncoder_, sound_), "cannot encode the sound");
             writePackets(audioEncoder_, audioStream_);
         }
     }
 
-    // Scales the frame's first `count` samples along the fade at the end.
+    // Scales the frame's first `count` samples along the fade at the end: floats, or
+    // 16-bit samples for FLAC.
     void fadeOut(AVFrame* frame, int count) const {
         const int64_t fadeStart = audioSamples_ - fadeSamples_;
-        const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format)) != 0;
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        const bool planar = av_sample_fmt_is_planar(format) != 0;
         for (int i = 0; i < count; ++i) {
             const int64_t at = audioDone_ + i;
             if (at < fadeStart) continue;
             const auto gain = static_cast<float>(audioSamples_ - at) / static_cast<float>(fadeSamples_);
             for (int channel = 0; channel < 2; ++channel) {
-                float* sample = planar ? reinterpret_cast<float*>(frame->data[channel]) + i
-                                       : reinterpret_cast<float*>(frame->data[0]) + i * 2 + channel;
-                *sample *= gain;
+                const size_t index = planar ? static_cast<size_t>(i) : static_cast<size_t>(i) * 2 + channel;
+                uint8_t* plane = frame->data[planar ? channel : 0];
+                if (format == AV_SAMPLE_FMT_S16) {
+                    int16_t* sample = reinterpret_cast<int16_t*>(plane) + index;
+                    *sample = static_cast<int16_t>(std::lround(*sample * gain));
+                } else {
+                    reinterpret_cast<float*>(plane)[index] *= gain;
+                }
             }
         }
     }
@@ -382,13 +444,14 @@ private:
     AVFrame* last_ = nullptr;
     int64_t nextPts_ = 0;
 
-    std::unique_ptr<AudioTrack> track_;
+    std::shared_ptr<SoundSource> track_;
     AVStream* audioStream_ = nullptr;
     AVCodecContext* audioEncoder_ = nullptr;
     AVFrame* sound_ = nullptr;
     int64_t audioSamples_ = 0;  // the whole video's length
     int64_t fadeSamples_ = 1;
     int64_t audioDone_ = 0;
+    int64_t primingOffset_ = 0;  // added to the sound's timestamps
     int frameSamples_ = 1024;
 };
 
@@ -439,6 +502,10 @@ VideoWriter::~VideoWriter() = default;
 void VideoWriter::addFrame(const MemorySurface& frame) { backend_->addFrame(frame); }
 
 void VideoWriter::repeatFrame() { backend_->repeatFrame(); }
+
+bool VideoWriter::takesDecoded(const AVFrame& frame) const { return backend_->takesDecoded(frame); }
+
+void VideoWriter::addDecodedFrame(const AVFrame& frame) { backend_->addDecodedFrame(frame); }
 
 void VideoWriter::finish() { backend_->finish(); }
 

@@ -12,6 +12,8 @@ struct SwsContext;
 
 namespace segue {
 
+class SoundSource;
+
 enum class VideoFormat {
     Mp4,   // H.264, yuv420p, limited range, BT.709, index at the front; AAC sound
     Mov,   // the same in a QuickTime file
@@ -53,18 +55,21 @@ struct VideoSettings {
     // 0 (smallest) to 100 (best); empty: kDefaultQuality, and a lossless .webp.
     std::optional<int> quality;
     EncoderPreset preset = EncoderPreset::Medium;
-    // A soundtrack, cut to `frames` frames and faded out over the last `fadeSeconds`
-    // (empty path: none).
-    std::string audioPath;
+    // Mkv only: FFV1 in bgr0, which keeps every byte drawn, with FLAC sound.
+    bool lossless = false;
+    // The soundtrack, read as the frames go, cut to `frames` frames and faded out over
+    // the last `fadeSeconds` (none: no sound).
+    std::shared_ptr<SoundSource> sound;
     uint64_t frames = 0;
     double fadeSeconds = 1;
 };
 
 // Converts frames of segue's surfaces (RGB565, or 32-bit with byte 0 blue, 1 green,
-// 2 red) to yuv420p, limited range, BT.709, as the video encoders take them.
+// 2 red) to yuv420p, limited range, BT.709, as the video encoders take them; or, for a
+// lossless encoder, to bgr0 (a copy of 32-bit frames).
 class FrameConverter {
 public:
-    FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
+    FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPerPixel, bool toBgr0 = false);
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
@@ -77,6 +82,7 @@ private:
     uint32_t width_;
     uint32_t height_;
     int source_;  // the surfaces' AVPixelFormat
+    int target_;  // the encoder's
 };
 
 // Writes a video file frame by frame: each frame is converted and encoded as it comes,
@@ -93,6 +99,12 @@ public:
     void addFrame(const MemorySurface& frame);
     // Shows the last frame added for one more frame time, without converting it again.
     void repeatFrame();
+    // Whether a decoded frame can go to the encoder as it is: yuv420p of the settings'
+    // size, limited range, BT.709 (or untagged at 720 rows or more), as the encoder's
+    // frames are. A clip's frame shown whole is then not converted to RGB and back.
+    bool takesDecoded(const AVFrame& frame) const;
+    // Shows a frame that takesDecoded took for one frame time.
+    void addDecodedFrame(const AVFrame& frame);
     // Flushes the encoder and ends the file.
     void finish();
 
