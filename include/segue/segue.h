@@ -76,7 +76,7 @@ extern "C" {
 #endif
 
 #define SEGUE_VERSION_MAJOR 0
-#define SEGUE_VERSION_MINOR 5
+#define SEGUE_VERSION_MINOR 6
 #define SEGUE_VERSION_PATCH 0
 
 /* The library's version as "MAJOR.MINOR.PATCH". */
