@@ -861,18 +861,12 @@ TEST_P(SegueJoinRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     writeSineWav(path("sound.wav"), 0.5);
     std::string arguments = "join " + GetParam().arguments + " --size 64x48";
     if (arguments.find("--duration") == std::string::npos) arguments += " --duration 200";
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+    arguments = withPlaceholders(arguments, {
              {"THIRTY", repeated("CLIP", 29)}, {"CLIP", good}, {"SHORT", path("short.mp4")}, {"CUT", path("cut.mkv")},
              {"BROKEN", path("broken.mp4")}, {"TEXT", path("notes.mov")}, {"GIF", path("moving.gif")},
-             {"SOUND", path("sound.wav")}, {"OUT", path("out")}}) {
-        for (size_t at = arguments.find(key); at != std::string::npos; at = arguments.find(key))
-            arguments.replace(at, key.size(), value);
-    }
+             {"SOUND", path("sound.wav")}, {"OUT", path("out")}});
     const Outcome outcome = run(arguments);
-    EXPECT_EQ(outcome.exitCode, 2) << outcome.errors;
-    EXPECT_NE(outcome.errors.find(GetParam().mentions), std::string::npos) << outcome.errors;
-    EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
-    EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+    expectRefused(outcome, GetParam().mentions);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -889,21 +889,15 @@ TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     if (arguments.find("--fps") == std::string::npos) arguments += " --fps 10";
     if (arguments.find("--size") == std::string::npos) arguments += " --size 32x24";
     if (arguments.find("--hold") == std::string::npos) arguments += " --hold 0.1";
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+    arguments = withPlaceholders(arguments, {
              {"GONELIST", path("gone.txt")}, {"GONEAUDIO", path("gone.wav")}, {"SOUND", path("sound.wav")},
              {"EMPTYDIR", path("empty")}, {"CUTTIFF", path("cut.tif")},
              {"FIFTY", repeated("GOOD", 49)}, {"GOOD", path("out.png")}, {"TEXTJPG", path("notes.jpg")},
              {"CUT", path("cut.jpg")}, {"CLOSED", path("closed.jpg")}, {"TEXT", path("notes.png")},
              {"MISSING", path("gone.png")},
-             {"OUT", path("out")}, {"FILE", path("out.png")}}) {
-        for (size_t at = arguments.find(key); at != std::string::npos; at = arguments.find(key))
-            arguments.replace(at, key.size(), value);
-    }
+             {"OUT", path("out")}, {"FILE", path("out.png")}});
     const Outcome outcome = run(arguments);
-    EXPECT_EQ(outcome.exitCode, 2) << outcome.errors;
-    EXPECT_NE(outcome.errors.find(GetParam().mentions), std::string::npos) << outcome.errors;
-    EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
-    EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+    expectRefused(outcome, GetParam().mentions);
 }
 
 INSTANTIATE_TEST_SUITE_P(

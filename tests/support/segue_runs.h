@@ -116,6 +116,15 @@ protected:
         return names;
     }
 
+    // A refusal: exit code 2, one line of error that mentions what was wrong, and nothing
+    // left in the output folder.
+    void expectRefused(const Outcome& outcome, const std::string& mentions) const {
+        EXPECT_EQ(outcome.exitCode, 2) << outcome.errors;
+        EXPECT_NE(outcome.errors.find(mentions), std::string::npos) << outcome.errors;
+        EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
+        EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+    }
+
     // Waits for a run's temporary file to appear in the output folder.
     bool awaitTemporary() const {
         for (int i = 0; i < 1000; ++i) {
@@ -128,6 +137,17 @@ protected:
 
     fs::path folder_;
 };
+
+// arguments with each placeholder replaced by its text, the placeholders in the order
+// given (one that holds another comes first: "FIFTY" expands to "GOOD ..." before "GOOD").
+inline std::string withPlaceholders(std::string arguments,
+                                    const std::vector<std::pair<std::string, std::string>>& texts) {
+    for (const auto& [key, value] : texts) {
+        for (size_t at = arguments.find(key); at != std::string::npos; at = arguments.find(key))
+            arguments.replace(at, key.size(), value);
+    }
+    return arguments;
+}
 
 inline std::string repeated(const std::string& word, int times) {
     std::string all;
