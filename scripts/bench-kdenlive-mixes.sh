@@ -16,7 +16,7 @@ frames=${2:-250}
 out=build/bench-kdenlive-mixes
 mkdir -p "$out"
 
-install_missing_packages melt frei0r-plugins imagemagick kdenlive-data
+install_missing_packages melt frei0r-plugins imagemagick kdenlive-data bc
 bash scripts/build.sh release -DCMAKE_BUILD_TYPE=Release >/dev/null
 export FREI0R_PATH=$PWD/build/release/frei0r-1:/usr/lib/frei0r-1
 

@@ -61,6 +61,13 @@ name=$(basename "$project" .kdenlive)
 for _ in $(seq 120); do
   kill -0 "$kdenlive" 2>/dev/null || fail "it ended before opening $project"
   xdotool search --name "^$name" >/dev/null 2>&1 && break
+  # The first-run check shows its warnings (a missing optional program, say) in a dialog
+  # that waits for OK; the warnings stay in the log.
+  welcome=$(xdotool search --name "^Welcome to Kdenlive" 2>/dev/null | head -n 1)
+  if [ -n "$welcome" ]; then
+    echo "kdenlive: its first-run check warned; answered OK" >&2
+    xdotool windowfocus --sync "$welcome" && sleep 0.5 && xdotool key Return
+  fi
   sleep 1
 done
 xdotool search --name "^$name" >/dev/null 2>&1 || fail "it did not open $project within two minutes"
