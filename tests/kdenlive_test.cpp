@@ -303,12 +303,17 @@ protected:
         if (!driven_) return;
         playlist_ = readText(folder_ / "kdenlive" / "render.mlt");
         // Kdenlive's own playlist, rendered by melt into raw frames at the profile's size, on
-        // a display as Kdenlive renders it: MLT's Qt compositing of the tracks needs one.
+        // a display as Kdenlive renders it: MLT's Qt compositing of the tracks needs one. The
+        // frames are those Kdenlive's consumer names; the black track under all runs on.
+        std::smatch extent;
+        if (!std::regex_search(playlist_, extent, std::regex(R"re(<consumer [^>]*out="([0-9]+)")re"))) {
+            renderLog_ = "Kdenlive's playlist names no consumer with an out point";
+            return;
+        }
         std::string log;
         rendered_ = run(folder_ / "kdenlive",
-                        "FREI0R_PATH='" + frei0rPath +
-                            "' xvfb-run -a melt -quiet render.mlt -consumer avformat:frames.rgba f=rawvideo "
-                            "pix_fmt=rgba an=1 real_time=-1",
+                        "FREI0R_PATH='" + frei0rPath + "' xvfb-run -a melt -quiet render.mlt out=" + extent[1].str() +
+                            " -consumer avformat:frames.rgba f=rawvideo pix_fmt=rgba an=1 real_time=-1",
                         &log);
         // A service that melt cannot load is left out of the render, which still succeeds.
         if (log.find("failed to load") != std::string::npos) rendered_ = false;
@@ -371,7 +376,7 @@ TEST_F(Kdenlive, KeepsEveryMixAndTheCompositionWithThreadsPinned) {
 TEST_F(Kdenlive, RendersEveryFrameAsTheLibraryDrawsIt) {
     ASSERT_TRUE(driven_) << driverLog_;
     ASSERT_TRUE(rendered_) << renderLog_;
-    ASSERT_GE(frames_.size(), kLength * kFrameBytes) << renderLog_;
+    ASSERT_EQ(frames_.size(), kLength * kFrameBytes) << renderLog_;
     const auto transitions = segueTransitionsOf(playlist_);
     int transitionFrames = 0;
     for (int at = 0; at < kLength; ++at) {
