@@ -181,12 +181,16 @@ struct Sides {
     }
 };
 
-void encodeJoin(benchmark::State& state, const Join& join) {
+// The three clips of the join, made once; none, and the case skipped, without ffmpeg.
+std::vector<std::string> clipsOrSkip(benchmark::State& state, const Join& join) {
     const std::vector<std::string> paths = ffmpegInstalled() ? clips(join.clipSeconds) : std::vector<std::string>{};
-    if (paths.empty()) {
-        state.SkipWithError("no ffmpeg executable on the PATH to make the clips and join them");
-        return;
-    }
+    if (paths.empty()) state.SkipWithError("no ffmpeg executable on the PATH to make the clips and join them");
+    return paths;
+}
+
+void encodeJoin(benchmark::State& state, const Join& join) {
+    const std::vector<std::string> paths = clipsOrSkip(state, join);
+    if (paths.empty()) return;
     Sides sides;
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair) {
@@ -289,11 +293,8 @@ void segueFrames(const Join& join, const std::vector<std::string>& paths) {
 }
 
 void pipelineJoin(benchmark::State& state, const Join& join) {
-    const std::vector<std::string> paths = ffmpegInstalled() ? clips(join.clipSeconds) : std::vector<std::string>{};
-    if (paths.empty()) {
-        state.SkipWithError("no ffmpeg executable on the PATH to make the clips and join them");
-        return;
-    }
+    const std::vector<std::string> paths = clipsOrSkip(state, join);
+    if (paths.empty()) return;
     Sides sides;
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair) {

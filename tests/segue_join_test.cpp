@@ -829,12 +829,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "keep-expanding=maybe: must be yes or no"},
                       BadLine{"quote not closed", "\"GOOD hold=1", "a quote is not closed"},
                       BadLine{"word after a quoted path", "\"GOOD\" loud", "loud: not a setting"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    NameByWhat());
 
 // ---- Refusals -----------------------------------------------------------------------
 
@@ -887,12 +882,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadJoin{"mute with audio", "CLIP --mute --audio SOUND --out OUT/a.mp4", "--mute and --audio"},
         // Found only when the frames run out, after frames were written.
         BadJoin{"clip cut short mid-way", "CLIP CUT --out OUT/a.mp4", "cut.mkv: its frames end early"}),
-    [](const ::testing::TestParamInfo<BadJoin>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    NameByWhat());
 
 // ---- Memory ---------------------------------------------------------------------------
 

@@ -952,12 +952,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlideshow{"unknown effect in a list", "GOOD GOOD --effect clock,fade --out OUT/a.mp4", "fade is none of"},
         BadSlideshow{"slope with no split in the list", "GOOD GOOD --effect clock,ripple --slope 50 --out OUT/a.mp4",
                      "--slope: clock,ripple takes no such setting"}),
-    [](const ::testing::TestParamInfo<BadSlideshow>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    NameByWhat());
 
 // ---- Interruption and memory --------------------------------------------------------
 

@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <chrono>
 #include <cstdio>
@@ -148,6 +149,17 @@ inline std::string withPlaceholders(std::string arguments,
     }
     return arguments;
 }
+
+// A table case's test name: its `what` with every character but letters and digits as '_'.
+struct NameByWhat {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    }
+};
 
 inline std::string repeated(const std::string& word, int times) {
     std::string all;
