@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <variant>
 
@@ -183,6 +184,52 @@ struct segue_transition {
     }
 };
 
+namespace {
+
+// Each status's name as segue.h spells it and its message, in the enum's order: the one
+// list of the statuses, from which every adapter takes their names.
+struct StatusText {
+    segue_status status;
+    const char* name;
+    const char* message;
+};
+#define SEGUE_STATUS_TEXT(constant, message) StatusText{constant, #constant, message}
+constexpr StatusText kStatusTexts[] = {
+    SEGUE_STATUS_TEXT(SEGUE_OK, "no error"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_NULL_ARGUMENT, "a required pointer argument is NULL"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_UNKNOWN_EFFECT, "no effect has that name or number"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_UNKNOWN_PARAMETER, "the effect has no parameter of that name"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_PARAMETER_RANGE, "the parameter's value is outside its valid range"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_BITS_PER_PIXEL, "bits per pixel must be 16 or 32"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_PITCH, "the pitch must be a multiple of 4 and hold a whole row"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_SIZE, "the picture has more rows than this effect can draw"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_BUFFERS, "a buffer is NULL, or the work buffer overlaps a picture"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_TIME_ORDER, "frames must be drawn in increasing time"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_OUT_OF_MEMORY, "out of memory"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_FINISHED, "the transition is finished: no in-order frame after the finish"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_THREADS, "the threads to draw with could not be started"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_NOT_PACKABLE,
+                      "a parameter's value cannot be carried by a plug-in's param1 and param2"),
+    SEGUE_STATUS_TEXT(SEGUE_ERROR_EASING,
+                      "not a timing curve that is taken: a CSS easing function that never goes back in time"),
+};
+#undef SEGUE_STATUS_TEXT
+
+constexpr bool statusesInTurn() {
+    for (size_t i = 0; i < std::size(kStatusTexts); ++i) {
+        if (kStatusTexts[i].status != static_cast<segue_status>(i)) return false;
+    }
+    return true;
+}
+static_assert(statusesInTurn() && std::size(kStatusTexts) == SEGUE_ERROR_EASING + 1,
+              "every status from SEGUE_OK to the last, in turn, has its name and message");
+
+const StatusText* statusText(int status) {
+    return status >= 0 && static_cast<size_t>(status) < std::size(kStatusTexts) ? &kStatusTexts[status] : nullptr;
+}
+
+}  // namespace
+
 extern "C" {
 
 const char* segue_version(void) {
@@ -193,41 +240,15 @@ const char* segue_version(void) {
 }
 
 const char* segue_status_message(segue_status status) {
-    switch (status) {
-        case SEGUE_OK:
-            return "no error";
-        case SEGUE_ERROR_NULL_ARGUMENT:
-            return "a required pointer argument is NULL";
-        case SEGUE_ERROR_UNKNOWN_EFFECT:
-            return "no effect has that name or number";
-        case SEGUE_ERROR_UNKNOWN_PARAMETER:
-            return "the effect has no parameter of that name";
-        case SEGUE_ERROR_PARAMETER_RANGE:
-            return "the parameter's value is outside its valid range";
-        case SEGUE_ERROR_BITS_PER_PIXEL:
-            return "bits per pixel must be 16 or 32";
-        case SEGUE_ERROR_PITCH:
-            return "the pitch must be a multiple of 4 and hold a whole row";
-        case SEGUE_ERROR_SIZE:
-            return "the picture has more rows than this effect can draw";
-        case SEGUE_ERROR_BUFFERS:
-            return "a buffer is NULL, or the work buffer overlaps a picture";
-        case SEGUE_ERROR_TIME_ORDER:
-            return "frames must be drawn in increasing time";
-        case SEGUE_ERROR_OUT_OF_MEMORY:
-            return "out of memory";
-        case SEGUE_ERROR_FINISHED:
-            return "the transition is finished: no in-order frame after the finish";
-        case SEGUE_ERROR_THREADS:
-            return "the threads to draw with could not be started";
-        case SEGUE_ERROR_NOT_PACKABLE:
-            return "a parameter's value cannot be carried by a plug-in's param1 and param2";
-        case SEGUE_ERROR_EASING:
-            return "not a timing curve that is taken: a CSS easing function that never goes back in time";
-        case SEGUE_STATUS_MAX_ENUM:
-            break;
-    }
-    return "unknown status";
+    const StatusText* text = statusText(static_cast<int>(status));
+    return text != nullptr ? text->message : "unknown status";
+}
+
+int segue_status_count(void) { return static_cast<int>(std::size(kStatusTexts)); }
+
+const char* segue_status_name(int status) {
+    const StatusText* text = statusText(status);
+    return text != nullptr ? text->name : nullptr;
 }
 
 size_t segue_effect_count(void) { return segue::library::effectCount(); }

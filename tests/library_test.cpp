@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <new>
 #include <cstdint>
+#include <climits>
 #include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -644,6 +648,48 @@ TEST(LibraryRefuses, BadInputWithAStatusAndWritesNothing) {
 
     for (int status = SEGUE_OK; status <= SEGUE_ERROR_THREADS + 1; ++status) {
         EXPECT_GT(std::strlen(segue_status_message(static_cast<segue_status>(status))), 0u);
+    }
+}
+
+// The enumerators of segue_status as the header spells them, in order, less the one that
+// is no status.
+std::vector<std::string> statusEnumerators() {
+    std::ifstream in(SEGUE_HEADER);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string header = std::regex_replace(text.str(), std::regex(R"(/\*[^]*?\*/)"), "");
+    const size_t begin = header.find("typedef enum segue_status {");
+    const size_t end = header.find("} segue_status;", begin);
+    if (begin == std::string::npos || end == std::string::npos) return {};
+    const std::string body = header.substr(begin, end - begin);
+    const std::regex enumerator(R"(\b(SEGUE_[A-Z0-9_]+)\s*(=[^,]*)?,?)");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), enumerator); it != std::sregex_iterator(); ++it) {
+        if ((*it)[1] != "SEGUE_STATUS_MAX_ENUM") names.push_back((*it)[1]);
+    }
+    return names;
+}
+
+TEST(LibraryStatuses, NamedAsTheHeaderSpellsThemAndWordedEachItsOwnWay) {
+    const std::vector<std::string> enumerators = statusEnumerators();
+    ASSERT_GE(enumerators.size(), 15u) << "the enum of " << SEGUE_HEADER;
+    ASSERT_EQ(segue_status_count(), static_cast<int>(enumerators.size()));
+    const std::string unknown = segue_status_message(SEGUE_STATUS_MAX_ENUM);
+    std::vector<std::string> messages;
+    for (int status = 0; status < segue_status_count(); ++status) {
+        SCOPED_TRACE(enumerators[status]);
+        ASSERT_NE(segue_status_name(status), nullptr);
+        EXPECT_EQ(segue_status_name(status), enumerators[status]);
+        const std::string message = segue_status_message(static_cast<segue_status>(status));
+        EXPECT_NE(message, unknown);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), message), 0) << message;
+        messages.push_back(message);
+    }
+    EXPECT_STREQ(segue_status_name(SEGUE_ERROR_TIME_ORDER), "SEGUE_ERROR_TIME_ORDER");
+    EXPECT_STREQ(segue_status_message(SEGUE_ERROR_TIME_ORDER), "frames must be drawn in increasing time");
+    EXPECT_EQ(segue_status_message(static_cast<segue_status>(segue_status_count())), unknown);
+    for (int none : {-1, INT_MIN, segue_status_count(), static_cast<int>(SEGUE_STATUS_MAX_ENUM)}) {
+        EXPECT_EQ(segue_status_name(none), nullptr) << none;
     }
 }
 

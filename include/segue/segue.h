@@ -76,7 +76,7 @@ extern "C" {
 #endif
 
 #define SEGUE_VERSION_MAJOR 0
-#define SEGUE_VERSION_MINOR 6
+#define SEGUE_VERSION_MINOR 7
 #define SEGUE_VERSION_PATCH 0
 
 /* The library's version as "MAJOR.MINOR.PATCH". */
@@ -103,6 +103,12 @@ typedef enum segue_status {
 
 /* One line, in English, for any status (an unknown one included). Never NULL. */
 SEGUE_API const char* segue_status_message(segue_status status);
+
+/* The statuses by number: SEGUE_OK is 0 and the last is segue_status_count() - 1, each
+ * named as this header spells it ("SEGUE_ERROR_TIME_ORDER"); NULL for a number that is no
+ * status. */
+SEGUE_API int segue_status_count(void);
+SEGUE_API const char* segue_status_name(int status);
 
 /* ---- The effects, as data ------------------------------------------------------------ */
 

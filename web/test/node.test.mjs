@@ -249,7 +249,7 @@ describe('the effects as data', () => {
       [['duration', 'ms', 1000, 1, 2147483647], ['slope', '%', 100, 5, 2000]]);
     assert.deepEqual(segue.parameters('ripple', 320, 200, { top: 9 }),
       { left: 0, top: 9, right: 320, bottom: 200, keep_expanding: 1 });
-    assert.equal(segue.version, '0.6.0');
+    assert.equal(segue.version, '0.7.0');
   });
 });
 
