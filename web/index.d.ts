@@ -1,5 +1,7 @@
 // segue-transitions: libsegue's picture transitions in WebAssembly.
 
+import type { StatusTable } from './dist/library.js';
+
 /** One parameter of an effect, from libsegue's table. */
 export interface ParameterInfo {
   readonly name: string;
@@ -63,24 +65,8 @@ export interface PackedParams {
   readonly param2: number;
 }
 
-/** libsegue's statuses (segue_status) by their names less SEGUE_. */
-export interface StatusTable {
-  readonly OK: number;
-  readonly ERROR_NULL_ARGUMENT: number;
-  readonly ERROR_UNKNOWN_EFFECT: number;
-  readonly ERROR_UNKNOWN_PARAMETER: number;
-  readonly ERROR_PARAMETER_RANGE: number;
-  readonly ERROR_BITS_PER_PIXEL: number;
-  readonly ERROR_PITCH: number;
-  readonly ERROR_SIZE: number;
-  readonly ERROR_BUFFERS: number;
-  readonly ERROR_TIME_ORDER: number;
-  readonly ERROR_OUT_OF_MEMORY: number;
-  readonly ERROR_FINISHED: number;
-  readonly ERROR_THREADS: number;
-  readonly ERROR_NOT_PACKABLE: number;
-  readonly ERROR_EASING: number;
-}
+/** libsegue's statuses (segue_status) by their names less SEGUE_, as the library names them. */
+export type { StatusTable };
 
 export type StatusName = keyof StatusTable;
 

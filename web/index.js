@@ -101,9 +101,19 @@ function readLayout(module) {
   };
 }
 
-// An enum's constants by their names less `prefix`: SEGUE_ERROR_SIZE as ERROR_SIZE.
-function readConstants(module, address, prefix) {
-  return Object.fromEntries(readEntries(module, address).map(([name, value]) => {
+// The library's statuses as [name, number] entries, named by segue_status_name.
+function statusEntries(module) {
+  const entries = [];
+  for (let status = 0; status < module._segue_status_count(); ++status) {
+    entries.push([module.UTF8ToString(module._segue_status_name(status)), status]);
+  }
+  return entries;
+}
+
+// An enum's constants, from [name, number] entries, by their names less `prefix`:
+// SEGUE_ERROR_SIZE as ERROR_SIZE.
+function readConstants(entries, prefix) {
+  return Object.fromEntries(entries.map(([name, value]) => {
     if (!name.startsWith(prefix)) throw new Error(`the WebAssembly module's ${name} is no ${prefix}*`);
     return [name.slice(prefix.length), value];
   }));
@@ -166,7 +176,7 @@ export class Segue {
     this.#module = module;
     this.simd = simd;
     this.#layout = readLayout(module);
-    settleStatus(readConstants(module, module._segue_web_statuses(), 'SEGUE_'));
+    settleStatus(readConstants(statusEntries(module), 'SEGUE_'));
     this.#effects = this.#readEffects();
     this.#easings = this.#readEasings();
   }
@@ -237,8 +247,8 @@ export class Segue {
     const parameterInfo = (field) => layout('segue_parameter_info', field);
     const details = (field) => layout('segue_parameter_details', field);
     const parameterSize = parameterInfo('sizeof');
-    const defaultSource = namesOf(readConstants(m, m._segue_web_default_sources(), 'SEGUE_DEFAULT_'));
-    const editorScale = namesOf(readConstants(m, m._segue_web_editor_scales(), 'SEGUE_EDITOR_'));
+    const defaultSource = namesOf(readConstants(readEntries(m, m._segue_web_default_sources()), 'SEGUE_DEFAULT_'));
+    const editorScale = namesOf(readConstants(readEntries(m, m._segue_web_editor_scales()), 'SEGUE_EDITOR_'));
     const textAt = (address) => m.UTF8ToString(address);
     const text = (address) => textAt(m.HEAPU32[address >>> 2]);
     const textOrNull = (address) => (m.HEAPU32[address >>> 2] === 0 ? null : text(address));

@@ -70,26 +70,6 @@ constexpr segue_web_entry kLayout[] = {
     {nullptr, 0},
 };
 
-// Every status but SEGUE_STATUS_MAX_ENUM, which is none.
-constexpr segue_web_entry kStatuses[] = {
-    SEGUE_WEB_ENUM(SEGUE_OK),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_NULL_ARGUMENT),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_UNKNOWN_EFFECT),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_UNKNOWN_PARAMETER),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_PARAMETER_RANGE),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_BITS_PER_PIXEL),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_PITCH),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_SIZE),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_BUFFERS),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_TIME_ORDER),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_OUT_OF_MEMORY),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_FINISHED),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_THREADS),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_NOT_PACKABLE),
-    SEGUE_WEB_ENUM(SEGUE_ERROR_EASING),
-    {nullptr, 0},
-};
-
 constexpr segue_web_entry kDefaultSources[] = {
     SEGUE_WEB_ENUM(SEGUE_DEFAULT_VALUE),
     SEGUE_WEB_ENUM(SEGUE_DEFAULT_PICTURE_WIDTH),
@@ -119,7 +99,6 @@ constexpr bool numberedInTurn(const segue_web_entry* entries) {
     }
     return true;
 }
-static_assert(numberedInTurn(kStatuses) && std::size(kStatuses) == SEGUE_ERROR_EASING + 2);
 static_assert(numberedInTurn(kDefaultSources) && std::size(kDefaultSources) == SEGUE_DEFAULT_PICTURE_HEIGHT + 2);
 static_assert(numberedInTurn(kEditorScales) && std::size(kEditorScales) == SEGUE_EDITOR_FLAG + 2);
 
@@ -131,8 +110,8 @@ extern "C" {
 // library's structs as this build lays them out.
 EMSCRIPTEN_KEEPALIVE const segue_web_entry* segue_web_layout(void) { return kLayout; }
 
-// The constants of segue_status, segue_default_source and segue_editor_scale.
-EMSCRIPTEN_KEEPALIVE const segue_web_entry* segue_web_statuses(void) { return kStatuses; }
+// The constants of segue_default_source and segue_editor_scale (the statuses JavaScript
+// reads from segue_status_name).
 EMSCRIPTEN_KEEPALIVE const segue_web_entry* segue_web_default_sources(void) { return kDefaultSources; }
 EMSCRIPTEN_KEEPALIVE const segue_web_entry* segue_web_editor_scales(void) { return kEditorScales; }
 

@@ -12,7 +12,7 @@
  * Run as `native_frames table`, it prints the library's table instead, as JSON in the shape
  * of the web module's `effects` (every field of each effect's segue_effect_info, of each
  * parameter's segue_parameter_info and segue_parameter_details, and the effect's packing),
- * and every status that segue_status_message knows, with its message, and the named timing
+ * and every status that segue_status_message knows, with its name and message, and the named timing
  * curves.
  *
  * Run as `native_frames easing CURVE...`, it prints one line per curve: for each duration
@@ -222,7 +222,9 @@ static int print_table(void) {
     for (int status = 0; status < 1000; ++status) {
         const char* message = segue_status_message((segue_status)status);
         if (strcmp(message, unknown) == 0) continue;
-        printf(first ? "\n {\"status\": %d, \"message\": " : ",\n {\"status\": %d, \"message\": ", status);
+        printf(first ? "\n {\"status\": %d, \"name\": " : ",\n {\"status\": %d, \"name\": ", status);
+        print_json_string(segue_status_name(status));
+        printf(", \"message\": ");
         print_json_string(message);
         printf("}");
         first = 0;

@@ -3,6 +3,7 @@
 // runs out under a transition.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 
 import { loadSegue, SegueError, Status } from 'segue-transitions';
@@ -271,12 +272,21 @@ describe('the effects, parameters and statuses are the native library\'s', () =>
     assert.ok(Object.isFrozen(Status));
     assert.equal(segue.Status, Status);
     assert.equal(variants.plain.Status, Status);
-    assert.deepStrictEqual(Object.values(Status).map((status) => ({ status, message: segue.statusMessage(status) })),
+    assert.deepStrictEqual(
+      Object.entries(Status).map(([name, status]) => ({ status, name: `SEGUE_${name}`, message: segue.statusMessage(status) })),
       native.statuses);
   });
 
+  test('the declarations\' StatusTable names the module\'s statuses', () => {
+    const declarations = readFileSync(new URL('./dist/library.d.ts', import.meta.resolve('segue-transitions')), 'utf8');
+    const table = declarations.match(/export interface StatusTable \{([^}]*)\}/);
+    assert.ok(table, declarations);
+    assert.deepStrictEqual([...table[1].matchAll(/readonly (\w+): number;/g)].map((member) => member[1]),
+      Object.keys(Status));
+  });
+
   test('the module exports every function of segue.h', () => {
-    const functions = ['version', 'status_message', 'effect_count', 'effect_describe', 'effect_find',
+    const functions = ['version', 'status_message', 'status_count', 'status_name', 'effect_count', 'effect_describe', 'effect_find',
       'effect_parameter_details', 'effect_packing', 'params_default', 'params_from_packed', 'params_set',
       'params_get', 'params_set_position', 'params_to_packed', 'params_packing_refusal', 'params_default_packed',
       'params_duration', 'transition_create', 'transition_destroy', 'transition_set_threads',
