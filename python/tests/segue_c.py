@@ -38,6 +38,8 @@ def load(path: str | None = None) -> ctypes.CDLL:
         "segue_transition_finish": (status, [pointer, pointer, pointer]),
         "segue_transition_duration_ms": (u32, [pointer]),
         "segue_transition_destroy": (None, [pointer]),
+        "segue_status_count": (ctypes.c_int, []),
+        "segue_status_name": (ctypes.c_char_p, [ctypes.c_int]),
     }
     for name, (result, arguments) in signatures.items():
         function = getattr(library, name)

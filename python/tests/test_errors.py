@@ -238,8 +238,15 @@ def test_frames_refuses_what_it_cannot_take(table):
         segue.frames("clock", a, a, easing="bouncy")
 
 
-def test_the_statuses_are_those_of_the_library():
+def test_the_statuses_are_those_of_the_library(c_library):
     import segue._segue as extension
 
-    assert [(status.name, status.value) for status in Status] == extension.status_names()
+    library_names = [c_library.segue_status_name(number).decode() for number in range(c_library.segue_status_count())]
+    assert extension.status_names() == [(name, number) for number, name in enumerate(library_names)]
+    # segue.h's names less SEGUE_ and ERROR_, as the package has always spelt them.
+    spelt = [name.removeprefix("SEGUE_").removeprefix("ERROR_") for name in library_names]
+    assert [(status.name, status.value) for status in Status] == [(name, number) for number, name in enumerate(spelt)]
+    assert spelt[:15] == ["OK", "NULL_ARGUMENT", "UNKNOWN_EFFECT", "UNKNOWN_PARAMETER", "PARAMETER_RANGE",
+                          "BITS_PER_PIXEL", "PITCH", "SIZE", "BUFFERS", "TIME_ORDER", "OUT_OF_MEMORY", "FINISHED",
+                          "THREADS", "NOT_PACKABLE", "EASING"]
     assert Status.PITCH.message == segue.status_message(Status.PITCH) != segue.status_message(Status.SIZE)

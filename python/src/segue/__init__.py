@@ -2,12 +2,12 @@
 
 The frames are libsegue's own, bit for bit: the library is linked into the extension
 (segue._segue), and everything here about effects, parameters and timing curves is read
-from its table when the package is imported.
+from its table when the package is imported; Status, from its statuses when the package
+is built.
 """
 
 from __future__ import annotations
 
-import enum
 import fractions
 import itertools
 import math
@@ -17,6 +17,7 @@ from typing import Any, Iterator, Mapping
 
 from . import _segue
 from ._segue import SegueError, Transition
+from ._status import Status
 
 __all__ = [
     "Effect",
@@ -33,34 +34,6 @@ __all__ = [
 
 __version__: str = _segue.version()
 MAX_THREADS: int = _segue.MAX_THREADS
-
-_STATUSES = dict(_segue.status_names())
-
-
-class Status(enum.IntEnum):
-    """The statuses of segue.h (SEGUE_OK, SEGUE_ERROR_...), their numbers from the
-    extension; SegueError.status is one."""
-
-    OK = _STATUSES["OK"]
-    NULL_ARGUMENT = _STATUSES["NULL_ARGUMENT"]
-    UNKNOWN_EFFECT = _STATUSES["UNKNOWN_EFFECT"]
-    UNKNOWN_PARAMETER = _STATUSES["UNKNOWN_PARAMETER"]
-    PARAMETER_RANGE = _STATUSES["PARAMETER_RANGE"]
-    BITS_PER_PIXEL = _STATUSES["BITS_PER_PIXEL"]
-    PITCH = _STATUSES["PITCH"]
-    SIZE = _STATUSES["SIZE"]
-    BUFFERS = _STATUSES["BUFFERS"]
-    TIME_ORDER = _STATUSES["TIME_ORDER"]
-    OUT_OF_MEMORY = _STATUSES["OUT_OF_MEMORY"]
-    FINISHED = _STATUSES["FINISHED"]
-    THREADS = _STATUSES["THREADS"]
-    NOT_PACKABLE = _STATUSES["NOT_PACKABLE"]
-    EASING = _STATUSES["EASING"]
-
-    @property
-    def message(self) -> str:
-        """The library's one line for the status."""
-        return status_message(self)
 
 
 def status_message(status: int) -> str:

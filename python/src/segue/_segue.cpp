@@ -43,25 +43,6 @@ void check(segue_status status, const char* doing) {
     if (status != SEGUE_OK) refuse(status, doing);
 }
 
-// The statuses by their names in segue.h, for segue.Status.
-constexpr std::pair<const char*, segue_status> kStatusNames[] = {
-    {"OK", SEGUE_OK},
-    {"NULL_ARGUMENT", SEGUE_ERROR_NULL_ARGUMENT},
-    {"UNKNOWN_EFFECT", SEGUE_ERROR_UNKNOWN_EFFECT},
-    {"UNKNOWN_PARAMETER", SEGUE_ERROR_UNKNOWN_PARAMETER},
-    {"PARAMETER_RANGE", SEGUE_ERROR_PARAMETER_RANGE},
-    {"BITS_PER_PIXEL", SEGUE_ERROR_BITS_PER_PIXEL},
-    {"PITCH", SEGUE_ERROR_PITCH},
-    {"SIZE", SEGUE_ERROR_SIZE},
-    {"BUFFERS", SEGUE_ERROR_BUFFERS},
-    {"TIME_ORDER", SEGUE_ERROR_TIME_ORDER},
-    {"OUT_OF_MEMORY", SEGUE_ERROR_OUT_OF_MEMORY},
-    {"FINISHED", SEGUE_ERROR_FINISHED},
-    {"THREADS", SEGUE_ERROR_THREADS},
-    {"NOT_PACKABLE", SEGUE_ERROR_NOT_PACKABLE},
-    {"EASING", SEGUE_ERROR_EASING},
-};
-
 PyObject* segueErrorType = nullptr;
 
 // segue.SegueError(message) with .status: a segue.Status once the package is imported.
@@ -480,7 +461,9 @@ py::list easingNames() {
 
 py::list statusNames() {
     py::list names;
-    for (const auto& [name, status] : kStatusNames) names.append(py::make_tuple(name, static_cast<int>(status)));
+    for (int status = 0; status < segue_status_count(); ++status) {
+        names.append(py::make_tuple(segue_status_name(status), status));
+    }
     return names;
 }
 
@@ -512,7 +495,7 @@ PYBIND11_MODULE(_segue, m) {
         py::arg("status"), "status_message(status: int) -> str\n\nThe library's one line for a status.");
     m.def("effect_table", &effectTable, "effect_table() -> list[dict]\n\nThe effects and their parameters as the library's table has them.");
     m.def("easing_names", &easingNames, "easing_names() -> list[str]\n\nThe named timing curves, linear first.");
-    m.def("status_names", &statusNames, "status_names() -> list[tuple[str, int]]\n\n(name, number) of every status of segue.h.");
+    m.def("status_names", &statusNames, "status_names() -> list[tuple[str, int]]\n\n(name, number) of every status, named as segue.h spells it.");
     m.attr("MAX_THREADS") = SEGUE_MAX_THREADS;
 
     py::class_<Transition>(m, "Transition")
