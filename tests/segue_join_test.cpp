@@ -787,6 +787,41 @@ TEST_F(SegueJoinList, HoldAutoLeavesAPicturesOwnHold) {
     EXPECT_EQ(outcome.output, out + ": 2 pictures, 3.00 s, 30 frames at 10 fps\n");
 }
 
+// The README's list, as it stands, with clips and a picture of those names: its comment
+// line is skipped and each line's settings are read.
+TEST_F(SegueJoinList, TheReadmesListRunsAsWritten) {
+    const std::string readme = fileText(fs::path(SEGUE_SOURCE_DIR) / "README.md");
+    const size_t start = readme.find("```\n# evening.txt\n");
+    ASSERT_NE(start, std::string::npos);
+    const size_t from = start + 4;
+    const std::string lines = readme.substr(from, readme.find("```", from) - from);
+    writeFileAtomically(path("evening.txt"), std::vector<uint8_t>(lines.begin(), lines.end()));
+    clip("beach.mp4", recipeOf(32, 24, 150, 10, "libx264", AV_PIX_FMT_YUV420P));
+    clip("Dinner at Anna's.mov", recipeOf(32, 24, 90, 10, "libx264", AV_PIX_FMT_YUV420P));
+    clip("fireworks.mp4", recipeOf(32, 24, 60, 10, "libx264", AV_PIX_FMT_YUV420P));
+    writeFileAtomically(path("title.png"), encodePng(builtinIncomingPicture(32, 24)));
+    const std::string out = path("out/evening.mp4");
+    const Outcome outcome = run("join @" + path("evening.txt") + " --size 32x24 --dry-run --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    // Clips of 12.4 s, 8 s and 5 s and the picture's 3.5 s, less the three transitions.
+    EXPECT_EQ(outcome.output.rfind(out + ": 1 picture, 3 clips, ", 0), 0u) << outcome.output;
+}
+
+// Comment lines, blank lines and settings written with spaces around their = are read as
+// the README shows them; a path that begins with # is written ./# or quoted.
+TEST_F(SegueJoinList, CommentsBlankLinesAndSpacedSettingsAreRead) {
+    writePictures(64, 48);
+    fs::copy_file(path("in.png"), path("#1.png"));
+    const std::string out = path("out/spaced.mp4");
+    const Outcome outcome = run("join " +
+                                list({"# a comment", "", "   ", "\t# an indented comment", "out.png hold = 0.2",
+                                      "./#1.png hold= 0.4 effect =split duration = 100", "\"#1.png\" hold =0.3"}) +
+                                " --size 64x48 --fps 10 --hold 1 --effect clock --duration 200 --dry-run --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    // Holds of 2, 4 and 3 frames, the clock's 2 frames and the split's 1.
+    EXPECT_EQ(outcome.output, out + ": 3 pictures, 1.20 s, 12 frames at 10 fps\n");
+}
+
 struct BadLine {
     const char* what;
     const char* line;  // the list's second line; GOOD is a picture, CLIP a 1 s clip
@@ -828,7 +863,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"flag not yes or no", "GOOD effect=ripple keep-expanding=maybe",
                               "keep-expanding=maybe: must be yes or no"},
                       BadLine{"quote not closed", "\"GOOD hold=1", "a quote is not closed"},
-                      BadLine{"word after a quoted path", "\"GOOD\" loud", "loud: not a setting"}),
+                      BadLine{"word after a quoted path", "\"GOOD\" loud", "loud: not a setting"},
+                      BadLine{"bad value with spaces around =", "GOOD hold = soon", "hold=soon: must be a number"},
+                      BadLine{"missing path", "gone.png", "gone.png: no such file or folder"},
+                      BadLine{"missing path with settings", "gone.png hold=1", "gone.png: no such file or folder"},
+                      BadLine{"a comment sign inside a path", "GOOD # the sea", "out.png # the sea: no such file"},
+                      BadLine{"neither picture nor clip", "list.txt", "list.txt: not a PNG, JPEG, WebP or TIFF"}),
     NameByWhat());
 
 // ---- Refusals -----------------------------------------------------------------------

@@ -117,8 +117,10 @@ std::vector<SlideshowItem> checkItems(const std::vector<ListedItem>& listed) {
         SlideshowItem item;
         item.path = entry.path;
         item.line = entry.line;
-        if (!isStillPicture(entry.path)) item.clip = probeClip(entry.path);
-        else checkPicture(entry.path);
+        namingLine(entry.line, [&] {
+            if (!isStillPicture(entry.path)) item.clip = probeClip(entry.path);
+            else checkPicture(entry.path);
+        });
         for (const ItemSetting& setting : entry.settings) readSetting(setting, item);
         if (item.clip) trimClip(entry.settings, item);
         items.push_back(std::move(item));
