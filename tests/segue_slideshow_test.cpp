@@ -865,6 +865,7 @@ struct BadSlideshow {
     const char* what;
     std::string arguments;  // GOOD, TEXT, MISSING stand for pictures; OUT for the output folder
     const char* mentions;
+    bool planned = false;  // found after the plan line was printed
     friend void PrintTo(const BadSlideshow& bad, std::ostream* out) { *out << bad.what; }
 };
 
@@ -885,12 +886,14 @@ TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     writeFileAtomically(path("cut.tif"), std::vector<uint8_t>(tiff.begin(), tiff.begin() + static_cast<long>(tiff.size() / 2)));
     writeSineWav(path("sound.wav"), 0.2);
     fs::create_directories(path("empty"));
+    const std::string halfList = "out.png\ngone.png\n";
+    writeFileAtomically(path("half.txt"), std::vector<uint8_t>(halfList.begin(), halfList.end()));
     std::string arguments = "slideshow " + GetParam().arguments;
     if (arguments.find("--fps") == std::string::npos) arguments += " --fps 10";
     if (arguments.find("--size") == std::string::npos) arguments += " --size 32x24";
     if (arguments.find("--hold") == std::string::npos) arguments += " --hold 0.1";
     arguments = withPlaceholders(arguments, {
-             {"GONELIST", path("gone.txt")}, {"GONEAUDIO", path("gone.wav")}, {"SOUND", path("sound.wav")},
+             {"GONELIST", path("gone.txt")}, {"HALFLIST", path("half.txt")}, {"GONEAUDIO", path("gone.wav")}, {"SOUND", path("sound.wav")},
              {"EMPTYDIR", path("empty")}, {"CUTTIFF", path("cut.tif")},
              {"FIFTY", repeated("GOOD", 49)}, {"GOOD", path("out.png")}, {"TEXTJPG", path("notes.jpg")},
              {"CUT", path("cut.jpg")}, {"CLOSED", path("closed.jpg")}, {"TEXT", path("notes.png")},
@@ -898,6 +901,7 @@ TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
              {"OUT", path("out")}, {"FILE", path("out.png")}});
     const Outcome outcome = run(arguments);
     expectRefused(outcome, GetParam().mentions);
+    if (!GetParam().planned) EXPECT_EQ(outcome.output, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -911,7 +915,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlideshow{"JPEG cut short late in a long list", "FIFTY CUT --out OUT/a.mp4",
                      "cut.jpg: the JPEG data ends early"},
         // Found only when its pixels are decoded, after frames were written.
-        BadSlideshow{"JPEG cut short and closed", "FIFTY CLOSED --out OUT/a.mp4", "closed.jpg: broken JPEG"},
+        BadSlideshow{"JPEG cut short and closed", "FIFTY CLOSED --out OUT/a.mp4", "closed.jpg: broken JPEG", true},
         // Settings no transition of the effect reads, and numbers of the wrong kind.
         BadSlideshow{"duration of the ripple", "GOOD GOOD --effect ripple --duration 500 --out OUT/a.mp4",
                      "--duration: ripple takes no such setting"},
@@ -931,6 +935,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlideshow{"gif", "GOOD GOOD --out OUT/a.gif", "GIF"},
         BadSlideshow{"folder missing", "GOOD GOOD --out OUT/none/a.mp4", "cannot be written"},
         BadSlideshow{"folder is a file", "GOOD GOOD --out FILE/a.webm", "cannot be written"},
+        // The output is checked before any input is read: a list's missing item comes second.
+        BadSlideshow{"folder missing before a missing item", "@HALFLIST --out OUT/none/a.mp4",
+                     "/out/none/a.mp4: cannot be written (no folder "},
+        BadSlideshow{"format unknown before a missing item", "@HALFLIST --out OUT/a.avi", "a.avi"},
+        BadSlideshow{"missing item named by its list and line", "@HALFLIST --out OUT/a.mp4",
+                     "half.txt:2: "},
         BadSlideshow{"odd size", "GOOD --out OUT/a.mp4 --size 33x24", "even"},
         BadSlideshow{"unknown effect", "GOOD GOOD --effect fade --out OUT/a.mp4", "fade"},
         BadSlideshow{"slope", "GOOD GOOD --slope 3 --out OUT/a.mp4", "--slope"},

@@ -108,6 +108,7 @@ void checkOptions(const SlideshowOptions& options) {
     checkSettingRanges(options.transition.parameters, options.width, options.height);
     checkEasing(options.transition.easing);
     const VideoFormat format = videoFormatFor(options.outPath);
+    checkWritable(options.outPath, "--out " + options.outPath);
     if (needsEvenSides(format) && (options.width % 2 != 0 || options.height % 2 != 0)) {
         throw UsageError("--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
                          ": .mp4, .mov, .mkv and .webm frames need an even width and height");
