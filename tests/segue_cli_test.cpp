@@ -12,6 +12,7 @@
 #include "segue/segue.h"
 #include "support/fixtures.h"
 #include "support/photos.h"
+#include "tools/segue/effects.h"
 #include "tools/segue/picture.h"
 #include "tools/segue/surface_io.h"
 
@@ -399,6 +400,24 @@ TEST_F(SegueCommand, EveryCommandRefusesACurveTheLibraryRefuses) {
     }
 }
 
+// A name a few edits from one of the names is taken for that one mistyped; one further
+// off for none.
+TEST(NearestName, IsTheNameAFewEditsAwayOrNone) {
+    const std::vector<std::string> effects = effectNames();
+    std::vector<std::string> curves;
+    for (size_t i = 0; i < segue_easing_count(); ++i) curves.emplace_back(segue_easing_name(i));
+    EXPECT_EQ(nearestName("clokc", effects), "clock");
+    EXPECT_EQ(nearestName("CLOCK", effects), "clock");
+    EXPECT_EQ(nearestName("flipblack", effects), "flip_black");
+    EXPECT_EQ(nearestName("flip_whit", effects), "flip_white");
+    EXPECT_EQ(nearestName("fade", effects), "");
+    EXPECT_EQ(nearestName("", effects), "");
+    EXPECT_EQ(nearestName("ease_in_out", curves), "ease-in-out");
+    EXPECT_EQ(nearestName("easeout", curves), "ease-out");
+    EXPECT_EQ(nearestName("ease-sideways", curves), "");
+    EXPECT_EQ(nearestName("wobbly", curves), "");
+}
+
 struct BadUsage {
     const char* what;
     std::string arguments;  // FROM, TO and OUT stand for files of the test
@@ -464,6 +483,10 @@ INSTANTIATE_TEST_SUITE_P(
     BadInput, SegueRefuses,
     ::testing::Values(
         BadUsage{"unknown effect", "render fade --from FROM --to TO" + kGood, "fade"},
+        BadUsage{"misspelt effect", "render clokc --from FROM --to TO" + kGood, "'clokc'; did you mean clock?"},
+        BadUsage{"misspelt curve", "render clock --from FROM --to TO --easing ease_in_out" + kGood,
+                 "--easing: ease_in_out: text after the timing curve; did you mean ease-in-out?"},
+        BadUsage{"misspelt curve in preview", "preview clock --easing easeout --out OUT", "did you mean ease-out?"},
         BadUsage{"picture of the wrong size",
                  "render flip_black --from FROM --to TO --size 16x9 --bpp 32 --param1 1000 --param2 0 --at 1 --out OUT",
                  "16x9"},

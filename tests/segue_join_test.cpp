@@ -866,6 +866,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"word after a quoted path", "\"GOOD\" loud", "loud: not a setting"},
                       BadLine{"bad value with spaces around =", "GOOD hold = soon", "hold=soon: must be a number"},
                       BadLine{"missing path", "gone.png", "gone.png: no such file or folder"},
+                      BadLine{"misspelt effect", "GOOD effect=clokc", "effect=clokc: no such effect; did you mean clock?"},
+                      BadLine{"misspelt curve", "GOOD easing = ease_in_out", "easing=ease_in_out: text after the timing "
+                                                                              "curve; did you mean ease-in-out?"},
+                      BadLine{"misspelt key", "GOOD efect = clock", "efect=clock: no such key; did you mean effect?"},
                       BadLine{"missing path with settings", "gone.png hold=1", "gone.png: no such file or folder"},
                       BadLine{"a comment sign inside a path", "GOOD # the sea", "out.png # the sea: no such file"},
                       BadLine{"neither picture nor clip", "list.txt", "list.txt: not a PNG, JPEG, WebP or TIFF"}),

@@ -18,6 +18,11 @@ std::string effectList();
 // The effect of that name; throws UsageError for any other.
 segue_effect effectNamed(const std::string& name);
 
+// The one of `names` a mistyped `word` most likely meant: the nearest by edit distance
+// (letters inserted, deleted or changed), when at most 2 edits or a third of the name
+// away; "" when none is that near. For "did you mean" in messages.
+std::string nearestName(const std::string& word, const std::vector<std::string>& names);
+
 // The effects' parameters as a person reads them, from the library's table: what
 // `segue effects` prints and every subcommand's help ends with.
 std::string describeEffects();

@@ -531,8 +531,12 @@ std::vector<std::string> slideshowEffects(const std::string& choice, size_t tran
             if (std::find(names.begin(), names.end(), name) != names.end()) continue;
             std::string list;
             for (const std::string& known : names) list += known + ", ";
+            std::vector<std::string> choices = names;
+            choices.insert(choices.end(), {"cycle", "random"});
+            const std::string nearest = name.empty() ? "" : nearestName(name, choices);
             throw UsageError("--effect " + choice + ": " + (name.empty() ? "an empty name" : name) +
-                             " is none of " + list + "cycle or random");
+                             " is none of " + list + "cycle or random" +
+                             (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
         }
         for (size_t i = 0; i < transitions; ++i) chosen.push_back(listed[i % listed.size()]);
     }
