@@ -262,7 +262,7 @@ TEST_F(SegueCommand, HelpComesHoweverAskedFor) {
     const Outcome nothing = run("");
     EXPECT_EQ(nothing.exitCode, 2) << "nothing to do is bad usage";
     EXPECT_EQ(nothing.errors, help.output);
-    for (const std::string command : {"render", "pictures", "preview", "play", "slideshow"}) {
+    for (const std::string command : {"render", "pictures", "preview", "play", "slideshow", "join"}) {
         SCOPED_TRACE(command);
         const Outcome own = run(command + " --help");
         ASSERT_EQ(own.exitCode, 0);
@@ -280,6 +280,37 @@ TEST_F(SegueCommand, HelpComesHoweverAskedFor) {
     EXPECT_EQ(slideshow.find("{false}"), std::string::npos);
     EXPECT_EQ(run("preview --help").output.find("{false}"), std::string::npos);
     EXPECT_EQ(run("effects").exitCode, 0) << "a command that needs nothing runs";
+}
+
+// The options a text names: each --word in it, once, in order of name.
+std::vector<std::string> optionsNamed(const std::string& text) {
+    std::vector<std::string> options;
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        size_t end = at + 2;
+        if (end >= text.size() || !std::islower(static_cast<unsigned char>(text[end]))) continue;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+        options.push_back(text.substr(at, end - at));
+    }
+    std::sort(options.begin(), options.end());
+    options.erase(std::unique(options.begin(), options.end()), options.end());
+    return options;
+}
+
+// Each command's help names only options that command takes, its footer included: each
+// one given alone is missing a value or an argument, never unknown.
+TEST_F(SegueCommand, EveryOptionAHelpNamesIsTakenByItsCommand) {
+    for (const std::string command : {"render", "pictures", "preview", "play", "bench", "slideshow", "join"}) {
+        const std::vector<std::string> options = optionsNamed(run(command + " --help").output);
+        EXPECT_GT(options.size(), 2u) << command;
+        for (const std::string& option : options) {
+            SCOPED_TRACE(command + " " + option);
+            const Outcome outcome = run(command + " " + option);
+            EXPECT_EQ(outcome.errors.find("not expected"), std::string::npos) << outcome.errors;
+        }
+    }
+    // The packed parameters are named where they are taken.
+    EXPECT_NE(run("render --help").output.find("--param1"), std::string::npos);
+    EXPECT_EQ(run("slideshow --help").output.find("--param1"), std::string::npos);
 }
 
 // The times of a transition of duration D that its curves are checked at: its start, its

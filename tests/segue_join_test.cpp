@@ -967,12 +967,26 @@ TEST_F(SegueJoin, InterruptedMidClipLeavesNothing) {
     EXPECT_EQ(outputFolder(), std::vector<std::string>{});
 }
 
-// `segue join` is `segue slideshow` under another name, help included.
-TEST_F(SegueJoin, JoinIsTheSlideshowUnderAnotherName) {
+// `segue join` is `segue slideshow` under its own name: the same options, and its help
+// and its messages say join.
+TEST_F(SegueJoin, JoinIsTheSlideshowUnderItsOwnName) {
     const Outcome help = run("help join");
     ASSERT_EQ(help.exitCode, 0) << help.errors;
     EXPECT_NE(help.output.find("--lossless"), std::string::npos);
     EXPECT_NE(help.output.find("video clips"), std::string::npos);
+    EXPECT_NE(help.output.find(" join [OPTIONS]"), std::string::npos) << help.output;
+    EXPECT_EQ(help.output.find("slideshow"), std::string::npos) << help.output;
+    const std::string slideshow = run("help slideshow").output;
+    const auto optionsOf = [](const std::string& text) {
+        std::vector<std::string> options;
+        for (const std::string& word : words(text))
+            if (word.rfind("--", 0) == 0) options.push_back(word);
+        return options;
+    };
+    EXPECT_EQ(optionsOf(help.output), optionsOf(slideshow));
+    const Outcome wrong = run("join " + path("a.png") + " --fps x --out " + path("out/a.mp4"));
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_NE(wrong.errors.find("(see segue join --help)"), std::string::npos) << wrong.errors;
 }
 
 }  // namespace

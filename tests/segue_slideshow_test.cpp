@@ -664,6 +664,10 @@ TEST_F(SegueSlideshow, DryRunPrintsThePlanAndWritesNothing) {
     EXPECT_EQ(outcome.output, path("out/show.mp4") + ": 4 pictures, " + length + ", " + std::to_string(frames) +
                                   " frames at 10 fps; effects" + names + "\n");
     EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+    // One of a thing is counted in the singular.
+    const Outcome one = run("slideshow " + path("out.png") + " --size 64x48 --hold 0.1 --fps 10 --dry-run --out " +
+                            path("out/one.mp4"));
+    EXPECT_EQ(one.output, path("out/one.mp4") + ": 1 picture, 0.10 s, 1 frame at 10 fps\n");
 }
 
 // A .webp is lossless unless --quality is given: then its frames are lossy VP8.
@@ -922,7 +926,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlideshow{"distance without a flip", "GOOD GOOD --effect clock --distance 50 --out OUT/a.mp4",
                      "--distance: clock takes no such setting"},
         BadSlideshow{"slope without the split", "GOOD GOOD --effect flip_black --slope 50 --out OUT/a.mp4",
-                     "--slope: flip_black takes no such setting"},
+                     "--slope: flip_black takes no such setting (only split takes it)"},
+        BadSlideshow{"distance without a flip, named by both", "GOOD GOOD --effect ripple --distance 50 --out OUT/a.mp4",
+                     "(only flip_black and flip_white take it)"},
         BadSlideshow{"keep-expanding without the ripple", "GOOD GOOD --effect split --no-keep-expanding --out OUT/a.mp4",
                      "keep-expanding: split takes no such setting"},
         BadSlideshow{"seed without random", "GOOD GOOD --effect cycle --seed 4 --out OUT/a.mp4",

@@ -288,7 +288,7 @@ segue_effect effectNamed(const std::string& name) {
     return effect;
 }
 
-std::string describeEffects() {
+std::string describeEffects(bool packed) {
     std::string text;
     char line[512];
     for (size_t i = 0; i < segue_effect_count(); ++i) {
@@ -303,6 +303,7 @@ std::string describeEffects() {
                           unit.c_str(), parameter.default_text, parameter.min_value, parameter.max_value);
             text += line;
         }
+        if (!packed) continue;
         std::snprintf(line, sizeof line, "    %-18s %s\n", "--param1/--param2", segue_effect_packing(effect));
         text += line;
     }

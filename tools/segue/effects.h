@@ -24,8 +24,9 @@ segue_effect effectNamed(const std::string& name);
 std::string nearestName(const std::string& word, const std::vector<std::string>& names);
 
 // The effects' parameters as a person reads them, from the library's table: what
-// `segue effects` prints and every subcommand's help ends with.
-std::string describeEffects();
+// `segue effects` prints and every subcommand's help ends with; with `packed`, each
+// effect's --param1/--param2 too, for the commands that take them.
+std::string describeEffects(bool packed = true);
 
 // One command-line setting of the library's parameters, made from its table: a
 // parameter that one or more effects take (--duration, --keep-expanding), or a group of
