@@ -445,6 +445,49 @@ TEST(SlideshowPictures, NaturalOrderCountsDigitRunsAsNumbers) {
     }
 }
 
+// A list's text read with a stand-in for the file system: what each line stands for,
+// and each fault named by the list and the line.
+TEST(SlideshowPictures, ListTextIsReadLineByLineWithoutTheFileSystem) {
+    const std::vector<std::string> files = {"/p/a.png", "/p/my pic.png", "/p/#1.png", "/p/b = c.png", "/abs.mkv"};
+    const PathExists exists = [&files](const std::string& path) {
+        return std::find(files.begin(), files.end(), fs::path(path).lexically_normal().string()) != files.end();
+    };
+    const std::string text = "# evening\r\n\n \t\n\t# indented\na.png\nmy pic.png hold = 2\n./#1.png effect= clock\n"
+                             "\"#1.png\" easing = \"steps(2, end)\" duration =300\nb = c.png\n/abs.mkv in=1 out =2";
+    const std::vector<ListedItem> items = readListText(text, "show.txt", "/p", exists);
+    ASSERT_EQ(items.size(), 6u);
+    const auto settings = [](const ListedItem& item) {
+        std::string all;
+        for (const ItemSetting& setting : item.settings) all += "[" + setting.key + "|" + setting.value + "]";
+        return item.path + " " + all + " " + item.line;
+    };
+    EXPECT_EQ(settings(items[0]), "/p/a.png  show.txt:5");
+    EXPECT_EQ(settings(items[1]), "/p/my pic.png [hold|2] show.txt:6");
+    EXPECT_EQ(settings(items[2]), "/p/./#1.png [effect|clock] show.txt:7");
+    EXPECT_EQ(settings(items[3]), "/p/#1.png [easing|steps(2, end)][duration|300] show.txt:8");
+    EXPECT_EQ(settings(items[4]), "/p/b = c.png  show.txt:9") << "a line that names a file as it stands";
+    EXPECT_EQ(settings(items[5]), "/abs.mkv [in|1][out|2] show.txt:10");
+    EXPECT_TRUE(readListText("# only a comment\n\n", "show.txt", "/p", exists).empty());
+    const std::pair<std::string, std::string> refused[] = {
+        {"a.png\n# the sea.png", ""},
+        {"a.png\ngone.png hold=1", "show.txt:2: /p/gone.png: no such file or folder"},
+        {"a.png # the sea", "show.txt:1: /p/a.png # the sea: no such file or folder"},
+        {"\"a.png hold=1", "show.txt:1: a quote is not closed"},
+        {"\"a.png\" loud", "show.txt:1: loud: not a setting (key=value) after the quoted path"},
+        {"\"\" hold=1", "show.txt:1: \"\" is no path"},
+        {std::string("a.png\0x.png", 11), "show.txt:1: not text (a NUL byte)"},
+    };
+    for (const auto& [list, problem] : refused) {
+        std::string thrown;
+        try {
+            readListText(list, "show.txt", "/p", exists);
+        } catch (const UsageError& error) {
+            thrown = error.what();
+        }
+        EXPECT_EQ(thrown, problem) << list;
+    }
+}
+
 TEST(SlideshowPictures, ShuffleFollowsTheSeedAndKeepsEveryPicture) {
     std::vector<std::string> pictures;
     for (int i = 0; i < 12; ++i) pictures.push_back("p" + std::to_string(i));
