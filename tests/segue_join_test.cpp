@@ -2,6 +2,9 @@
 // libraries, the results read back through libavformat.
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -967,6 +970,28 @@ TEST_F(SegueJoin, InterruptedMidClipLeavesNothing) {
     EXPECT_EQ(outputFolder(), std::vector<std::string>{});
 }
 
+// What segue writes on a terminal of its own, where its progress line shows.
+std::string onATerminal(const std::string& arguments) {
+    std::vector<std::string> argumentWords = words(arguments);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>(SEGUE_PATH)};
+        for (std::string& word : argumentWords) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ::execv(SEGUE_PATH, argv.data());
+        _exit(127);
+    }
+    std::string written;
+    if (child < 0) return written;
+    char buffer[4096];
+    // The read fails once segue has ended and its side of the terminal is closed.
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(got));
+    ::close(terminal);
+    ::waitpid(child, nullptr, 0);
+    return written;
+}
+
 // `segue join` is `segue slideshow` under its own name: the same options, and its help
 // and its messages say join.
 TEST_F(SegueJoin, JoinIsTheSlideshowUnderItsOwnName) {
@@ -987,6 +1012,13 @@ TEST_F(SegueJoin, JoinIsTheSlideshowUnderItsOwnName) {
     const Outcome wrong = run("join " + path("a.png") + " --fps x --out " + path("out/a.mp4"));
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_NE(wrong.errors.find("(see segue join --help)"), std::string::npos) << wrong.errors;
+    writePictures(64, 48);
+    const std::string pictures = path("out.png") + " " + path("in.png") + " --size 64x48 --hold 0.2 --fps 10 --out ";
+    const std::string joined = onATerminal("join " + pictures + path("out/joined.mp4"));
+    EXPECT_NE(joined.find("segue join: picture 2/2, frame "), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("segue slideshow"), std::string::npos) << joined;
+    EXPECT_NE(onATerminal("slideshow " + pictures + path("out/shown.mp4")).find("segue slideshow: picture 2/2"),
+              std::string::npos);
 }
 
 }  // namespace
