@@ -935,12 +935,14 @@ TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     fs::create_directories(path("empty"));
     const std::string halfList = "out.png\ngone.png\n";
     writeFileAtomically(path("half.txt"), std::vector<uint8_t>(halfList.begin(), halfList.end()));
+    const std::string closedList = "out.png\nclosed.jpg\n";
+    writeFileAtomically(path("closed.txt"), std::vector<uint8_t>(closedList.begin(), closedList.end()));
     std::string arguments = "slideshow " + GetParam().arguments;
     if (arguments.find("--fps") == std::string::npos) arguments += " --fps 10";
     if (arguments.find("--size") == std::string::npos) arguments += " --size 32x24";
     if (arguments.find("--hold") == std::string::npos) arguments += " --hold 0.1";
     arguments = withPlaceholders(arguments, {
-             {"GONELIST", path("gone.txt")}, {"HALFLIST", path("half.txt")}, {"GONEAUDIO", path("gone.wav")}, {"SOUND", path("sound.wav")},
+             {"GONELIST", path("gone.txt")}, {"HALFLIST", path("half.txt")}, {"CLOSEDLIST", path("closed.txt")}, {"GONEAUDIO", path("gone.wav")}, {"SOUND", path("sound.wav")},
              {"EMPTYDIR", path("empty")}, {"CUTTIFF", path("cut.tif")},
              {"FIFTY", repeated("GOOD", 49)}, {"GOOD", path("out.png")}, {"TEXTJPG", path("notes.jpg")},
              {"CUT", path("cut.jpg")}, {"CLOSED", path("closed.jpg")}, {"TEXT", path("notes.png")},
@@ -963,6 +965,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "cut.jpg: the JPEG data ends early"},
         // Found only when its pixels are decoded, after frames were written.
         BadSlideshow{"JPEG cut short and closed", "FIFTY CLOSED --out OUT/a.mp4", "closed.jpg: broken JPEG", true},
+        BadSlideshow{"JPEG cut short and closed in a list", "@CLOSEDLIST --out OUT/a.mp4",
+                     "closed.txt:2: ", true},
         // Settings no transition of the effect reads, and numbers of the wrong kind.
         BadSlideshow{"duration of the ripple", "GOOD GOOD --effect ripple --duration 500 --out OUT/a.mp4",
                      "--duration: ripple takes no such setting"},

@@ -350,6 +350,13 @@ private:
     uint64_t shown_ = 0;
 };
 
+// An item opened for its frames; a fault found only now names its list line too.
+std::unique_ptr<ItemFrames> openItem(const SlideshowItem& item, const SlideshowOptions& options) {
+    std::unique_ptr<ItemFrames> frames;
+    namingLine(item.line, [&] { frames = std::make_unique<ItemFrames>(item, options); });
+    return frames;
+}
+
 std::string clockText(double seconds) {
     const auto whole = static_cast<long>(seconds + 0.5);
     char text[32];
@@ -487,11 +494,11 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
             done(index);
         }
     };
-    auto shown = std::make_unique<ItemFrames>(plan.items[0], options);
+    auto shown = openItem(plan.items[0], options);
     solo(*shown, 0);
     for (size_t i = 0; i + 1 < plan.items.size(); ++i) {
         InterruptGuard::throwIfCaught();
-        auto coming = std::make_unique<ItemFrames>(plan.items[i + 1], options);
+        auto coming = openItem(plan.items[i + 1], options);
         SlideshowTransition transition(plan.effects[i], options.width, options.height, options.bitsPerPixel,
                                        plan.transitionSettings[i]);
         const bool moving = shown->moving() || coming->moving();
