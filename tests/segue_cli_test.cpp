@@ -443,6 +443,8 @@ TEST(NearestName, IsTheNameAFewEditsAwayOrNone) {
     EXPECT_EQ(nearestName("flip_whit", effects), "flip_white");
     EXPECT_EQ(nearestName("fade", effects), "");
     EXPECT_EQ(nearestName("", effects), "");
+    EXPECT_EQ(nearestName("x", {"in", "out"}), "");
+    EXPECT_EQ(nearestName("ot", {"in", "out"}), "out");
     EXPECT_EQ(nearestName("ease_in_out", curves), "ease-in-out");
     EXPECT_EQ(nearestName("easeout", curves), "ease-out");
     EXPECT_EQ(nearestName("ease-sideways", curves), "");

@@ -270,7 +270,8 @@ std::string nearestName(const std::string& word, const std::vector<std::string>&
             }
         }
         const size_t distance = row[name.size()];
-        if (distance <= std::max<size_t>(2, name.size() / 3) && distance < nearestDistance) {
+        // Near enough, and not a short word made over: "x" is no mistyped "in".
+        if (distance <= std::max<size_t>(2, name.size() / 3) && distance < word.size() && distance < nearestDistance) {
             nearest = name;
             nearestDistance = distance;
         }

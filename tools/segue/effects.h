@@ -19,8 +19,9 @@ std::string effectList();
 segue_effect effectNamed(const std::string& name);
 
 // The one of `names` a mistyped `word` most likely meant: the nearest by edit distance
-// (letters inserted, deleted or changed), when at most 2 edits or a third of the name
-// away; "" when none is that near. For "did you mean" in messages.
+// (letters inserted, deleted or changed, regardless of case), when at most 2 edits or a
+// third of the name away and fewer edits than the word has letters; "" when none is that
+// near. For "did you mean" in messages.
 std::string nearestName(const std::string& word, const std::vector<std::string>& names);
 
 // The effects' parameters as a person reads them, from the library's table: what
