@@ -103,6 +103,14 @@ public:
         return true;
     }
 
+    // The next character itself, with no space before it: a function's name and its
+    // parenthesis make one token, so "steps (1)" is no function.
+    bool takeAdjacent(char c) {
+        if (at_ == end_ || *at_ != c) return false;
+        ++at_;
+        return true;
+    }
+
     bool peek(char c) {
         skipSpace();
         return at_ < end_ && *at_ == c;
@@ -288,7 +296,7 @@ segue_status parseEasing(const char* text, Easing& easing, const char*& problem)
     Reader reader(text);
     const std::string word = reader.identifier();
     Easing parsed;
-    if (reader.take('(')) {
+    if (reader.takeAdjacent('(')) {
         segue_status status = SEGUE_OK;
         if (word == "cubic-bezier") {
             status = parseBezier(reader, parsed, problem);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every test: sets up, builds and runs the suite, then runs it again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, draws frames on several threads under
-# ThreadSanitizer, fuzzes every transition and the frame, runs the suite built for 32-bit
-# x86 Linux and for 64-bit ARM Linux under emulation, the Windows builds under wine64 and
+# ThreadSanitizer, fuzzes every transition, the frame and libsegue's own doors side by
+# side, runs the suite built for 32-bit x86 Linux and for 64-bit ARM Linux under
+# emulation, the Windows builds under wine64 and
 # wine32, then the WebAssembly build, its npm package and its page in node and a headless
 # browser, the Python package from a wheel in a fresh venv, and the five in Kdenlive itself,
 # driven headless. Says how long each step took.

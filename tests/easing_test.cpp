@@ -223,6 +223,8 @@ TEST(Easing, RefusesWhatIsNoCurveOrGoesBack) {
         {"cubic-bezier(0x1, 0, 1, 1)", "four numbers"},
         {"ease-in x", "after the timing curve"},
         {"linear()", "not a timing curve"},
+        {"steps  (1)", "not a timing curve"},
+        {"cubic-bezier (0, 0, 1, 1)", "not a timing curve"},
     };
     for (const Case& c : cases) {
         Easing easing = curveOf("ease");
