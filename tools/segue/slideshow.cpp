@@ -14,6 +14,7 @@
 #include "tools/segue/colour.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
+#include "tools/segue/ffmpeg_log.h"
 #include "tools/segue/interrupt_guard.h"
 #include "tools/segue/output_file.h"
 #include "tools/segue/picture.h"
@@ -539,6 +540,7 @@ std::vector<std::string> slideshowEffects(const std::string& choice, size_t tran
 }
 
 void runSlideshow(const SlideshowOptions& options) {
+    showFfmpegLog(options.verbose);
     checkOptions(options);
     std::vector<ListedItem> pictures = expandItems(options.pictures);
     double audioSeconds = 0;
