@@ -416,6 +416,46 @@ TEST_F(SegueJoin, AFolderGivesItsClipsAndThePlanCountsThem) {
     EXPECT_EQ(outputFolder(), std::vector<std::string>{});
 }
 
+// A folder takes every clip FFmpeg reads, by what the file holds rather than its name,
+// and names on one line the files it passes over: text, sound alone, a GIF, a picture
+// under a name of no picture.
+TEST_F(SegueJoin, AFolderTakesEveryClipByWhatItHoldsAndNamesTheRest) {
+    fs::create_directories(path("trip"));
+    const auto clipOf = [](const char* encoder, int fps) {
+        ClipRecipe recipe = recipeOf(64, 48, fps, fps, encoder, AV_PIX_FMT_YUV420P);
+        recipe.paint = movingBands(64, 48, 2);
+        return recipe;
+    };
+    // Each lasts 1 s; MPEG-1 and MPEG-2 know no rate of 10 frames a second.
+    writeClip(path("trip/01.avi"), clipOf("mpeg4", 10));
+    writeClip(path("trip/02.mpg"), clipOf("mpeg1video", 25));
+    writeClip(path("trip/03.ogv"), clipOf("libtheora", 10));
+    writeClip(path("trip/04.flv"), clipOf("flv", 10));
+    writeClip(path("trip/05.3gp"), clipOf("mpeg4", 10));
+    writeClip(path("trip/06.ts"), clipOf("mpeg2video", 25));
+    writeClip(path("trip/07.wmv"), clipOf("wmv2", 10));
+    // An MP4 under a name of none.
+    writeClip(path("08.mp4"), clipOf("libx264", 10));
+    fs::rename(path("08.mp4"), path("trip/08.video"));
+    writeFileAtomically(path("trip/09.png"), encodePng(builtinOutgoingPicture(64, 48)));
+    writeFileAtomically(path("trip/notes.txt"), {'h', 'i', '\n'});
+    writeSineWav(path("trip/sound.wav"), 0.5);
+    writeFileAtomically(path("trip/moving.gif"), {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'});
+    writeFileAtomically(path("trip/picture.txt"), encodePng(builtinIncomingPicture(64, 48)));
+    const std::string out = path("out/trip.mkv");
+    const Outcome outcome =
+        run("join " + path("trip") + " --size 64x48 --hold 1 --fps 10 --effect split --duration 200 --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    // Eight clips of 10 frames, the picture 10 + 2, less 2 for each of the 8 transitions.
+    EXPECT_EQ(words(outcome.output)[0] + " " + words(outcome.output)[1] + " " + words(outcome.output)[2] + " " +
+                  words(outcome.output)[3] + " " + words(outcome.output)[4],
+              out + ": 1 picture, 8 clips,");
+    EXPECT_EQ(readVideo(out, 0).frames, 8 * 10 + 12 - 8 * 2);
+    EXPECT_EQ(outcome.errors, "segue: skipped: " + path("trip/moving.gif") + ", " + path("trip/notes.txt") + ", " +
+                                  path("trip/picture.txt") + ", " + path("trip/sound.wav") +
+                                  " (neither a picture nor a video clip)\n");
+}
+
 // --hold auto gives the pictures what the clip and the transition leave of the track:
 // 3 s at 25 fps is 75 frames, of which the clip plays 25.
 TEST_F(SegueJoin, HoldAutoSharesTheTrackAmongThePicturesOnly) {

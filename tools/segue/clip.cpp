@@ -389,6 +389,25 @@ ClipInfo probeClip(const std::string& path) {
     return info;
 }
 
+bool holdsVideoClip(const std::string& path) {
+    applyFfmpegLog();
+    const AVInputFormat* demuxer = demuxerByContent(path);
+    if (demuxer == nullptr || readsPictures(demuxer->name)) return false;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), demuxer, nullptr) < 0) return false;
+    // MPEG-TS and PS name their streams only as their packets come.
+    if (format->nb_streams == 0 || (format->ctx_flags & AVFMTCTX_NOHEADER) != 0) avformat_find_stream_info(format, nullptr);
+    bool video = false;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream& stream = *format->streams[i];
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+            video = true;
+        }
+    }
+    avformat_close_input(&format);
+    return video;
+}
+
 // The open clip, the frame shown and the next one decoded, and the conversion of the
 // frames into the slideshow's.
 struct ClipFrames::Decoder {

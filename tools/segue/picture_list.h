@@ -7,10 +7,11 @@
 namespace segue {
 
 // The pictures and clips the arguments stand for, in order: a file as it is, a folder's
-// PNG, JPEG, WebP and TIFF pictures and MP4, MOV, MKV, WebM and M4V clips (by
-// extension) in natural order, and @FILE the lines of a
-// list, each a picture or a folder, relative ones from the list's folder. Throws
-// UsageError for a missing list, an empty folder or an empty result.
+// PNG, JPEG, WebP and TIFF pictures (by extension), its MP4, MOV, MKV, WebM and M4V
+// clips (by extension) and every other file that holds a video clip (by content, see
+// holdsVideoClip) in natural order, and @FILE the lines of a list, each a picture or a
+// folder, relative ones from the list's folder. Throws UsageError for a missing list, an
+// empty folder or an empty result.
 std::vector<std::string> expandPictures(const std::vector<std::string>& arguments);
 
 // One setting of an item, as a list line writes it: key=value.
@@ -35,7 +36,10 @@ struct ListedItem {
 // A value in quotes may hold spaces: easing="cubic-bezier(0.4, 0, 0.2, 1)". Throws
 // UsageError naming the list and the line for an unclosed quote or a word after a quoted
 // path that is no key=value. The keys and values are checked by whoever reads them.
-std::vector<ListedItem> expandItems(const std::vector<std::string>& arguments);
+// The folders' files that are neither picture nor clip go to `skipped`, in natural
+// order folder by folder, when it is given.
+std::vector<ListedItem> expandItems(const std::vector<std::string>& arguments,
+                                    std::vector<std::string>* skipped = nullptr);
 
 // Names in the order people count: runs of digits compared as numbers (img2 before
 // img10), letters regardless of case.
