@@ -1006,6 +1006,19 @@ INSTANTIATE_TEST_SUITE_P(ContainersAndCuts, SegueJoinCutShort,
                              return name;
                          });
 
+// --verbose lets FFmpeg's own log through, before segue's line; without it that line
+// stands alone (see the refusals).
+TEST_F(SegueJoin, VerboseShowsFfmpegsOwnLog) {
+    const std::string whole = clip("whole.mp4", recipeOf(64, 48, 10, 10, "libx264", AV_PIX_FMT_YUV420P));
+    const std::string cut = cutShort(whole, 50, path("cut.mp4"));
+    const Outcome outcome = run("join " + cut + " --verbose --size 64x48 --out " + path("out/a.mp4"));
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.errors.find("moov atom not found"), std::string::npos) << outcome.errors;
+    const std::string last = "segue: " + cut + ": " + kNoMoov + "\n";
+    ASSERT_GT(outcome.errors.size(), last.size()) << outcome.errors;
+    EXPECT_EQ(outcome.errors.substr(outcome.errors.size() - last.size()), last);
+}
+
 // The AVI's file as a writer that keeps no index leaves it: idx1 gone, the RIFF's size
 // and the header's has-an-index flag made to agree.
 void dropAviIndex(const std::string& file) {
