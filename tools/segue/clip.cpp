@@ -146,7 +146,6 @@ struct OpenClip {
     OpenClip& operator=(const OpenClip&) = delete;
 
     void open() {
-        // FFmpeg reads pictures too, one by one or as animations: those are not clips.
         const std::string demuxer = format->iformat->name;
         if (readsPictures(demuxer)) {
             throw UsageError(path + ": not a PNG, JPEG, WebP or TIFF picture, nor a video clip (FFmpeg reads it as " +
