@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/clips.h"
@@ -414,6 +417,46 @@ TEST_F(SegueJoin, AFolderGivesItsClipsAndThePlanCountsThem) {
     // The picture 25 + 5, the clip 25 - 5: 50 frames at the clip's 25 fps.
     EXPECT_EQ(outcome.output, out + ": 1 picture, 1 clip, 2.00 s, 50 frames at 25 fps; the clips have no sound\n");
     EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+}
+
+// A folder takes every clip FFmpeg reads, by what the file holds rather than its name,
+// and names on one line the files it passes over: text, sound alone, a GIF, a picture
+// under a name of no picture.
+TEST_F(SegueJoin, AFolderTakesEveryClipByWhatItHoldsAndNamesTheRest) {
+    fs::create_directories(path("trip"));
+    const auto clipOf = [](const char* encoder, int fps) {
+        ClipRecipe recipe = recipeOf(64, 48, fps, fps, encoder, AV_PIX_FMT_YUV420P);
+        recipe.paint = movingBands(64, 48, 2);
+        return recipe;
+    };
+    // Each lasts 1 s; MPEG-1 and MPEG-2 know no rate of 10 frames a second.
+    writeClip(path("trip/01.avi"), clipOf("mpeg4", 10));
+    writeClip(path("trip/02.mpg"), clipOf("mpeg1video", 25));
+    writeClip(path("trip/03.ogv"), clipOf("libtheora", 10));
+    writeClip(path("trip/04.flv"), clipOf("flv", 10));
+    writeClip(path("trip/05.3gp"), clipOf("mpeg4", 10));
+    writeClip(path("trip/06.ts"), clipOf("mpeg2video", 25));
+    writeClip(path("trip/07.wmv"), clipOf("wmv2", 10));
+    // An MP4 under a name of none.
+    writeClip(path("08.mp4"), clipOf("libx264", 10));
+    fs::rename(path("08.mp4"), path("trip/08.video"));
+    writeFileAtomically(path("trip/09.png"), encodePng(builtinOutgoingPicture(64, 48)));
+    writeFileAtomically(path("trip/notes.txt"), {'h', 'i', '\n'});
+    writeSineWav(path("trip/sound.wav"), 0.5);
+    writeFileAtomically(path("trip/moving.gif"), {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'});
+    writeFileAtomically(path("trip/picture.txt"), encodePng(builtinIncomingPicture(64, 48)));
+    const std::string out = path("out/trip.mkv");
+    const Outcome outcome =
+        run("join " + path("trip") + " --size 64x48 --hold 1 --fps 10 --effect split --duration 200 --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    // Eight clips of 10 frames, the picture 10 + 2, less 2 for each of the 8 transitions.
+    EXPECT_EQ(words(outcome.output)[0] + " " + words(outcome.output)[1] + " " + words(outcome.output)[2] + " " +
+                  words(outcome.output)[3] + " " + words(outcome.output)[4],
+              out + ": 1 picture, 8 clips,");
+    EXPECT_EQ(readVideo(out, 0).frames, 8 * 10 + 12 - 8 * 2);
+    EXPECT_EQ(outcome.errors, "segue: skipped: " + path("trip/moving.gif") + ", " + path("trip/notes.txt") + ", " +
+                                  path("trip/picture.txt") + ", " + path("trip/sound.wav") +
+                                  " (neither a picture nor a video clip)\n");
 }
 
 // --hold auto gives the pictures what the clip and the transition leave of the track:
@@ -882,7 +925,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BadJoin {
     const char* what;
-    std::string arguments;  // CLIP, SHORT, TEXT, SOUND, GIF, CUT, BROKEN stand for files; OUT for the output folder
+    std::string arguments;  // CLIP, SHORT, TEXT, SOUND, GIF, CUT, BROKEN, DAMAGED stand for files; OUT for the output folder
     const char* mentions;
     friend void PrintTo(const BadJoin& bad, std::ostream* out) { *out << bad.what; }
 };
@@ -896,6 +939,10 @@ TEST_P(SegueJoinRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     clip("long.mkv", recipeOf(64, 48, 30, 10, "ffv1", AV_PIX_FMT_BGR0));
     const std::vector<uint8_t> whole = readFileBytes(path("long.mkv"));
     writeFileAtomically(path("cut.mkv"), std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 3)));
+    // Every packet there, but those from 1.5 s on undecodable.
+    ClipRecipe damaged = recipeOf(64, 48, 30, 10, "ffv1", AV_PIX_FMT_BGR0);
+    damaged.damagedFrom = 15;
+    clip("damaged.mkv", damaged);
     const std::vector<uint8_t> mp4 = readFileBytes(good);
     writeFileAtomically(path("broken.mp4"), std::vector<uint8_t>(mp4.begin(), mp4.begin() + static_cast<long>(mp4.size() / 2)));
     writeFileAtomically(path("notes.mov"), {'h', 'e', 'l', 'l', 'o', '\n'});
@@ -905,7 +952,8 @@ TEST_P(SegueJoinRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     if (arguments.find("--duration") == std::string::npos) arguments += " --duration 200";
     arguments = withPlaceholders(arguments, {
              {"THIRTY", repeated("CLIP", 29)}, {"CLIP", good}, {"SHORT", path("short.mp4")}, {"CUT", path("cut.mkv")},
-             {"BROKEN", path("broken.mp4")}, {"TEXT", path("notes.mov")}, {"GIF", path("moving.gif")},
+             {"BROKEN", path("broken.mp4")}, {"DAMAGED", path("damaged.mkv")}, {"TEXT", path("notes.mov")},
+             {"GIF", path("moving.gif")},
              {"SOUND", path("sound.wav")}, {"OUT", path("out")}});
     const Outcome outcome = run(arguments);
     expectRefused(outcome, GetParam().mentions);
@@ -918,7 +966,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadJoin{"neither picture nor clip", "THIRTY TEXT --out OUT/a.mp4",
                 "notes.mov: not a PNG, JPEG, WebP or TIFF picture, nor a video clip"},
         BadJoin{"sound without video", "CLIP SOUND --out OUT/a.mp4", "sound.wav: a file with no video"},
-        BadJoin{"clip cut before its index", "THIRTY BROKEN --out OUT/a.mp4", "broken.mp4"},
+        BadJoin{"clip cut before its index", "THIRTY BROKEN --out OUT/a.mp4",
+                "broken.mp4: no moov atom: the file was cut short or never finished"},
+        BadJoin{"clip cut short", "THIRTY CUT --out OUT/a.mp4", "cut.mkv: the file is cut short: it holds "},
         BadJoin{"gif", "CLIP GIF --out OUT/a.mp4", "moving.gif: a GIF"},
         BadJoin{"clip shorter than its transitions", "CLIP SHORT CLIP --out OUT/a.mp4",
                 "short.mp4: the clip lasts 0.30 s, shorter than the transitions at its two ends (0.40 s)"},
@@ -927,9 +977,134 @@ INSTANTIATE_TEST_SUITE_P(
         BadJoin{"hold auto with clips alone", "CLIP CLIP --hold auto --audio SOUND --out OUT/a.mp4",
                 "--hold auto: no pictures"},
         BadJoin{"mute with audio", "CLIP --mute --audio SOUND --out OUT/a.mp4", "--mute and --audio"},
-        // Found only when the frames run out, after frames were written.
-        BadJoin{"clip cut short mid-way", "CLIP CUT --out OUT/a.mp4", "cut.mkv: its frames end early"}),
+        // Found only when its frames are decoded, after frames were written.
+        BadJoin{"clip that stops decoding mid-way", "CLIP DAMAGED --out OUT/a.mp4",
+                "damaged.mkv: a frame cannot be decoded, after 1.40 s of its 3.00 s"}),
     NameByWhat());
+
+// ---- Clips cut short ------------------------------------------------------------------
+
+// A container as the tables of cut clips write it: 10 s at 10 fps, with sound where
+// `soundEncoder` is given, its index where its muxer puts it unless `moovFirst`.
+struct Container {
+    const char* what;
+    const char* extension;
+    const char* encoder;
+    AVPixelFormat pixelFormat;
+    const char* soundEncoder;  // nullptr: no sound
+    bool moovFirst;
+    const char* refusal;  // what the refusal of the file cut short says after its name
+    friend void PrintTo(const Container& container, std::ostream* out) { *out << container.what; }
+};
+
+constexpr const char* kCutShort = "the file is cut short: it holds ";
+constexpr const char* kNoMoov = "no moov atom: the file was cut short or never finished";
+
+const Container kContainers[] = {
+    {"AVI", ".avi", "ffv1", AV_PIX_FMT_BGR0, "pcm_s16le", false, kCutShort},
+    {"MKV", ".mkv", "ffv1", AV_PIX_FMT_BGR0, "pcm_s16le", false, kCutShort},
+    {"WebM", ".webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, "libopus", false, kCutShort},
+    {"MP4", ".mp4", "libx264", AV_PIX_FMT_YUV420P, "aac", false, kNoMoov},
+    {"MP4 moov first", ".mp4", "libx264", AV_PIX_FMT_YUV420P, "aac", true, kCutShort},
+    {"MOV", ".mov", "libx264", AV_PIX_FMT_YUV420P, nullptr, false, kNoMoov},
+    {"MOV moov first", ".mov", "libx264", AV_PIX_FMT_YUV420P, nullptr, true, kCutShort},
+};
+
+ClipRecipe recipeOf(const Container& container) {
+    ClipRecipe recipe = recipeOf(64, 48, 100, 10, container.encoder, container.pixelFormat);
+    if (container.soundEncoder != nullptr) {
+        recipe = withSound(recipe, 48000, 2, 440, 0.5);
+        recipe.soundEncoder = container.soundEncoder;
+    }
+    recipe.moovFirst = container.moovFirst;
+    return recipe;
+}
+
+// The clip's first `percent` of its bytes, as a copy stopped part way or a download
+// broken off leaves it.
+std::string cutShort(const std::string& whole, int percent, const std::string& cut) {
+    const std::vector<uint8_t> bytes = readFileBytes(whole);
+    writeFileAtomically(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * percent / 100)));
+    return cut;
+}
+
+class SegueJoinCutShort : public SegueJoin, public ::testing::WithParamInterface<std::tuple<Container, int>> {};
+
+// A clip cut short never yields exit 0, whatever its container and wherever it is cut:
+// what it holds falls short of the length its header or index states, or it has lost
+// its index, and it is refused before anything is written.
+TEST_P(SegueJoinCutShort, IsRefusedBeforeAnythingIsWritten) {
+    const auto& [container, percent] = GetParam();
+    const std::string whole = clip(std::string("whole") + container.extension, recipeOf(container));
+    const std::string cut = cutShort(whole, percent, path(std::string("cut") + container.extension));
+    const Outcome outcome = run("join " + cut + " --size 64x48 --out " + path("out/a.mp4"));
+    expectRefused(outcome, cut + ": " + container.refusal);
+    if (std::string(container.refusal) == kCutShort) {
+        EXPECT_NE(outcome.errors.find(" of the 10.0"), std::string::npos) << outcome.errors;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ContainersAndCuts, SegueJoinCutShort,
+                         ::testing::Combine(::testing::ValuesIn(kContainers), ::testing::Values(25, 50, 80)),
+                         [](const auto& info) {
+                             std::string name = std::string(std::get<0>(info.param).what) + " at " +
+                                                std::to_string(std::get<1>(info.param)) + " percent";
+                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
+
+// --verbose lets FFmpeg's own log through, before segue's line; without it that line
+// stands alone (see the refusals).
+TEST_F(SegueJoin, VerboseShowsFfmpegsOwnLog) {
+    const std::string whole = clip("whole.mp4", recipeOf(64, 48, 10, 10, "libx264", AV_PIX_FMT_YUV420P));
+    const std::string cut = cutShort(whole, 50, path("cut.mp4"));
+    const Outcome outcome = run("join " + cut + " --verbose --size 64x48 --out " + path("out/a.mp4"));
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.errors.find("moov atom not found"), std::string::npos) << outcome.errors;
+    const std::string last = "segue: " + cut + ": " + kNoMoov + "\n";
+    ASSERT_GT(outcome.errors.size(), last.size()) << outcome.errors;
+    EXPECT_EQ(outcome.errors.substr(outcome.errors.size() - last.size()), last);
+}
+
+// The AVI's file as a writer that keeps no index leaves it: idx1 gone, the RIFF's size
+// and the header's has-an-index flag made to agree.
+void dropAviIndex(const std::string& file) {
+    std::vector<uint8_t> bytes = readFileBytes(file);
+    const auto find = [&bytes](const char* tag, size_t from) {
+        for (size_t at = from; at + 4 <= bytes.size(); ++at)
+            if (std::equal(tag, tag + 4, bytes.begin() + static_cast<long>(at))) return at;
+        ADD_FAILURE() << "no " << tag << " in " << bytes.size() << " bytes";
+        return bytes.size();
+    };
+    const size_t index = find("idx1", bytes.size() > 65536 ? bytes.size() - 65536 : 0);
+    bytes.resize(index);
+    const auto put32 = [&bytes](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put32(4, static_cast<uint32_t>(bytes.size() - 8));
+    // avih: its tag and size, then microseconds a frame, bytes a second, padding, flags.
+    const size_t flags = find("avih", 0) + 8 + 12;
+    bytes[flags] &= static_cast<uint8_t>(~0x10);
+    writeFileAtomically(file, bytes);
+}
+
+// Whole clips of every container of the table join, and so does an AVI without an
+// index, which holds all it says; each plays to its last frame.
+TEST_F(SegueJoin, WholeClipsOfEveryContainerJoinAndAnAviWithoutItsIndexToo) {
+    std::string clips;
+    for (const Container& container : kContainers) {
+        std::string name = container.what;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        clips += clip(name + container.extension, recipeOf(container)) + " ";
+    }
+    const std::string unindexed = clip("unindexed.avi", recipeOf(64, 48, 100, 10, "ffv1", AV_PIX_FMT_BGR0));
+    dropAviIndex(unindexed);
+    const Outcome outcome = run("join " + clips + unindexed + " --size 64x48 --effect split --duration 200 --quiet --out " +
+                                path("out/all.mkv"));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const auto clipCount = static_cast<int64_t>(std::size(kContainers) + 1);
+    EXPECT_EQ(readVideo(path("out/all.mkv"), 0).frames, clipCount * 100 - (clipCount - 1) * 2);
+}
 
 // ---- Memory ---------------------------------------------------------------------------
 

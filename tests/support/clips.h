@@ -54,6 +54,11 @@ struct ClipRecipe {
     const char* soundEncoder = "pcm_s16le";  // or aac for .mp4
     // Written as to a pipe, the container cannot go back to write its length.
     bool unseekable = false;
+    // MP4 and MOV: the moov atom, the index of the frames, before them rather than after.
+    bool moovFirst = false;
+    // The packets of this frame and those after it hold one byte each, which their
+    // decoder refuses; -1: none damaged.
+    int damagedFrom = -1;
 };
 
 inline void clipCheck(int code, const char* what) {
@@ -128,7 +133,10 @@ inline void writeClipHere(const std::string& path, const ClipRecipe& recipe) {
     }
     clipCheck(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "file");
     if (recipe.unseekable) format->pb->seekable = 0;
-    clipCheck(avformat_write_header(format, nullptr), "header");
+    AVDictionary* muxerOptions = nullptr;
+    if (recipe.moovFirst) av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+    clipCheck(avformat_write_header(format, &muxerOptions), "header");
+    av_dict_free(&muxerOptions);
 
     SwsContext* toClip = sws_getContext(static_cast<int>(recipe.width), static_cast<int>(recipe.height),
                                         AV_PIX_FMT_RGB24, static_cast<int>(recipe.width),
@@ -152,6 +160,7 @@ inline void writeClipHere(const std::string& path, const ClipRecipe& recipe) {
                                                           : 100;
             }
             packet->duration = duration;
+            if (recipe.damagedFrom >= 0 && pts >= timeOf(recipe.damagedFrom)) av_shrink_packet(packet, 1);
             av_packet_rescale_ts(packet, timeBase, stream->time_base);
             packet->stream_index = 0;
             clipCheck(av_interleaved_write_frame(format, packet), "packet");

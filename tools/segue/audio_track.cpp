@@ -13,6 +13,7 @@ extern "C" {
 #include <stdexcept>
 
 #include "tools/segue/errors.h"
+#include "tools/segue/ffmpeg_log.h"
 
 namespace segue {
 
@@ -25,7 +26,7 @@ struct AudioTrack::State {
     void open() {
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) throw UsageError(name + ": is a folder, not a file");
-        av_log_set_level(AV_LOG_QUIET);
+        applyFfmpegLog();
         if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
             throw UsageError(name + ": cannot be read as sound (missing, or not a format FFmpeg reads)");
         }

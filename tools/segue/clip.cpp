@@ -12,10 +12,14 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "tools/segue/errors.h"
+#include "tools/segue/ffmpeg_log.h"
 #include "tools/segue/resample.h"
 #include "tools/segue/surface_io.h"
 
@@ -35,13 +39,101 @@ std::string secondsText(double seconds) {
     return text;
 }
 
+// FFmpeg reads pictures too, one by one or as animations: those are not clips.
+bool readsPictures(const std::string& demuxer) {
+    return demuxer == "image2" || demuxer == "gif" ||
+           (demuxer.size() > 5 && demuxer.compare(demuxer.size() - 5, 5, "_pipe") == 0);
+}
+
+// The demuxer FFmpeg finds for the file's first bytes alone, read as it reads them when
+// it opens a file, but without the file's name: FFmpeg's lists of extensions name text
+// and sound files as containers' and leave out many clips'. nullptr when none fits.
+const AVInputFormat* demuxerByContent(const std::string& path) {
+    AVIOContext* file = nullptr;
+    if (avio_open(&file, path.c_str(), AVIO_FLAG_READ) < 0) return nullptr;
+    const AVInputFormat* demuxer = nullptr;
+    if (av_probe_input_buffer2(file, &demuxer, "", nullptr, 0, 0) < 0) demuxer = nullptr;
+    avio_closep(&file);
+    return demuxer;
+}
+
+enum class MoovAtom { Whole, CutShort, Missing };
+
+// Whether an MP4 or MOV file holds the moov atom that indexes its frames, among its
+// top-level atoms: whole, begun but cut short by the file's end, or not at all.
+MoovAtom moovAtomOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const auto fileSize = static_cast<uint64_t>(std::max<std::streamoff>(0, in.tellg()));
+    uint64_t at = 0;
+    uint8_t header[16];
+    const auto bigEndian = [&header](int from, int bytes) {
+        uint64_t value = 0;
+        for (int i = from; i < from + bytes; ++i) value = value << 8 | header[i];
+        return value;
+    };
+    while (at + 8 <= fileSize && in.seekg(static_cast<std::streamoff>(at)) &&
+           in.read(reinterpret_cast<char*>(header), 8)) {
+        uint64_t size = bigEndian(0, 4);
+        if (size == 1) {
+            if (!in.read(reinterpret_cast<char*>(header + 8), 8)) break;
+            size = bigEndian(8, 8);
+        } else if (size == 0) {
+            size = fileSize - at;  // runs to the end of the file
+        }
+        if (std::memcmp(header + 4, "moov", 4) == 0) return at + size <= fileSize ? MoovAtom::Whole : MoovAtom::CutShort;
+        if (size < 8) break;
+        at += size;
+    }
+    return MoovAtom::Missing;
+}
+
+// A clip that FFmpeg cannot open, named by what is wrong with it where that is known:
+// an MP4 or MOV without its index is a file cut short, or one whose camera or encoder
+// never finished it.
+[[noreturn]] void throwUnopened(const std::string& path) {
+    const AVInputFormat* demuxer = demuxerByContent(path);
+    if (demuxer != nullptr && std::string(demuxer->name).rfind("mov", 0) == 0) {
+        switch (moovAtomOf(path)) {
+            case MoovAtom::Missing: throw UsageError(path + ": no moov atom: the file was cut short or never finished");
+            case MoovAtom::CutShort: throw UsageError(path + ": its moov atom is cut short: the file was cut short");
+            case MoovAtom::Whole: break;
+        }
+    }
+    throw UsageError(path + ": not a PNG, JPEG, WebP or TIFF picture, nor a video clip FFmpeg reads");
+}
+
+// A time span in seconds, empty until it holds a packet.
+struct Span {
+    double start = std::numeric_limits<double>::infinity();
+    double end = -std::numeric_limits<double>::infinity();
+};
+
+// How far a clip's packets reach, in seconds from its start: its video's, and the
+// whole file's (any stream's).
+struct PacketReach {
+    double videoSeconds = 0;
+    double fileSeconds = 0;
+};
+
+// The lengths a container states for its video and for the whole file; 0 where it
+// states none.
+struct StatedLength {
+    double videoSeconds = 0;
+    double fileSeconds = 0;
+};
+
+// A frame of the stream's rate in its time base, for the packets that do not say how
+// long they last; 0 for a stream without a rate.
+int64_t frameTicks(const AVStream& stream) {
+    const AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    return rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream.time_base) : 0;
+}
+
 // The container and the decoder of a clip's best video stream, opened and checked.
 struct OpenClip {
     explicit OpenClip(const std::string& path) : path(path) {
-        av_log_set_level(AV_LOG_QUIET);
-        if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
-            throw UsageError(path + ": not a PNG, JPEG, WebP or TIFF picture, nor a video clip FFmpeg reads");
-        }
+        applyFfmpegLog();
+        if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) throwUnopened(path);
         try {
             open();
         } catch (...) {
@@ -54,10 +146,8 @@ struct OpenClip {
     OpenClip& operator=(const OpenClip&) = delete;
 
     void open() {
-        // FFmpeg reads pictures too, one by one or as animations: those are not clips.
         const std::string demuxer = format->iformat->name;
-        if (demuxer == "image2" || demuxer == "gif" ||
-            (demuxer.size() > 5 && demuxer.compare(demuxer.size() - 5, 5, "_pipe") == 0)) {
+        if (readsPictures(demuxer)) {
             throw UsageError(path + ": not a PNG, JPEG, WebP or TIFF picture, nor a video clip (FFmpeg reads it as " +
                              demuxer + " pictures)");
         }
@@ -105,31 +195,84 @@ struct OpenClip {
         return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
     }
 
-    // The stream's length from the container, or from its packets when it does not say.
-    double durationSeconds() {
+    // How far the packets reach, read through once, demuxing only: the video stream's
+    // from its start, and the file's from its earliest packet to the end of the last of
+    // any stream. A packet that does not say how long it lasts lasts a frame of its
+    // stream's rate.
+    PacketReach readPacketReach() {
+        AVPacket* packet = av_packet_alloc();
+        if (packet == nullptr) throw std::bad_alloc();
+        std::vector<Span> spans(format->nb_streams);
+        while (av_read_frame(format, packet) >= 0) {
+            const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            // Streams of MPEG-TS and PS may first appear mid-file.
+            if (at != AV_NOPTS_VALUE && packet->stream_index >= 0 &&
+                static_cast<unsigned>(packet->stream_index) < format->nb_streams) {
+                if (spans.size() < format->nb_streams) spans.resize(format->nb_streams);
+                const AVStream& of = *format->streams[packet->stream_index];
+                const int64_t lasts = packet->duration > 0 ? packet->duration : frameTicks(of);
+                const double tick = av_q2d(of.time_base);
+                Span& span = spans[static_cast<size_t>(packet->stream_index)];
+                span.start = std::min(span.start, static_cast<double>(at) * tick);
+                span.end = std::max(span.end, static_cast<double>(at + lasts) * tick);
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        PacketReach reach;
+        const Span& video = spans[static_cast<size_t>(streamIndex)];
+        if (video.end > video.start) {
+            const double start = stream->start_time != AV_NOPTS_VALUE
+                                     ? static_cast<double>(stream->start_time) * av_q2d(stream->time_base)
+                                     : video.start;
+            reach.videoSeconds = video.end - std::min(start, video.start);
+        }
+        Span file;
+        for (const Span& span : spans) {
+            file.start = std::min(file.start, span.start);
+            file.end = std::max(file.end, span.end);
+        }
+        if (file.end > file.start) {
+            const double start =
+                format->start_time != AV_NOPTS_VALUE ? static_cast<double>(format->start_time) / AV_TIME_BASE : file.start;
+            reach.fileSeconds = file.end - std::min(start, file.start);
+        }
+        return reach;
+    }
+
+    // The length the container states in its header or index, whatever the file holds:
+    // an AVI counts its video's frames (FFmpeg measures an AVI without an index from its
+    // packets, so its durations are no statement); MP4 and MOV give their moov's
+    // durations, Matroska and WebM their segment's. Nothing for a length FFmpeg found
+    // from the last packets' times (MPEG-TS and PS state none) or guessed from the bit
+    // rate.
+    StatedLength statedLength() const {
+        StatedLength stated;
+        if (std::string(format->iformat->name) == "avi") {
+            // Each of an AVI's video frames lasts one tick of its stream's time base.
+            if (stream->nb_frames > 0) stated.videoSeconds = static_cast<double>(stream->nb_frames) * av_q2d(stream->time_base);
+            return stated;
+        }
+        if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) return stated;
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+            stated.videoSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+        }
+        if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+            stated.fileSeconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+        }
+        return stated;
+    }
+
+    // The stream's length from the container, or as far as its packets reach when it
+    // does not say.
+    double durationSeconds(const PacketReach& reach) const {
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
             return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
         }
         if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
             return static_cast<double>(format->duration) / AV_TIME_BASE;
         }
-        AVPacket* packet = av_packet_alloc();
-        if (packet == nullptr) throw std::bad_alloc();
-        // A packet that does not say how long it lasts lasts a frame of the stream's rate.
-        AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-        const int64_t frameTicks =
-            rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
-        int64_t first = INT64_MAX;
-        int64_t end = INT64_MIN;
-        while (av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index == streamIndex && packet->pts != AV_NOPTS_VALUE) {
-                first = std::min(first, packet->pts);
-                end = std::max(end, packet->pts + (packet->duration > 0 ? packet->duration : frameTicks));
-            }
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-        return end > first ? static_cast<double>(end - first) * av_q2d(stream->time_base) : 0;
+        return reach.videoSeconds;
     }
 
     std::string path;
@@ -201,6 +344,17 @@ SwsContext* makeScaler(const AVFrame& frame, AVPixelFormat format, uint32_t widt
     return scaler;
 }
 
+// Refuses a clip whose container states a length well beyond what its packets reach:
+// a file cut short, however its header reads.
+void checkComplete(const std::string& path, const PacketReach& reach, const StatedLength& stated) {
+    const auto refuse = [&path](double holds, double says) {
+        throw UsageError(path + ": the file is cut short: it holds " + secondsText(holds) + " of the " +
+                         secondsText(says) + " it says it lasts");
+    };
+    if (stated.videoSeconds > reach.videoSeconds + kMostMissingSeconds) refuse(reach.videoSeconds, stated.videoSeconds);
+    if (stated.fileSeconds > reach.fileSeconds + kMostMissingSeconds) refuse(reach.fileSeconds, stated.fileSeconds);
+}
+
 }  // namespace
 
 ClipInfo probeClip(const std::string& path) {
@@ -216,7 +370,9 @@ ClipInfo probeClip(const std::string& path) {
     AVRational rate = clip.stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = clip.stream->r_frame_rate;
     info.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
-    info.durationSeconds = clip.durationSeconds();
+    const PacketReach reach = clip.readPacketReach();
+    checkComplete(path, reach, clip.statedLength());
+    info.durationSeconds = clip.durationSeconds(reach);
     if (!(info.durationSeconds > 0)) throw UsageError(path + ": a video clip of no length");
     const AVCodec* soundCodec = nullptr;
     const int sound = av_find_best_stream(clip.format, AVMEDIA_TYPE_AUDIO, -1, clip.streamIndex, &soundCodec, 0);
@@ -230,6 +386,25 @@ ClipInfo probeClip(const std::string& path) {
         info.soundLeadSeconds = startOf(audio) - startOf(clip.stream);
     }
     return info;
+}
+
+bool holdsVideoClip(const std::string& path) {
+    applyFfmpegLog();
+    const AVInputFormat* demuxer = demuxerByContent(path);
+    if (demuxer == nullptr || readsPictures(demuxer->name)) return false;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), demuxer, nullptr) < 0) return false;
+    // MPEG-TS and PS name their streams only as their packets come.
+    if (format->nb_streams == 0 || (format->ctx_flags & AVFMTCTX_NOHEADER) != 0) avformat_find_stream_info(format, nullptr);
+    bool video = false;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream& stream = *format->streams[i];
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+            video = true;
+        }
+    }
+    avformat_close_input(&format);
+    return video;
 }
 
 // The open clip, the frame shown and the next one decoded, and the conversion of the

@@ -27,6 +27,12 @@ struct ClipInfo {
 // UsageError naming the file and the problem.
 ClipInfo probeClip(const std::string& path);
 
+// Whether a file of a folder is a video clip by what it holds, whatever its name: a
+// container FFmpeg finds from its first bytes alone, not one of pictures (GIF
+// included), that opens and has a video stream other than a cover picture. Sound, text
+// and other files are not.
+bool holdsVideoClip(const std::string& path);
+
 // How a clip's frames are fitted into the slideshow's frames, as pictures are.
 struct FrameFit {
     uint32_t width = 0;

@@ -336,6 +336,9 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
     options.transition.threads = segue::threadsPerProcessor();
     addThreadsOption(show, options.transition.threads, "one per processor; the encoder has threads of its own");
     show->add_flag("--quiet", options.quiet, "No plan line and no progress line");
+    show->add_flag("--verbose", options.verbose,
+                   "Show FFmpeg's own log lines on standard error as the clips, the track and the video are read "
+                   "and written (off otherwise)");
     show->add_flag("--dry-run", options.dryRun, "Check everything and print the plan: length, frames and the effects "
                                                  "random chose; write nothing");
 }

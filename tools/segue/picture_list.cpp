@@ -9,23 +9,37 @@
 #include <sstream>
 #include <utility>
 
+#include "tools/segue/clip.h"
 #include "tools/segue/errors.h"
 
 namespace segue {
 
 namespace {
 
-// Picture and clip files of a folder, by extension.
-bool isPictureName(const std::filesystem::path& file) {
+std::string lowerExtension(const std::filesystem::path& file) {
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".webp" ||
-           extension == ".tif" || extension == ".tiff" || extension == ".mp4" || extension == ".mov" ||
-           extension == ".mkv" || extension == ".webm" || extension == ".m4v";
+    return extension;
 }
 
-void addFolderOrFile(const std::string& argument, std::vector<ListedItem>& pictures, ListedItem listed = {}) {
+// A folder's pictures, by extension.
+bool isPictureName(const std::filesystem::path& file) {
+    const std::string extension = lowerExtension(file);
+    return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".webp" ||
+           extension == ".tif" || extension == ".tiff";
+}
+
+// Names that say a clip: taken as they are, so that one cut short or broken is named
+// rather than passed over.
+bool isClipName(const std::filesystem::path& file) {
+    const std::string extension = lowerExtension(file);
+    return extension == ".mp4" || extension == ".mov" || extension == ".mkv" || extension == ".webm" ||
+           extension == ".m4v";
+}
+
+void addFolderOrFile(const std::string& argument, std::vector<ListedItem>& pictures, std::vector<std::string>* skipped,
+                     ListedItem listed = {}) {
     namespace fs = std::filesystem;
     std::error_code error;
     if (!fs::is_directory(argument, error)) {
@@ -34,12 +48,22 @@ void addFolderOrFile(const std::string& argument, std::vector<ListedItem>& pictu
         return;
     }
     std::vector<std::string> found;
+    std::vector<std::string> passed;
     for (fs::directory_iterator entry(argument, error), end; !error && entry != end; entry.increment(error)) {
-        if (entry->is_regular_file(error) && isPictureName(entry->path())) found.push_back(entry->path().string());
+        if (!entry->is_regular_file(error)) continue;
+        const fs::path& file = entry->path();
+        // Any other file is a clip by what it holds, whatever its name.
+        if (isPictureName(file) || isClipName(file) || holdsVideoClip(file.string())) {
+            found.push_back(file.string());
+        } else {
+            passed.push_back(file.string());
+        }
     }
     if (error) throw UsageError(argument + ": the folder cannot be read");
-    if (found.empty()) throw UsageError(argument + ": the folder holds no PNG, JPEG, WebP or TIFF pictures nor MP4, MOV, MKV, WebM or M4V clips");
+    if (found.empty()) throw UsageError(argument + ": the folder holds no PNG, JPEG, WebP or TIFF pictures nor video clips");
     std::sort(found.begin(), found.end(), naturalLess);
+    std::sort(passed.begin(), passed.end(), naturalLess);
+    if (skipped != nullptr) skipped->insert(skipped->end(), passed.begin(), passed.end());
     // A folder's files each take the line's settings.
     for (const std::string& file : found) {
         ListedItem item = listed;
@@ -182,12 +206,12 @@ std::vector<std::string> expandPictures(const std::vector<std::string>& argument
     return paths;
 }
 
-std::vector<ListedItem> expandItems(const std::vector<std::string>& arguments) {
+std::vector<ListedItem> expandItems(const std::vector<std::string>& arguments, std::vector<std::string>* skipped) {
     namespace fs = std::filesystem;
     std::vector<ListedItem> pictures;
     for (const std::string& argument : arguments) {
         if (argument.size() < 2 || argument[0] != '@') {
-            addFolderOrFile(argument, pictures);
+            addFolderOrFile(argument, pictures, skipped);
             continue;
         }
         const std::string listPath = argument.substr(1);
@@ -205,7 +229,7 @@ std::vector<ListedItem> expandItems(const std::vector<std::string>& arguments) {
         for (ListedItem& item : listed) {
             const std::string path = item.path;
             const std::string where = item.line;
-            namingLine(where, [&] { addFolderOrFile(path, pictures, std::move(item)); });
+            namingLine(where, [&] { addFolderOrFile(path, pictures, skipped, std::move(item)); });
         }
     }
     if (pictures.empty()) throw UsageError("no pictures given");

@@ -14,6 +14,7 @@
 #include "tools/segue/colour.h"
 #include "tools/segue/effects.h"
 #include "tools/segue/errors.h"
+#include "tools/segue/ffmpeg_log.h"
 #include "tools/segue/interrupt_guard.h"
 #include "tools/segue/output_file.h"
 #include "tools/segue/picture.h"
@@ -558,8 +559,15 @@ std::vector<std::string> slideshowEffects(const std::string& choice, size_t tran
 }
 
 void runSlideshow(const SlideshowOptions& options) {
+    showFfmpegLog(options.verbose);
     checkOptions(options);
-    std::vector<ListedItem> pictures = expandItems(options.pictures);
+    std::vector<std::string> skipped;
+    std::vector<ListedItem> pictures = expandItems(options.pictures, &skipped);
+    if (!skipped.empty()) {
+        std::string names;
+        for (const std::string& file : skipped) names += (names.empty() ? "" : ", ") + file;
+        std::fprintf(stderr, "segue: skipped: %s (neither a picture nor a video clip)\n", names.c_str());
+    }
     double audioSeconds = 0;
     if (!options.audioPath.empty()) {
         AudioTrack track(options.audioPath);

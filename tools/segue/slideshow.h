@@ -41,6 +41,7 @@ struct SlideshowOptions {
     std::optional<int> quality;  // 0..100; empty: the format's default (a lossless .webp)
     TransitionSettings transition;
     bool quiet = false;
+    bool verbose = false;  // FFmpeg's own log lines on standard error
     bool dryRun = false;  // print the plan and write nothing
     std::string command = "slideshow";  // as the progress line names it: slideshow or join
 };

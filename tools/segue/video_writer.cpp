@@ -19,6 +19,7 @@ extern "C" {
 
 #include "tools/segue/audio_track.h"
 #include "tools/segue/errors.h"
+#include "tools/segue/ffmpeg_log.h"
 #include "tools/segue/surface_io.h"
 #include "tools/segue/webp_animation.h"
 
@@ -195,9 +196,7 @@ class EncodedVideo final : public VideoWriter::Backend {
 public:
     EncodedVideo(const std::string& path, const VideoSettings& settings)
         : converter_(settings.width, settings.height, settings.bitsPerPixel, settings.lossless), settings_(settings) {
-        // segue reports what goes wrong itself, on one line; the libraries' chatter
-        // about their settings is not for the person running it.
-        av_log_set_level(AV_LOG_QUIET);
+        applyFfmpegLog();
         const bool vp9 = settings.format == VideoFormat::Webm;
         const char* encoderName = settings.lossless ? "ffv1" : vp9 ? "libvpx-vp9" : "libx264";
         const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
