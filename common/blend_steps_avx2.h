@@ -15,14 +15,14 @@ namespace segue {
 namespace {
 
 // The low halves of eight 32-bit lanes, as eight words.
-__m128i lowHalves(__m256i words) {
+inline __m128i lowHalves(__m256i words) {
     const __m256i low = _mm256_and_si256(words, _mm256_set1_epi32(0xFFFF));
     return _mm_packus_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
 }
 
 // Eight RGB565 words, each in the low half of a 32-bit lane of f and g, blended in 16-bit
 // lanes (blendRgb565).
-__m128i blendEightWords(__m256i f, __m256i g, int32_t c) {
+inline __m128i blendEightWords(__m256i f, __m256i g, int32_t c) {
     const auto toWeight = static_cast<uint16_t>(c);
     const auto fromWeight = static_cast<uint16_t>(256 - c);
     return (__m128i)blendRgb565((SixteenBitLanes8)lowHalves(f), (SixteenBitLanes8)lowHalves(g),
@@ -31,7 +31,7 @@ __m128i blendEightWords(__m256i f, __m256i g, int32_t c) {
 
 // Eight 32-bit words, byte by byte in 16-bit lanes (blendBytes): the bytes widened and
 // narrowed within each half of the register, as the instructions do.
-__m256i blendEightBytewise(__m256i f, __m256i g, int32_t c) {
+inline __m256i blendEightBytewise(__m256i f, __m256i g, int32_t c) {
     const __m256i zero = _mm256_setzero_si256();
     const auto toWeight = SixteenBitLanes16{} + static_cast<uint16_t>(c);
     const auto fromWeight = SixteenBitLanes16{} + static_cast<uint16_t>(256 - c);
