@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/cpu_features.h"
 #include "common/effect_context.h"
@@ -72,8 +73,28 @@ inline void fadePixel(uint8_t* work, const uint8_t* from, const uint8_t* to, int
     }
 }
 
-// The whole registers of the row in the form chosen for the call; the plain form has none.
-template <class Pixel>
+// The plain form's runs of the row: kChunk pixels at a time through local arrays, where the
+// compiler blends them side by side in whatever vectors the plain processor has.
+template <class Pixel, FadeSources kSources>
+inline int32_t fadeChunksPlain(const FadeRow& row) {
+    constexpr int32_t kChunk = 64;
+    constexpr size_t kChunkBytes = kChunk * sizeof(Pixel);
+    Pixel f[kChunk] = {};
+    Pixel g[kChunk] = {};
+    Pixel blended[kChunk];
+    int32_t i = 0;
+    for (; i + kChunk <= row.count; i += kChunk) {
+        const size_t at = static_cast<size_t>(i) * sizeof(Pixel);
+        if constexpr (kSources != FadeSources::BlackToIncoming) std::memcpy(f, row.from + at, kChunkBytes);
+        if constexpr (kSources != FadeSources::OutgoingToBlack) std::memcpy(g, row.to + at, kChunkBytes);
+        for (int32_t k = 0; k < kChunk; ++k) blended[k] = PixelBlend<Pixel>::blend(f[k], g[k], row.step.weight);
+        PixelBlend<Pixel>::storeRow(row.work + at, blended, kChunk);
+    }
+    return i;
+}
+
+// The whole registers of the row in the form chosen for the call.
+template <class Pixel, FadeSources kSources>
 inline int32_t fadeWholeVectors(VectorForm form, const FadeRow& row) {
     constexpr uint32_t kBits = sizeof(Pixel) * 8;
     switch (form) {
@@ -84,7 +105,7 @@ inline int32_t fadeWholeVectors(VectorForm form, const FadeRow& row) {
 #if SEGUE_HAS_WASM_SIMD_FORMS
         case VectorForm::Simd128: return fadeRowSimd128(kBits, row);
 #endif
-        default: return 0;
+        default: return kPlainStepsHaveVectors ? fadeChunksPlain<Pixel, kSources>(row) : 0;
     }
 }
 
@@ -96,7 +117,7 @@ void fadeRowsOf(VectorForm form, const EffectContext& context, ShareRange rows, 
         const FadeRow row{context.workBase + offset, context.fromBase + offset, context.toBase + offset, width,
                           FadeStep{kSources, weight}};
         wholeVectorsThenRest(
-            0, width, [&](int32_t) { return fadeWholeVectors<Pixel>(form, row); },
+            0, width, [&](int32_t) { return fadeWholeVectors<Pixel, kSources>(form, row); },
             [&](int32_t x) {
                 const size_t at = static_cast<size_t>(x) * sizeof(Pixel);
                 fadePixel<Pixel, kSources>(row.work + at, row.from + at, row.to + at, weight);
