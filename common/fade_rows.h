@@ -96,7 +96,7 @@ inline int32_t fadeChunksPlain(const FadeRow& row) {
 // The whole registers of the row in the form chosen for the call.
 template <class Pixel, FadeSources kSources>
 inline int32_t fadeWholeVectors(VectorForm form, const FadeRow& row) {
-    constexpr uint32_t kBits = sizeof(Pixel) * 8;
+    [[maybe_unused]] constexpr uint32_t kBits = sizeof(Pixel) * 8;
     switch (form) {
 #if SEGUE_HAS_X86_VECTOR_FORMS
         case VectorForm::Avx512: return fadeRowAvx512(kBits, row);
