@@ -12,7 +12,7 @@
 #include "common/frame_share.h"
 #include "common/math.h"
 #include "common/pixels.h"
-#include "ripple/ripple_blend.h"
+#include "common/pixel_blend.h"
 #include "ripple/ripple_params.h"
 #include "ripple/ripple_forms.h"
 #include "ripple/ripple_row_moves.h"
@@ -184,7 +184,7 @@ struct RippleTransition {
                 const SampleReal sample = displacedReal(x, y, dx, dy, d, frame);
                 const int32_t sx = nearestOnSurface(sample.x, lastColumn);
                 const int32_t sy = nearestOnSurface(sample.y, lastRow);
-                RippleBlend<Pixel>::blendInto(ripple::pixelAt<Pixel>(workRow, x),
+                PixelBlend<Pixel>::blendInto(ripple::pixelAt<Pixel>(workRow, x),
                                               ripple::pixelAt<Pixel>(ripple::rowAt(context.fromBase, context.stride, sy), sx),
                                               ripple::pixelAt<Pixel>(ripple::rowAt(context.toBase, context.stride, sy), sx),
                                               frame.fadeWeight);

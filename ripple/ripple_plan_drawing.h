@@ -13,7 +13,7 @@
 #include "common/effect_context.h"
 #include "common/pixels.h"
 #include "common/vector_tail.h"
-#include "ripple/ripple_blend.h"
+#include "common/pixel_blend.h"
 #include "ripple/ripple_disc_plan.h"
 #include "ripple/ripple_forms.h"
 #include "ripple/ripple_row.h"
@@ -103,7 +103,7 @@ private:
         i = blendSpanAvx2<Pixel>(out, from, to, count, c);
 #endif
         const size_t done = static_cast<size_t>(i) * sizeof(Pixel);
-        RippleBlend<Pixel>::blendSpan(out + done, from + done, to + done, count - i, c);
+        PixelBlend<Pixel>::blendSpan(out + done, from + done, to + done, count - i, c);
     }
 
     template <class Pixel>
@@ -216,7 +216,7 @@ private:
         size_t* samples = scratch.samples;
         findRowSamples<Pixel, kAboveCentre>(sampling, y, first, end, samples);
         blendRow<Pixel>(sampling, scratch, count, samples, blended);
-        RippleBlend<Pixel>::storeRow(work, blended, count);
+        PixelBlend<Pixel>::storeRow(work, blended, count);
     }
 
 #if SEGUE_HAS_X86_VECTOR_FORMS
@@ -272,7 +272,7 @@ private:
                 wholeVectorsThenRest(
                     0, count, [&](int32_t) { return readCopyIntoWorkAvx512(copy, samples, count, ahead, work); },
                     [&](int32_t i) {
-                        RippleBlend<uint32_t>::storeBlended(pixelAt<uint32_t>(work, i),
+                        PixelBlend<uint32_t>::storeBlended(pixelAt<uint32_t>(work, i),
                                                             loadPixel<uint32_t>(copy + samples[i], 0));
                     });
                 return;
@@ -282,7 +282,7 @@ private:
         wholeVectorsThenRest(
             0, count, [&](int32_t) { return readCopyAvx2<Pixel>(copy, samples, count, ahead, blended); },
             [&](int32_t i) { blended[i] = loadPixel<Pixel>(copy + samples[i], 0); });
-        RippleBlend<Pixel>::storeRow(work, blended, count);
+        PixelBlend<Pixel>::storeRow(work, blended, count);
     }
 
     template <class Pixel>
@@ -293,7 +293,7 @@ private:
                 wholeVectorsThenRest(
                     0, count, [&](int32_t) { return blendSamplesIntoWorkAvx512(sampling, samples, count, ahead, work); },
                     [&](int32_t i) {
-                        RippleBlend<uint32_t>::storeBlended(pixelAt<uint32_t>(work, i),
+                        PixelBlend<uint32_t>::storeBlended(pixelAt<uint32_t>(work, i),
                                                             blendedSample<uint32_t>(sampling, samples[i]));
                     });
                 return;
@@ -303,7 +303,7 @@ private:
         wholeVectorsThenRest(
             0, count, [&](int32_t) { return blendSamplesAvx2<Pixel>(sampling, samples, count, ahead, blended); },
             [&](int32_t i) { blended[i] = blendedSample<Pixel>(sampling, samples[i]); });
-        RippleBlend<Pixel>::storeRow(work, blended, count);
+        PixelBlend<Pixel>::storeRow(work, blended, count);
     }
 #endif
 
@@ -331,7 +331,7 @@ private:
     template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
     static void drawPixelFromPlan(const RowSampling& sampling, uint8_t* workRow, int32_t x, double y) {
         const size_t sample = sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(sampling, x, y);
-        RippleBlend<Pixel>::blendInto(pixelAt<Pixel>(workRow, x), sampling.fromBase + sample, sampling.toBase + sample,
+        PixelBlend<Pixel>::blendInto(pixelAt<Pixel>(workRow, x), sampling.fromBase + sample, sampling.toBase + sample,
                                       sampling.fadeWeight);
     }
 #endif

@@ -11,7 +11,7 @@
 #include "common/cpu_features.h"
 #include "common/pixels.h"
 #include "common/vector_tail.h"
-#include "ripple/ripple_blend.h"
+#include "common/pixel_blend.h"
 #include "ripple/ripple_forms.h"
 #include "ripple/ripple_row.h"
 #include "ripple/ripple_row_scratch.h"
@@ -80,17 +80,17 @@ void blendRow(const RowSampling& sampling, const RowScratch& scratch, int32_t co
     }
     if constexpr (!kPlainStepsHaveVectors) {
         const int32_t c = sampling.fadeWeight;
-        for (int32_t i = 0; i < count; ++i) blended[i] = RippleBlend<Pixel>::blend(fromWords[i], toWords[i], c);
+        for (int32_t i = 0; i < count; ++i) blended[i] = PixelBlend<Pixel>::blend(fromWords[i], toWords[i], c);
         return;
     }
-    RippleBlend<Pixel>::blendWords(blended, fromWords, toWords, count, sampling.fadeWeight);
+    PixelBlend<Pixel>::blendWords(blended, fromWords, toWords, count, sampling.fadeWeight);
 }
 
 // The pixel at a sample the vector forms keep.
 template <class Pixel>
 Pixel blendedSample(const RowSampling& sampling, uint32_t vectorSample) {
     const size_t sample = vectorSampleOffset(vectorSample);
-    return RippleBlend<Pixel>::blend(loadPixel<Pixel>(sampling.fromBase + sample, 0), loadPixel<Pixel>(sampling.toBase + sample, 0),
+    return PixelBlend<Pixel>::blend(loadPixel<Pixel>(sampling.fromBase + sample, 0), loadPixel<Pixel>(sampling.toBase + sample, 0),
                                      sampling.fadeWeight);
 }
 

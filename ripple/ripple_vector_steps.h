@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ripple/ripple_blend_lanes.h"
+#include "common/blend_steps_avx2.h"
 #include "ripple/ripple_row.h"
 
 namespace segue::ripple {
@@ -47,34 +47,6 @@ void prefetchEightAheadInCopy(const uint8_t* copy, const uint32_t* samples, int3
 [[gnu::always_inline]] inline __m256i eightWordsInCopy(const uint8_t* copy, const uint32_t* samples) {
     const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples));
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(copy), eight, 1);
-}
-
-// The low halves of eight 32-bit lanes, as eight words.
-__m128i lowHalves(__m256i words) {
-    const __m256i low = _mm256_and_si256(words, _mm256_set1_epi32(0xFFFF));
-    return _mm_packus_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
-}
-
-// Eight RGB565 words, each in the low half of a 32-bit lane of f and g, blended in 16-bit
-// lanes (blendRgb565).
-__m128i blendEightWords(__m256i f, __m256i g, int32_t c) {
-    const auto toWeight = static_cast<uint16_t>(c);
-    const auto fromWeight = static_cast<uint16_t>(256 - c);
-    return (__m128i)blendRgb565((SixteenBitLanes8)lowHalves(f), (SixteenBitLanes8)lowHalves(g),
-                                SixteenBitLanes8{} + toWeight, SixteenBitLanes8{} + fromWeight);
-}
-
-// Eight 32-bit words, byte by byte in 16-bit lanes (blendBytes): the bytes widened and
-// narrowed within each half of the register, as the instructions do.
-__m256i blendEightBytewise(__m256i f, __m256i g, int32_t c) {
-    const __m256i zero = _mm256_setzero_si256();
-    const auto toWeight = SixteenBitLanes16{} + static_cast<uint16_t>(c);
-    const auto fromWeight = SixteenBitLanes16{} + static_cast<uint16_t>(256 - c);
-    const auto low = blendBytes((SixteenBitLanes16)_mm256_unpacklo_epi8(f, zero),
-                                (SixteenBitLanes16)_mm256_unpacklo_epi8(g, zero), toWeight, fromWeight);
-    const auto high = blendBytes((SixteenBitLanes16)_mm256_unpackhi_epi8(f, zero),
-                                 (SixteenBitLanes16)_mm256_unpackhi_epi8(g, zero), toWeight, fromWeight);
-    return _mm256_packus_epi16((__m256i)low, (__m256i)high);
 }
 
 // The eight pixels at these samples, blended. Each picture is read a 32-bit word at a

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "common/wasm_lanes.h"
-#include "ripple/ripple_blend_lanes.h"
+#include "common/blend_lanes.h"
 #include "ripple/ripple_forms.h"
 #include "ripple/ripple_sample_lanes.h"
 

@@ -522,40 +522,40 @@ TEST(Ripple, SamplesOffTheSurfaceReadItsNearestPixel) {
     }
 }
 
-TEST(RippleBlend, Rgb565EndsReproduceEitherPictureExactly) {
+TEST(PixelBlend, Rgb565EndsReproduceEitherPictureExactly) {
     for (uint32_t word = 0; word <= 0xFFFF; ++word) {
         const auto w = static_cast<uint16_t>(word);
         for (const uint16_t other : {static_cast<uint16_t>(~w), uint16_t{0x5A3C}, uint16_t{0}, uint16_t{0xFFFF}}) {
-            ASSERT_EQ(RippleBlend<uint16_t>::blend(w, other, 0), w) << word;
-            ASSERT_EQ(RippleBlend<uint16_t>::blend(other, w, 256), w) << word;
+            ASSERT_EQ(PixelBlend<uint16_t>::blend(w, other, 0), w) << word;
+            ASSERT_EQ(PixelBlend<uint16_t>::blend(other, w, 256), w) << word;
         }
     }
 }
 
-TEST(RippleBlend, Rgb565TruncatesEachFieldsWeightedMean) {
+TEST(PixelBlend, Rgb565TruncatesEachFieldsWeightedMean) {
     // Half of full red over full blue: red 15, blue 15. Green 63 and 0 at a quarter: 15.
-    EXPECT_EQ(RippleBlend<uint16_t>::blend(0xF800, 0x001F, 128), 0x780F);
-    EXPECT_EQ(RippleBlend<uint16_t>::blend(0x0000, 0x07E0, 64), 15 << 5);
+    EXPECT_EQ(PixelBlend<uint16_t>::blend(0xF800, 0x001F, 128), 0x780F);
+    EXPECT_EQ(PixelBlend<uint16_t>::blend(0x0000, 0x07E0, 64), 15 << 5);
     // Read from and written to memory through the same blend.
     const uint16_t f = 0xF800, g = 0x001F;
     uint16_t out = 0xFFFF;
-    RippleBlend<uint16_t>::blendInto(reinterpret_cast<uint8_t*>(&out), reinterpret_cast<const uint8_t*>(&f),
+    PixelBlend<uint16_t>::blendInto(reinterpret_cast<uint8_t*>(&out), reinterpret_cast<const uint8_t*>(&f),
                                      reinterpret_cast<const uint8_t*>(&g), 128);
     EXPECT_EQ(out, 0x780F);
 }
 
-TEST(RippleBlend, ThirtyTwoBitsBlendsTheThreeLowBytesAndLeavesTheFourth) {
+TEST(PixelBlend, ThirtyTwoBitsBlendsTheThreeLowBytesAndLeavesTheFourth) {
     const uint8_t f[4] = {0, 100, 255, 7};
     const uint8_t g[4] = {255, 50, 0, 9};
     uint8_t work[4] = {1, 2, 3, 0xEE};
-    RippleBlend<uint32_t>::blendInto(work, f, g, 64);
+    PixelBlend<uint32_t>::blendInto(work, f, g, 64);
     EXPECT_EQ(work[0], 63);   // 255 * 64 / 256 = 63.75
     EXPECT_EQ(work[1], 87);   // (50 * 64 + 100 * 192) / 256 = 87.5
     EXPECT_EQ(work[2], 191);  // 255 * 192 / 256 = 191.25
     EXPECT_EQ(work[3], 0xEE);
     for (const int32_t c : {0, 256}) {
         uint8_t end[4] = {1, 2, 3, 0xEE};
-        RippleBlend<uint32_t>::blendInto(end, f, g, c);
+        PixelBlend<uint32_t>::blendInto(end, f, g, c);
         const uint8_t* expected = c == 0 ? f : g;
         for (int k = 0; k < 3; ++k) EXPECT_EQ(end[k], expected[k]) << c;
         EXPECT_EQ(end[3], 0xEE);

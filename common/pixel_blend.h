@@ -1,27 +1,27 @@
 #pragma once
 
-// How the ripple blends one pixel of the outgoing picture into the incoming one, in
-// either pixel size: the only place where the two sizes differ.
+// How one pixel of the outgoing picture blends into the incoming one, in either pixel
+// size: the ripple's fade under its waves and the fades of whole pictures.
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "ripple/ripple_blend_lanes.h"
+#include "common/blend_lanes.h"
 
 namespace segue {
 
 // How one pixel word blends the outgoing picture f into the incoming picture g with the
 // weight c (out of 256) of g. The only place where the two pixel sizes differ.
 template <class Pixel>
-struct RippleBlend;
+struct PixelBlend;
 
 // RGB565: each field's weighted mean, truncated, goes back into its own field.
 template <>
-struct RippleBlend<uint16_t> {
+struct PixelBlend<uint16_t> {
     static uint16_t blend(uint16_t f, uint16_t g, int32_t c) {
-        return static_cast<uint16_t>(ripple::blendRgb565<int32_t>(f, g, c, 256 - c));
+        return static_cast<uint16_t>(blendRgb565<int32_t>(f, g, c, 256 - c));
     }
 
     static void blendInto(uint8_t* work, const uint8_t* from, const uint8_t* to, int32_t c) {
@@ -54,7 +54,7 @@ struct RippleBlend<uint16_t> {
 // Four bytes: the three lowest-addressed are blended each by itself; the fourth belongs
 // to the host and is never written.
 template <>
-struct RippleBlend<uint32_t> {
+struct PixelBlend<uint32_t> {
     static constexpr int kBlendedBytes = 3;
 
     // c runs from 0 to 256. Bytes 0 and 2 are weighted side by side in one product and
@@ -90,7 +90,7 @@ struct RippleBlend<uint32_t> {
                           int32_t c) {
         const size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
         for (size_t k = 0; k < bytes; ++k) {
-            outBytes[k] = static_cast<uint8_t>(ripple::blendBytes<int32_t>(fromBytes[k], toBytes[k], c, 256 - c));
+            outBytes[k] = static_cast<uint8_t>(blendBytes<int32_t>(fromBytes[k], toBytes[k], c, 256 - c));
         }
     }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/parameter_declaration.h"
+
+namespace segue {
+
+// What the crossfade is asked for: how long the fade lasts. A CGEffect call packs it as
+// param1 unchanged; param2 is not used.
+struct CrossfadeParams {
+    static constexpr uint32_t kDefaultDurationMs = 1000;
+    static constexpr const char* kPacking = "param1 is the duration, unchanged; param2 is not used";
+
+    uint32_t durationMs = kDefaultDurationMs;
+
+    static constexpr CrossfadeParams unpack(uint32_t param1, uint32_t /*param2*/) { return CrossfadeParams{param1}; }
+    constexpr PackedParams pack() const { return PackedParams{durationMs, 0}; }
+
+    static constexpr CrossfadeParams of(const segue_params& params) { return CrossfadeParams{params.duration_ms}; }
+    constexpr void storeIn(segue_params& params) const { params.duration_ms = durationMs; }
+};
+
+inline constexpr ParameterDeclaration kCrossfadeParameters[] = {
+    durationDeclaration(CrossfadeParams::kDefaultDurationMs, "how long the fade lasts"),
+};
+
+}  // namespace segue
