@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -459,18 +460,26 @@ TEST(AdapterParameters, CommandLineOffersAndDescribesEveryParameterOfTheTable) {
     int exitCode = -1;
     const std::string effects = segueSays("effects", exitCode);
     ASSERT_EQ(exitCode, 0);
-    for (const std::string command : {"render", "preview", "play", "slideshow"}) {
+    // The slideshow and the join take no packed --param1/--param2, so their help leaves
+    // out the lines of segue effects that say how the plug-ins pack them.
+    std::string unpackedEffects;
+    std::istringstream effectLines(effects);
+    for (std::string line; std::getline(effectLines, line);) {
+        if (line.find("--param1/--param2") == std::string::npos) unpackedEffects += line + "\n";
+    }
+    for (const std::string command : {"render", "preview", "play", "slideshow", "join"}) {
         SCOPED_TRACE(command);
         const std::string help = segueSays("help " + command, exitCode);
         ASSERT_EQ(exitCode, 0);
-        EXPECT_NE(help.find(effects), std::string::npos) << "the help ends with what segue effects prints";
+        const bool packed = command != "slideshow" && command != "join";
+        EXPECT_NE(help.find(packed ? effects : unpackedEffects), std::string::npos)
+            << "the help ends with what segue effects prints";
         for (const segue_effect_info* effect : everyEffect()) {
             for (const TableParameter& parameter : tableParameters(*effect)) {
                 EXPECT_NE(help.find("  " + optionInHelp(parameter)), std::string::npos)
                     << parameter.describe() << ": " << optionInHelp(parameter);
             }
         }
-        const bool packed = command != "slideshow";
         EXPECT_EQ(help.find("--param1 UINT") != std::string::npos, packed);
         EXPECT_EQ(help.find("--param2 UINT") != std::string::npos, packed);
     }
