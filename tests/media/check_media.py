@@ -116,26 +116,30 @@ class Plan:
     transitions: list         # each transition's frames
     fps: int
 
+    def incoming(self, index):
+        """The frames of the transition that brings the item in."""
+        return self.transitions[index - 1] if index > 0 else 0
+
+    def outgoing(self, index):
+        return self.transitions[index] if index < len(self.transitions) else 0
+
     def own_frames(self, index):
-        """The frames an item shows on its own, between its transitions."""
+        """The frames an item shows on its own, between its transitions: a picture's hold,
+        what a clip's transitions leave of it. Seconds round half away from zero."""
         item = self.items[index]
-        frames = round(item.seconds * self.fps)
-        if item.clip:
-            frames -= (self.transitions[index - 1] if index > 0 else 0) + \
-                      (self.transitions[index] if index < len(self.transitions) else 0)
-        return frames
+        frames = math.floor(item.seconds * self.fps + 0.5)
+        return frames - self.incoming(index) - self.outgoing(index) if item.clip else frames
 
     def starts(self):
         """The frame where each item comes in (its incoming transition's first)."""
         starts = [0]
         for index in range(len(self.items) - 1):
-            incoming = self.transitions[index - 1] if index > 0 else 0
-            starts.append(starts[-1] + incoming + self.own_frames(index))
+            starts.append(starts[-1] + self.incoming(index) + self.own_frames(index))
         return starts
 
     def alone(self, index):
         """The frames [first, end) where the item shows on its own."""
-        first = self.starts()[index] + (self.transitions[index - 1] if index > 0 else 0)
+        first = self.starts()[index] + self.incoming(index)
         return first, first + self.own_frames(index)
 
     def transition(self, index):
@@ -213,7 +217,7 @@ def check_upright(out, plan, width, height, original, turned):
     frames = frames_at(out, middle.values(), width, height)
     upright = frames[middle[original]]
     differences = {path: mean_difference(frames[middle[path]], upright) for path in turned}
-    text = ", ".join(f"{path.stem} differs by {difference:.1f}" for path, difference in differences.items())
+    text = ", ".join(f"{path.name} differs by {difference:.1f}" for path, difference in differences.items())
     return all(difference < UPRIGHT_MEAN for difference in differences.values()), text
 
 
@@ -246,9 +250,9 @@ def check_cut_copies(segue, original, work, fractions, companion):
             part.write(whole.read(int(size * fraction)))
         problems = check_refused(segue, cut, work, companion)
         if problems:
-            failures.append(f"{cut.name}: {', '.join(problems)}")
+            failures.append(f"{round(fraction * 100)} %: {', '.join(problems)}")
     text = f"cut to {', '.join(f'{round(f * 100)} %' for f in fractions)} of {size} bytes: each refused"
-    return not failures, text if not failures else "; ".join(failures)
+    return not failures, text if not failures else "cut to " + "; ".join(failures)
 
 
 # ---- The media ------------------------------------------------------------------------
@@ -332,7 +336,7 @@ def main():
         check("slideshow: length", check_length(shown, plan))
         check("slideshow: sound", check_sound(shown, plan))
         check("slideshow: transitions", check_transitions(shown, plan, width, height))
-        check("slideshow: Exif orientations 3, 6, 8 shown upright",
+        check("slideshow: turned photos shown upright",
               check_upright(shown, plan, width, height, dune, turned))
 
     for clip in (megamind, vtest, tree):
