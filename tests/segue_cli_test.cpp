@@ -12,6 +12,7 @@
 #include "segue/segue.h"
 #include "support/fixtures.h"
 #include "support/photos.h"
+#include "tools/segue/effects.h"
 #include "tools/segue/picture.h"
 #include "tools/segue/surface_io.h"
 
@@ -261,7 +262,7 @@ TEST_F(SegueCommand, HelpComesHoweverAskedFor) {
     const Outcome nothing = run("");
     EXPECT_EQ(nothing.exitCode, 2) << "nothing to do is bad usage";
     EXPECT_EQ(nothing.errors, help.output);
-    for (const std::string command : {"render", "pictures", "preview", "play", "slideshow"}) {
+    for (const std::string command : {"render", "pictures", "preview", "play", "slideshow", "join"}) {
         SCOPED_TRACE(command);
         const Outcome own = run(command + " --help");
         ASSERT_EQ(own.exitCode, 0);
@@ -279,6 +280,37 @@ TEST_F(SegueCommand, HelpComesHoweverAskedFor) {
     EXPECT_EQ(slideshow.find("{false}"), std::string::npos);
     EXPECT_EQ(run("preview --help").output.find("{false}"), std::string::npos);
     EXPECT_EQ(run("effects").exitCode, 0) << "a command that needs nothing runs";
+}
+
+// The options a text names: each --word in it, once, in order of name.
+std::vector<std::string> optionsNamed(const std::string& text) {
+    std::vector<std::string> options;
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        size_t end = at + 2;
+        if (end >= text.size() || !std::islower(static_cast<unsigned char>(text[end]))) continue;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+        options.push_back(text.substr(at, end - at));
+    }
+    std::sort(options.begin(), options.end());
+    options.erase(std::unique(options.begin(), options.end()), options.end());
+    return options;
+}
+
+// Each command's help names only options that command takes, its footer included: each
+// one given alone is missing a value or an argument, never unknown.
+TEST_F(SegueCommand, EveryOptionAHelpNamesIsTakenByItsCommand) {
+    for (const std::string command : {"render", "pictures", "preview", "play", "bench", "slideshow", "join"}) {
+        const std::vector<std::string> options = optionsNamed(run(command + " --help").output);
+        EXPECT_GT(options.size(), 2u) << command;
+        for (const std::string& option : options) {
+            SCOPED_TRACE(command + " " + option);
+            const Outcome outcome = run(command + " " + option);
+            EXPECT_EQ(outcome.errors.find("not expected"), std::string::npos) << outcome.errors;
+        }
+    }
+    // The packed parameters are named where they are taken.
+    EXPECT_NE(run("render --help").output.find("--param1"), std::string::npos);
+    EXPECT_EQ(run("slideshow --help").output.find("--param1"), std::string::npos);
 }
 
 // The times of a transition of duration D that its curves are checked at: its start, its
@@ -399,6 +431,26 @@ TEST_F(SegueCommand, EveryCommandRefusesACurveTheLibraryRefuses) {
     }
 }
 
+// A name a few edits from one of the names is taken for that one mistyped; one further
+// off for none.
+TEST(NearestName, IsTheNameAFewEditsAwayOrNone) {
+    const std::vector<std::string> effects = effectNames();
+    std::vector<std::string> curves;
+    for (size_t i = 0; i < segue_easing_count(); ++i) curves.emplace_back(segue_easing_name(i));
+    EXPECT_EQ(nearestName("clokc", effects), "clock");
+    EXPECT_EQ(nearestName("CLOCK", effects), "clock");
+    EXPECT_EQ(nearestName("flipblack", effects), "flip_black");
+    EXPECT_EQ(nearestName("flip_whit", effects), "flip_white");
+    EXPECT_EQ(nearestName("fade", effects), "");
+    EXPECT_EQ(nearestName("", effects), "");
+    EXPECT_EQ(nearestName("x", {"in", "out"}), "");
+    EXPECT_EQ(nearestName("ot", {"in", "out"}), "out");
+    EXPECT_EQ(nearestName("ease_in_out", curves), "ease-in-out");
+    EXPECT_EQ(nearestName("easeout", curves), "ease-out");
+    EXPECT_EQ(nearestName("ease-sideways", curves), "");
+    EXPECT_EQ(nearestName("wobbly", curves), "");
+}
+
 struct BadUsage {
     const char* what;
     std::string arguments;  // FROM, TO and OUT stand for files of the test
@@ -464,6 +516,10 @@ INSTANTIATE_TEST_SUITE_P(
     BadInput, SegueRefuses,
     ::testing::Values(
         BadUsage{"unknown effect", "render fade --from FROM --to TO" + kGood, "fade"},
+        BadUsage{"misspelt effect", "render clokc --from FROM --to TO" + kGood, "'clokc'; did you mean clock?"},
+        BadUsage{"misspelt curve", "render clock --from FROM --to TO --easing ease_in_out" + kGood,
+                 "--easing: ease_in_out: text after the timing curve; did you mean ease-in-out?"},
+        BadUsage{"misspelt curve in preview", "preview clock --easing easeout --out OUT", "did you mean ease-out?"},
         BadUsage{"picture of the wrong size",
                  "render flip_black --from FROM --to TO --size 16x9 --bpp 32 --param1 1000 --param2 0 --at 1 --out OUT",
                  "16x9"},

@@ -2,6 +2,9 @@
 // libraries, the results read back through libavformat.
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -787,6 +790,41 @@ TEST_F(SegueJoinList, HoldAutoLeavesAPicturesOwnHold) {
     EXPECT_EQ(outcome.output, out + ": 2 pictures, 3.00 s, 30 frames at 10 fps\n");
 }
 
+// The README's list, as it stands, with clips and a picture of those names: its comment
+// line is skipped and each line's settings are read.
+TEST_F(SegueJoinList, TheReadmesListRunsAsWritten) {
+    const std::string readme = fileText(fs::path(SEGUE_SOURCE_DIR) / "README.md");
+    const size_t start = readme.find("```\n# evening.txt\n");
+    ASSERT_NE(start, std::string::npos);
+    const size_t from = start + 4;
+    const std::string lines = readme.substr(from, readme.find("```", from) - from);
+    writeFileAtomically(path("evening.txt"), std::vector<uint8_t>(lines.begin(), lines.end()));
+    clip("beach.mp4", recipeOf(32, 24, 150, 10, "libx264", AV_PIX_FMT_YUV420P));
+    clip("Dinner at Anna's.mov", recipeOf(32, 24, 90, 10, "libx264", AV_PIX_FMT_YUV420P));
+    clip("fireworks.mp4", recipeOf(32, 24, 60, 10, "libx264", AV_PIX_FMT_YUV420P));
+    writeFileAtomically(path("title.png"), encodePng(builtinIncomingPicture(32, 24)));
+    const std::string out = path("out/evening.mp4");
+    const Outcome outcome = run("join @" + path("evening.txt") + " --size 32x24 --dry-run --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    // Clips of 12.4 s, 8 s and 5 s and the picture's 3.5 s, less the three transitions.
+    EXPECT_EQ(outcome.output.rfind(out + ": 1 picture, 3 clips, ", 0), 0u) << outcome.output;
+}
+
+// Comment lines, blank lines and settings written with spaces around their = are read as
+// the README shows them; a path that begins with # is written ./# or quoted.
+TEST_F(SegueJoinList, CommentsBlankLinesAndSpacedSettingsAreRead) {
+    writePictures(64, 48);
+    fs::copy_file(path("in.png"), path("#1.png"));
+    const std::string out = path("out/spaced.mp4");
+    const Outcome outcome = run("join " +
+                                list({"# a comment", "", "   ", "\t# an indented comment", "out.png hold = 0.2",
+                                      "./#1.png hold= 0.4 effect =split duration = 100", "\"#1.png\" hold =0.3"}) +
+                                " --size 64x48 --fps 10 --hold 1 --effect clock --duration 200 --dry-run --out " + out);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    // Holds of 2, 4 and 3 frames, the clock's 2 frames and the split's 1.
+    EXPECT_EQ(outcome.output, out + ": 3 pictures, 1.20 s, 12 frames at 10 fps\n");
+}
+
 struct BadLine {
     const char* what;
     const char* line;  // the list's second line; GOOD is a picture, CLIP a 1 s clip
@@ -828,7 +866,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"flag not yes or no", "GOOD effect=ripple keep-expanding=maybe",
                               "keep-expanding=maybe: must be yes or no"},
                       BadLine{"quote not closed", "\"GOOD hold=1", "a quote is not closed"},
-                      BadLine{"word after a quoted path", "\"GOOD\" loud", "loud: not a setting"}),
+                      BadLine{"word after a quoted path", "\"GOOD\" loud", "loud: not a setting"},
+                      BadLine{"bad value with spaces around =", "GOOD hold = soon", "hold=soon: must be a number"},
+                      BadLine{"missing path", "gone.png", "gone.png: no such file or folder"},
+                      BadLine{"misspelt effect", "GOOD effect=clokc", "effect=clokc: no such effect; did you mean clock?"},
+                      BadLine{"misspelt curve", "GOOD easing = ease_in_out", "easing=ease_in_out: text after the timing "
+                                                                              "curve; did you mean ease-in-out?"},
+                      BadLine{"misspelt key", "GOOD efect = clock", "efect=clock: no such key; did you mean effect?"},
+                      BadLine{"missing path with settings", "gone.png hold=1", "gone.png: no such file or folder"},
+                      BadLine{"a comment sign inside a path", "GOOD # the sea", "out.png # the sea: no such file"},
+                      BadLine{"neither picture nor clip", "list.txt", "list.txt: not a PNG, JPEG, WebP or TIFF"}),
     NameByWhat());
 
 // ---- Refusals -----------------------------------------------------------------------
@@ -923,12 +970,55 @@ TEST_F(SegueJoin, InterruptedMidClipLeavesNothing) {
     EXPECT_EQ(outputFolder(), std::vector<std::string>{});
 }
 
-// `segue join` is `segue slideshow` under another name, help included.
-TEST_F(SegueJoin, JoinIsTheSlideshowUnderAnotherName) {
+// What segue writes on a terminal of its own, where its progress line shows.
+std::string onATerminal(const std::string& arguments) {
+    std::vector<std::string> argumentWords = words(arguments);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>(SEGUE_PATH)};
+        for (std::string& word : argumentWords) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ::execv(SEGUE_PATH, argv.data());
+        _exit(127);
+    }
+    std::string written;
+    if (child < 0) return written;
+    char buffer[4096];
+    // The read fails once segue has ended and its side of the terminal is closed.
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(got));
+    ::close(terminal);
+    ::waitpid(child, nullptr, 0);
+    return written;
+}
+
+// `segue join` is `segue slideshow` under its own name: the same options, and its help
+// and its messages say join.
+TEST_F(SegueJoin, JoinIsTheSlideshowUnderItsOwnName) {
     const Outcome help = run("help join");
     ASSERT_EQ(help.exitCode, 0) << help.errors;
     EXPECT_NE(help.output.find("--lossless"), std::string::npos);
     EXPECT_NE(help.output.find("video clips"), std::string::npos);
+    EXPECT_NE(help.output.find(" join [OPTIONS]"), std::string::npos) << help.output;
+    EXPECT_EQ(help.output.find("slideshow"), std::string::npos) << help.output;
+    const std::string slideshow = run("help slideshow").output;
+    const auto optionsOf = [](const std::string& text) {
+        std::vector<std::string> options;
+        for (const std::string& word : words(text))
+            if (word.rfind("--", 0) == 0) options.push_back(word);
+        return options;
+    };
+    EXPECT_EQ(optionsOf(help.output), optionsOf(slideshow));
+    const Outcome wrong = run("join " + path("a.png") + " --fps x --out " + path("out/a.mp4"));
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_NE(wrong.errors.find("(see segue join --help)"), std::string::npos) << wrong.errors;
+    writePictures(64, 48);
+    const std::string pictures = path("out.png") + " " + path("in.png") + " --size 64x48 --hold 0.2 --fps 10 --out ";
+    const std::string joined = onATerminal("join " + pictures + path("out/joined.mp4"));
+    EXPECT_NE(joined.find("segue join: picture 2/2, frame "), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("segue slideshow"), std::string::npos) << joined;
+    EXPECT_NE(onATerminal("slideshow " + pictures + path("out/shown.mp4")).find("segue slideshow: picture 2/2"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -445,6 +445,49 @@ TEST(SlideshowPictures, NaturalOrderCountsDigitRunsAsNumbers) {
     }
 }
 
+// A list's text read with a stand-in for the file system: what each line stands for,
+// and each fault named by the list and the line.
+TEST(SlideshowPictures, ListTextIsReadLineByLineWithoutTheFileSystem) {
+    const std::vector<std::string> files = {"/p/a.png", "/p/my pic.png", "/p/#1.png", "/p/b = c.png", "/abs.mkv"};
+    const PathExists exists = [&files](const std::string& path) {
+        return std::find(files.begin(), files.end(), fs::path(path).lexically_normal().string()) != files.end();
+    };
+    const std::string text = "# evening\r\n\n \t\n\t# indented\na.png\nmy pic.png hold = 2\n./#1.png effect= clock\n"
+                             "\"#1.png\" easing = \"steps(2, end)\" duration =300\nb = c.png\n/abs.mkv in=1 out =2";
+    const std::vector<ListedItem> items = readListText(text, "show.txt", "/p", exists);
+    ASSERT_EQ(items.size(), 6u);
+    const auto settings = [](const ListedItem& item) {
+        std::string all;
+        for (const ItemSetting& setting : item.settings) all += "[" + setting.key + "|" + setting.value + "]";
+        return item.path + " " + all + " " + item.line;
+    };
+    EXPECT_EQ(settings(items[0]), "/p/a.png  show.txt:5");
+    EXPECT_EQ(settings(items[1]), "/p/my pic.png [hold|2] show.txt:6");
+    EXPECT_EQ(settings(items[2]), "/p/./#1.png [effect|clock] show.txt:7");
+    EXPECT_EQ(settings(items[3]), "/p/#1.png [easing|steps(2, end)][duration|300] show.txt:8");
+    EXPECT_EQ(settings(items[4]), "/p/b = c.png  show.txt:9") << "a line that names a file as it stands";
+    EXPECT_EQ(settings(items[5]), "/abs.mkv [in|1][out|2] show.txt:10");
+    EXPECT_TRUE(readListText("# only a comment\n\n", "show.txt", "/p", exists).empty());
+    const std::pair<std::string, std::string> refused[] = {
+        {"a.png\n# the sea.png", ""},
+        {"a.png\ngone.png hold=1", "show.txt:2: /p/gone.png: no such file or folder"},
+        {"a.png # the sea", "show.txt:1: /p/a.png # the sea: no such file or folder"},
+        {"\"a.png hold=1", "show.txt:1: a quote is not closed"},
+        {"\"a.png\" loud", "show.txt:1: loud: not a setting (key=value) after the quoted path"},
+        {"\"\" hold=1", "show.txt:1: \"\" is no path"},
+        {std::string("a.png\0x.png", 11), "show.txt:1: not text (a NUL byte)"},
+    };
+    for (const auto& [list, problem] : refused) {
+        std::string thrown;
+        try {
+            readListText(list, "show.txt", "/p", exists);
+        } catch (const UsageError& error) {
+            thrown = error.what();
+        }
+        EXPECT_EQ(thrown, problem) << list;
+    }
+}
+
 TEST(SlideshowPictures, ShuffleFollowsTheSeedAndKeepsEveryPicture) {
     std::vector<std::string> pictures;
     for (int i = 0; i < 12; ++i) pictures.push_back("p" + std::to_string(i));
@@ -664,6 +707,10 @@ TEST_F(SegueSlideshow, DryRunPrintsThePlanAndWritesNothing) {
     EXPECT_EQ(outcome.output, path("out/show.mp4") + ": 4 pictures, " + length + ", " + std::to_string(frames) +
                                   " frames at 10 fps; effects" + names + "\n");
     EXPECT_EQ(outputFolder(), std::vector<std::string>{});
+    // One of a thing is counted in the singular.
+    const Outcome one = run("slideshow " + path("out.png") + " --size 64x48 --hold 0.1 --fps 10 --dry-run --out " +
+                            path("out/one.mp4"));
+    EXPECT_EQ(one.output, path("out/one.mp4") + ": 1 picture, 0.10 s, 1 frame at 10 fps\n");
 }
 
 // A .webp is lossless unless --quality is given: then its frames are lossy VP8.
@@ -865,6 +912,7 @@ struct BadSlideshow {
     const char* what;
     std::string arguments;  // GOOD, TEXT, MISSING stand for pictures; OUT for the output folder
     const char* mentions;
+    bool planned = false;  // found after the plan line was printed
     friend void PrintTo(const BadSlideshow& bad, std::ostream* out) { *out << bad.what; }
 };
 
@@ -885,12 +933,16 @@ TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     writeFileAtomically(path("cut.tif"), std::vector<uint8_t>(tiff.begin(), tiff.begin() + static_cast<long>(tiff.size() / 2)));
     writeSineWav(path("sound.wav"), 0.2);
     fs::create_directories(path("empty"));
+    const std::string halfList = "out.png\ngone.png\n";
+    writeFileAtomically(path("half.txt"), std::vector<uint8_t>(halfList.begin(), halfList.end()));
+    const std::string closedList = "out.png\nclosed.jpg\n";
+    writeFileAtomically(path("closed.txt"), std::vector<uint8_t>(closedList.begin(), closedList.end()));
     std::string arguments = "slideshow " + GetParam().arguments;
     if (arguments.find("--fps") == std::string::npos) arguments += " --fps 10";
     if (arguments.find("--size") == std::string::npos) arguments += " --size 32x24";
     if (arguments.find("--hold") == std::string::npos) arguments += " --hold 0.1";
     arguments = withPlaceholders(arguments, {
-             {"GONELIST", path("gone.txt")}, {"GONEAUDIO", path("gone.wav")}, {"SOUND", path("sound.wav")},
+             {"GONELIST", path("gone.txt")}, {"HALFLIST", path("half.txt")}, {"CLOSEDLIST", path("closed.txt")}, {"GONEAUDIO", path("gone.wav")}, {"SOUND", path("sound.wav")},
              {"EMPTYDIR", path("empty")}, {"CUTTIFF", path("cut.tif")},
              {"FIFTY", repeated("GOOD", 49)}, {"GOOD", path("out.png")}, {"TEXTJPG", path("notes.jpg")},
              {"CUT", path("cut.jpg")}, {"CLOSED", path("closed.jpg")}, {"TEXT", path("notes.png")},
@@ -898,6 +950,7 @@ TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
              {"OUT", path("out")}, {"FILE", path("out.png")}});
     const Outcome outcome = run(arguments);
     expectRefused(outcome, GetParam().mentions);
+    if (!GetParam().planned) EXPECT_EQ(outcome.output, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -911,14 +964,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlideshow{"JPEG cut short late in a long list", "FIFTY CUT --out OUT/a.mp4",
                      "cut.jpg: the JPEG data ends early"},
         // Found only when its pixels are decoded, after frames were written.
-        BadSlideshow{"JPEG cut short and closed", "FIFTY CLOSED --out OUT/a.mp4", "closed.jpg: broken JPEG"},
+        BadSlideshow{"JPEG cut short and closed", "FIFTY CLOSED --out OUT/a.mp4", "closed.jpg: broken JPEG", true},
+        BadSlideshow{"JPEG cut short and closed in a list", "@CLOSEDLIST --out OUT/a.mp4",
+                     "closed.txt:2: ", true},
         // Settings no transition of the effect reads, and numbers of the wrong kind.
         BadSlideshow{"duration of the ripple", "GOOD GOOD --effect ripple --duration 500 --out OUT/a.mp4",
                      "--duration: ripple takes no such setting"},
         BadSlideshow{"distance without a flip", "GOOD GOOD --effect clock --distance 50 --out OUT/a.mp4",
                      "--distance: clock takes no such setting"},
         BadSlideshow{"slope without the split", "GOOD GOOD --effect flip_black --slope 50 --out OUT/a.mp4",
-                     "--slope: flip_black takes no such setting"},
+                     "--slope: flip_black takes no such setting (only split takes it)"},
+        BadSlideshow{"distance without a flip, named by both", "GOOD GOOD --effect ripple --distance 50 --out OUT/a.mp4",
+                     "(only flip_black and flip_white take it)"},
         BadSlideshow{"keep-expanding without the ripple", "GOOD GOOD --effect split --no-keep-expanding --out OUT/a.mp4",
                      "keep-expanding: split takes no such setting"},
         BadSlideshow{"seed without random", "GOOD GOOD --effect cycle --seed 4 --out OUT/a.mp4",
@@ -931,8 +988,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlideshow{"gif", "GOOD GOOD --out OUT/a.gif", "GIF"},
         BadSlideshow{"folder missing", "GOOD GOOD --out OUT/none/a.mp4", "cannot be written"},
         BadSlideshow{"folder is a file", "GOOD GOOD --out FILE/a.webm", "cannot be written"},
+        // The output is checked before any input is read: a list's missing item comes second.
+        BadSlideshow{"folder missing before a missing item", "@HALFLIST --out OUT/none/a.mp4",
+                     "/out/none/a.mp4: cannot be written (no folder "},
+        BadSlideshow{"format unknown before a missing item", "@HALFLIST --out OUT/a.avi", "a.avi"},
+        BadSlideshow{"missing item named by its list and line", "@HALFLIST --out OUT/a.mp4",
+                     "half.txt:2: "},
         BadSlideshow{"odd size", "GOOD --out OUT/a.mp4 --size 33x24", "even"},
         BadSlideshow{"unknown effect", "GOOD GOOD --effect fade --out OUT/a.mp4", "fade"},
+        BadSlideshow{"misspelt effect", "GOOD GOOD --effect clock,splt --out OUT/a.mp4",
+                     "splt is none of flip_black, flip_white, ripple, clock, split, cycle or random; did you mean split?"},
+        BadSlideshow{"misspelt curve", "GOOD GOOD --easing ease_in_out --out OUT/a.mp4", "did you mean ease-in-out?"},
         BadSlideshow{"slope", "GOOD GOOD --slope 3 --out OUT/a.mp4", "--slope"},
         BadSlideshow{"no frames", "GOOD --hold 0 --out OUT/a.webm", "no frames"},
         BadSlideshow{"TIFF cut short late in a long list", "FIFTY CUTTIFF --out OUT/a.mp4",

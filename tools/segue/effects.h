@@ -18,9 +18,16 @@ std::string effectList();
 // The effect of that name; throws UsageError for any other.
 segue_effect effectNamed(const std::string& name);
 
+// The one of `names` a mistyped `word` most likely meant: the nearest by edit distance
+// (letters inserted, deleted or changed, regardless of case), when at most 2 edits or a
+// third of the name away and fewer edits than the word has letters; "" when none is that
+// near. For "did you mean" in messages.
+std::string nearestName(const std::string& word, const std::vector<std::string>& names);
+
 // The effects' parameters as a person reads them, from the library's table: what
-// `segue effects` prints and every subcommand's help ends with.
-std::string describeEffects();
+// `segue effects` prints and every subcommand's help ends with; with `packed`, each
+// effect's --param1/--param2 too, for the commands that take them.
+std::string describeEffects(bool packed = true);
 
 // One command-line setting of the library's parameters, made from its table: a
 // parameter that one or more effects take (--duration, --keep-expanding), or a group of

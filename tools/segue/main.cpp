@@ -242,12 +242,14 @@ void addBenchCommand(CLI::App& app, segue::BenchOptions& options, std::string& s
     addThreadsOption(bench, options.threads, "1; the plug-ins' calls always run on one");
 }
 
-void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::string& size) {
+// `slideshow`, or `join` under its own name: the same command and options, whose help,
+// messages and progress line each say the name they were called by.
+void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::string& size, const std::string& name,
+                         const std::string& description) {
     using segue::kMaxHoldSeconds;
     using segue::kMaxSlideshowDurationMs;
     using segue::kMaxSlideshowFps;
-    CLI::App* show = app.add_subcommand("slideshow", "Write a video of pictures and clips with a transition between each two");
-    show->alias("join");
+    CLI::App* show = app.add_subcommand(name, description);
     show->add_option("pictures", options.pictures,
                      "Pictures, PNG, JPEG, WebP or TIFF of at most " + std::to_string(segue::kMaxPicturePixels) +
                          " pixels (16384x16384), and video clips, any file FFmpeg decodes (MP4, MOV, MKV, WebM, "
@@ -298,7 +300,7 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
                          std::to_string(segue::kDefaultSeed) + ")")
         ->check(kAnyWholeNumber);
     show->add_option("--audio", options.audioPath,
-                     "Soundtrack in place of the clips' own sound, any file FFmpeg reads, cut to the slideshow's "
+                     "Soundtrack in place of the clips' own sound, any file FFmpeg reads, cut to the video's "
                      "length and faded out over the last second (AAC in .mp4 and .mov, Opus in .mkv and .webm, FLAC "
                      "with --lossless). Without it the clips keep their sound, crossfaded over each transition");
     show->add_flag("--mute", options.mute, "Write no sound at all");
@@ -322,13 +324,15 @@ void addSlideshowCommand(CLI::App& app, segue::SlideshowOptions& options, std::s
     show->footer("A line of an @LIST is a path, and may add settings after it that beat the options for that "
                  "item: PATH in=SECONDS out=SECONDS (trim a clip), PATH hold=SECONDS (a picture's time), and "
                  "effect=NAME duration=MS easing=CURVE and the effects' parameters by their options' names "
-                 "(slope=40, keep-expanding=no) for the transition after it. A line that names a file as it stands "
-                 "is that path, spaces and all; else the key=value words at its end are settings. Quote a path "
-                 "or a value to be sure: \"My clip.mp4\" easing=\"cubic-bezier(0.4, 0, 0.2, 1)\".\n"
+                 "(slope=40, keep-expanding=no) for the transition after it. Blank lines are skipped, and so are "
+                 "comments, lines that begin with #: write a path that begins with # as ./#... or in quotes. A "
+                 "line that names a file as it stands is that path, spaces and all; else the key=value words at "
+                 "its end are settings, spaces around the = allowed (effect = clock). Quote a path or a value to "
+                 "be sure: \"My clip.mp4\" easing=\"cubic-bezier(0.4, 0, 0.2, 1)\".\n"
                  "Each transition takes the settings of its effect and its own defaults for the rest; a setting "
                  "that none of the effects chosen takes is refused, and a time in ms is at most " +
                  std::to_string(kMaxSlideshowDurationMs) + " here.\nEffects and their parameters:\n" +
-                 segue::describeEffects() + segue::describeEasings());
+                 segue::describeEffects(false) + segue::describeEasings());
     options.transition.threads = segue::threadsPerProcessor();
     addThreadsOption(show, options.transition.threads, "one per processor; the encoder has threads of its own");
     show->add_flag("--quiet", options.quiet, "No plan line and no progress line");
@@ -352,8 +356,12 @@ std::string helpText(CLI::App& app, const std::string& topic) {
             return command->get_formatter()->make_help(command, app.get_name() + " " + topic, CLI::AppFormatMode::Normal);
         }
     }
-    throw segue::UsageError("help " + topic + ": no such command (the commands: render, pictures, effects, preview, "
-                            "play, bench, slideshow or join, help)");
+    std::string names;
+    const std::vector<CLI::App*> commands = app.get_subcommands({});
+    for (size_t i = 0; i < commands.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == commands.size() ? " and " : ", ") + commands[i]->get_name();
+    }
+    throw segue::UsageError("help " + topic + ": no such command (the commands: " + names + ")");
 }
 
 // A command run with no arguments at all that cannot run without some.
@@ -390,7 +398,10 @@ int main(int argc, char** argv) {
     addBenchCommand(app, benchOptions, benchSize);
     segue::SlideshowOptions slideshowOptions;
     std::string slideshowSize = "1280x720";
-    addSlideshowCommand(app, slideshowOptions, slideshowSize);
+    addSlideshowCommand(app, slideshowOptions, slideshowSize, "slideshow",
+                        "Write a video of pictures and clips with a transition between each two");
+    addSlideshowCommand(app, slideshowOptions, slideshowSize, "join",
+                        "Join video clips and pictures into one video with a transition between each two");
     std::string helpTopic;
     addHelpCommand(app, helpTopic);
     app.name(argv[0]);  // as parse() names it, for the help printed before parsing
@@ -408,7 +419,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "segue: %s (see segue --help)\n", e.what());
+        // The help of the command being parsed, where there is one: `join --fps x` sees `segue join --help`.
+        const std::vector<CLI::App*> chosen = app.get_subcommands();
+        const std::string help = chosen.empty() ? "segue --help" : "segue " + chosen.front()->get_name() + " --help";
+        std::fprintf(stderr, "segue: %s (see %s)\n", e.what(), help.c_str());
         return kUsageExit;
     }
     try {
@@ -430,7 +444,8 @@ int main(int argc, char** argv) {
         } else if (app.got_subcommand("bench")) {
             segue::parseSize(benchSize, benchOptions.width, benchOptions.height);
             segue::runBench(benchOptions);
-        } else if (app.got_subcommand("slideshow")) {
+        } else if (app.got_subcommand("slideshow") || app.got_subcommand("join")) {
+            slideshowOptions.command = app.got_subcommand("join") ? "join" : "slideshow";
             segue::parseSize(slideshowSize, slideshowOptions.width, slideshowOptions.height);
             segue::runSlideshow(slideshowOptions);
         }

@@ -58,6 +58,18 @@ bool writeAll(int descriptor, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+void checkWritable(const std::string& target, const std::string& label) {
+    const fs::path path(target);
+    std::error_code error;
+    if (fs::is_directory(path, error)) throw UsageError(label + ": is a folder, not a file");
+    const fs::path folder = folderOf(path);
+    if (!fs::exists(folder, error)) throw UsageError(label + ": cannot be written (no folder " + folder.string() + ")");
+    if (!fs::is_directory(folder, error)) throw UsageError(label + ": cannot be written (" + folder.string() + " is no folder)");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw UsageError(label + ": cannot be written (the folder " + folder.string() + " is not writable)");
+    }
+}
+
 int removeStaleTemporaries(const std::string& target) {
     const fs::path path(target);
     const std::string prefix = temporaryPrefix(path);
@@ -83,8 +95,7 @@ int removeStaleTemporaries(const std::string& target) {
 
 TemporaryFile::TemporaryFile(const std::string& target, const std::string& label) : target_(target), label_(label) {
     const fs::path path(target);
-    std::error_code error;
-    if (fs::is_directory(path, error)) throw UsageError(label + ": is a folder, not a file");
+    checkWritable(target, label);
     folder_ = folderOf(path).string();
     removeStaleTemporaries(target);
     std::random_device random;

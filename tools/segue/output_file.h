@@ -36,6 +36,12 @@ private:
     bool committed_ = false;
 };
 
+// Throws UsageError naming `label` ("--out show.mp4") when the target cannot be written:
+// it is a folder, or its folder does not exist, is no folder or is not writable. A
+// command checks this before it opens any input, so that a long run does not fail at
+// its end.
+void checkWritable(const std::string& target, const std::string& label);
+
 // Removes the temporaries of `target` whose run has ended: named after a process that no
 // longer exists and not locked. A live run's temporary (locked, or its process running,
 // here or on another machine sharing the folder) is never touched. Returns how many.

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <utility>
 
 #include "tools/segue/errors.h"
@@ -46,10 +48,11 @@ void addFolderOrFile(const std::string& argument, std::vector<ListedItem>& pictu
     }
 }
 
-// A word of a list line and where it starts.
+// A word of a list line and where it lies.
 struct Word {
     std::string text;
     size_t start;
+    size_t end;   // just past its last character
     bool quoted;  // began with a quote
 };
 
@@ -63,7 +66,7 @@ std::vector<Word> splitWords(const std::string& line, const std::string& where) 
             ++at;
             continue;
         }
-        Word word{"", at, line[at] == '"'};
+        Word word{"", at, at, line[at] == '"'};
         bool quoted = false;
         for (; at < line.size() && (quoted || (line[at] != ' ' && line[at] != '\t')); ++at) {
             if (line[at] == '"') {
@@ -75,9 +78,26 @@ std::vector<Word> splitWords(const std::string& line, const std::string& where) 
             }
         }
         if (quoted) throw UsageError(where + ": a quote is not closed");
+        word.end = at;
         words.push_back(std::move(word));
     }
     return words;
+}
+
+// The words from `from` on with a setting written with spaces around its = made one
+// word: "effect", "=", "clock" is effect=clock. Only an = outside quotes joins.
+std::vector<Word> joinedAtEquals(const std::vector<Word>& words, size_t from, const std::string& line) {
+    std::vector<Word> joined(words.begin(), words.begin() + static_cast<long>(std::min(from, words.size())));
+    for (size_t i = from; i < words.size(); ++i) {
+        const Word& word = words[i];
+        if (joined.size() > from && (line[joined.back().end - 1] == '=' || line[word.start] == '=')) {
+            joined.back().text += word.text;
+            joined.back().end = word.end;
+        } else {
+            joined.push_back(word);
+        }
+    }
+    return joined;
 }
 
 // key=value, the key a word of letters, digits, '-' and '_' that begins with a letter.
@@ -92,23 +112,25 @@ bool splitSetting(const std::string& word, ItemSetting& setting) {
     return true;
 }
 
-// A list line's path and settings, by the rules expandItems gives.
-ListedItem readListLine(const std::string& line, const std::filesystem::path& folder, const std::string& where) {
+// A list line's path and settings, by the rules readListText gives.
+ListedItem readListLine(std::string line, const std::string& folder, const std::string& where, const PathExists& exists) {
     namespace fs = std::filesystem;
     const auto resolved = [&folder](const std::string& path) {
         const fs::path entry(path);
-        return entry.is_absolute() ? path : (folder / entry).string();
+        return entry.is_absolute() ? path : (fs::path(folder) / entry).string();
     };
     ListedItem item;
     item.line = where;
-    std::error_code error;
-    if (line[0] != '"' && fs::exists(resolved(line), error)) {
+    if (line[0] != '"' && exists(resolved(line))) {
         item.path = resolved(line);
         return item;
     }
-    const std::vector<Word> words = splitWords(line, where);
+    line.erase(0, line.find_first_not_of(" \t"));
+    const bool quotedPath = line[0] == '"';
+    const std::vector<Word> words = joinedAtEquals(splitWords(line, where), 1, line);
     size_t first = 0;  // the first word of the settings
-    if (line[0] == '"') {
+    if (quotedPath) {
+        if (words[0].text.empty()) throw UsageError(where + ": \"\" is no path");
         item.path = resolved(words[0].text);
         first = 1;
         for (size_t i = 1; i < words.size(); ++i) {
@@ -125,6 +147,7 @@ ListedItem readListLine(const std::string& line, const std::filesystem::path& fo
         while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
         item.path = resolved(path);
     }
+    if (!exists(item.path)) throw UsageError(where + ": " + item.path + ": no such file or folder");
     for (size_t i = first; i < words.size(); ++i) {
         ItemSetting setting;
         splitSetting(words[i].text, setting);
@@ -134,6 +157,24 @@ ListedItem readListLine(const std::string& line, const std::filesystem::path& fo
 }
 
 }  // namespace
+
+std::vector<ListedItem> readListText(const std::string& text, const std::string& list, const std::string& folder,
+                                     const PathExists& exists) {
+    std::vector<ListedItem> items;
+    size_t number = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        const std::string where = list + ":" + std::to_string(number);
+        // A path is handed to the system up to its first NUL: the line would name another file.
+        if (line.find('\0') != std::string::npos) throw UsageError(where + ": not text (a NUL byte)");
+        items.push_back(readListLine(line, folder, where, exists));
+    }
+    return items;
+}
 
 std::vector<std::string> expandPictures(const std::vector<std::string>& arguments) {
     std::vector<std::string> paths;
@@ -151,22 +192,21 @@ std::vector<ListedItem> expandItems(const std::vector<std::string>& arguments) {
         }
         const std::string listPath = argument.substr(1);
         std::error_code error;
-        std::ifstream list(listPath);
+        std::ifstream list(listPath, std::ios::binary);
         if (fs::is_directory(listPath, error) || !list) throw UsageError(argument + ": the list cannot be opened");
-        const fs::path folder = fs::path(listPath).parent_path();
-        size_t entries = 0;
-        size_t number = 0;
-        for (std::string line; std::getline(list, line);) {
-            ++number;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.find_first_not_of(" \t") == std::string::npos) continue;
-            ListedItem item = readListLine(line, folder, listPath + ":" + std::to_string(number));
-            const std::string path = item.path;
-            addFolderOrFile(path, pictures, std::move(item));
-            ++entries;
-        }
+        const std::string text((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
         if (list.bad()) throw UsageError(argument + ": the list cannot be read");
-        if (entries == 0) throw UsageError(argument + ": the list names no pictures");
+        const auto exists = [](const std::string& path) {
+            std::error_code missing;
+            return fs::exists(path, missing);
+        };
+        std::vector<ListedItem> listed = readListText(text, listPath, fs::path(listPath).parent_path().string(), exists);
+        if (listed.empty()) throw UsageError(argument + ": the list names no pictures");
+        for (ListedItem& item : listed) {
+            const std::string path = item.path;
+            const std::string where = item.line;
+            namingLine(where, [&] { addFolderOrFile(path, pictures, std::move(item)); });
+        }
     }
     if (pictures.empty()) throw UsageError("no pictures given");
     return pictures;

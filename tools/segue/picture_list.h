@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,15 +28,28 @@ struct ListedItem {
     std::string line;  // "" for an argument or a folder's file
 };
 
-// As expandPictures, with each list line's settings. A line is read as:
-// - a path alone, spaces and all, exactly as before, when the whole line names a file
-//   or folder;
-// - a "quoted path" (\" and \\ within it for " and \), then settings;
-// - else a path followed by settings, words of the form key=value at its end.
-// A value in quotes may hold spaces: easing="cubic-bezier(0.4, 0, 0.2, 1)". Throws
-// UsageError naming the list and the line for an unclosed quote or a word after a quoted
-// path that is no key=value. The keys and values are checked by whoever reads them.
+// As expandPictures, with each list line's settings, the lines read as readListText
+// reads them. A fault of a list's item (a missing path, a folder without pictures)
+// names the list and the line.
 std::vector<ListedItem> expandItems(const std::vector<std::string>& arguments);
+
+// Whether a path names a file or a folder: the file system's answer, or a stand-in's.
+using PathExists = std::function<bool(const std::string& path)>;
+
+// The items of a list's text, one a line, in order; blank lines and lines whose first
+// character other than a space or tab is # are skipped. A line is read as:
+// - a path alone, spaces and all, when the whole line names a file or folder;
+// - a "quoted path" (\" and \\ within it for " and \), then settings;
+// - else a path followed by settings, words of the form key=value at its end, with
+//   spaces allowed around the = (effect = clock).
+// A value in quotes may hold spaces: easing="cubic-bezier(0.4, 0, 0.2, 1)". A path
+// that begins with # is written ./#... or quoted. Relative paths are taken from
+// `folder`; each item's line is "LIST:LINE" with `list` as given. Throws UsageError
+// naming the list and the line for an unclosed quote, a word after a quoted path that
+// is no key=value, or a path that `exists` says is missing. Opens no file itself; the
+// keys and values are checked by whoever reads them.
+std::vector<ListedItem> readListText(const std::string& text, const std::string& list, const std::string& folder,
+                                     const PathExists& exists);
 
 // Names in the order people count: runs of digits compared as numbers (img2 before
 // img10), letters regardless of case.

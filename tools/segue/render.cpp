@@ -4,6 +4,7 @@
 
 #include "common/surfaces.h"
 #include "tools/segue/errors.h"
+#include "tools/segue/output_file.h"
 #include "tools/segue/surface_format.h"
 #include "tools/segue/surface_io.h"
 
@@ -25,6 +26,7 @@ void checkOutputPath(const std::string& path) {
     if (path.empty()) throw UsageError("--out is required");
     const bool png = path.size() >= 4 && (path.ends_with(".png") || path.ends_with(".PNG"));
     if (!png && !hasRawExtension(path)) throw UsageError("--out " + path + ": must end in .png or .raw");
+    checkWritable(path, "--out " + path);
 }
 
 }  // namespace

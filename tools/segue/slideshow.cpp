@@ -39,6 +39,16 @@ std::vector<std::string> splitList(const std::string& text) {
     return items;
 }
 
+// "1 picture", "2 pictures".
+std::string counted(uint64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// "only split takes it", "only flip_black and flip_white take it".
+std::string onlyItsReaders(const ParameterSetting& setting) {
+    return "only " + readersOf(setting) + (setting.readers.size() == 1 ? " takes it" : " take it");
+}
+
 // The effects that may come: all of them for cycle and random, else those named.
 std::vector<std::string> effectsThatMayCome(const std::string& choice) {
     if (choice == "cycle" || choice == "random") return effectNames();
@@ -59,8 +69,7 @@ void checkSettingsApply(const SlideshowOptions& options) {
         const bool taken = std::any_of(coming.begin(), coming.end(),
                                        [&setting](const std::string& e) { return effectTakes(effectNamed(e), setting); });
         if (!taken) {
-            throw UsageError(setting.option + ": " + effect + " takes no such setting (only " + readersOf(setting) +
-                             " take it)");
+            throw UsageError(setting.option + ": " + effect + " takes no such setting (" + onlyItsReaders(setting) + ")");
         }
     }
 }
@@ -108,6 +117,7 @@ void checkOptions(const SlideshowOptions& options) {
     checkSettingRanges(options.transition.parameters, options.width, options.height);
     checkEasing(options.transition.easing);
     const VideoFormat format = videoFormatFor(options.outPath);
+    checkWritable(options.outPath, "--out " + options.outPath);
     if (needsEvenSides(format) && (options.width % 2 != 0 || options.height % 2 != 0)) {
         throw UsageError("--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
                          ": .mp4, .mov, .mkv and .webm frames need an even width and height");
@@ -213,8 +223,8 @@ void shareAutoHolds(SlideshowPlan& plan, double audioSeconds) {
     const int64_t left = trackFrames - taken;
     if (left < static_cast<int64_t>(pictures)) {
         char text[200];
-        std::snprintf(text, sizeof text, "--hold auto: the track lasts %.2f s, too short for %zu pictures and %.2f s of %s",
-                      audioSeconds, pictures, static_cast<double>(taken) / plan.fps,
+        std::snprintf(text, sizeof text, "--hold auto: the track lasts %.2f s, too short for %s and %.2f s of %s",
+                      audioSeconds, counted(pictures, "picture").c_str(), static_cast<double>(taken) / plan.fps,
                       pictures == plan.items.size() ? "transitions" : "the other items and the transitions");
         throw UsageError(text);
     }
@@ -239,7 +249,7 @@ TransitionSettings transitionSettingsFor(const SlideshowOptions& options, const 
         const std::string where = before.line + ": " + before.next.written.at(name) + ": ";
         const ParameterSetting& setting = *settingNamed(name);
         if (!effectTakes(chosen, setting)) {
-            throw UsageError(where + effect + " takes no such setting (only " + readersOf(setting) + " take it)");
+            throw UsageError(where + effect + " takes no such setting (" + onlyItsReaders(setting) + ")");
         }
         settings.parameters.named[name] = value;
         ParameterOptions one;
@@ -340,6 +350,13 @@ private:
     uint64_t shown_ = 0;
 };
 
+// An item opened for its frames; a fault found only now names its list line too.
+std::unique_ptr<ItemFrames> openItem(const SlideshowItem& item, const SlideshowOptions& options) {
+    std::unique_ptr<ItemFrames> frames;
+    namingLine(item.line, [&] { frames = std::make_unique<ItemFrames>(item, options); });
+    return frames;
+}
+
 std::string clockText(double seconds) {
     const auto whole = static_cast<long>(seconds + 0.5);
     char text[32];
@@ -350,8 +367,9 @@ std::string clockText(double seconds) {
 // Items and frames done of all, elapsed and remaining time, at most ten times a second.
 class SlideshowProgress {
 public:
-    SlideshowProgress(bool quiet, const char* itemName, size_t items, uint64_t frames)
-        : line_(!quiet), itemName_(itemName), items_(items), frames_(frames), start_(std::chrono::steady_clock::now()) {}
+    SlideshowProgress(bool quiet, const std::string& command, const char* itemName, size_t items, uint64_t frames)
+        : line_(!quiet), command_(command), itemName_(itemName), items_(items), frames_(frames),
+          start_(std::chrono::steady_clock::now()) {}
 
     void framesDone(size_t item, uint64_t framesDone) {
         if (!line_.live()) return;
@@ -361,13 +379,14 @@ public:
         const double elapsed = std::chrono::duration<double>(now - start_).count();
         const double remaining = framesDone == 0 ? 0 : elapsed * static_cast<double>(frames_ - framesDone) /
                                                            static_cast<double>(framesDone);
-        line_.update("segue slideshow: " + itemName_ + " " + std::to_string(item) + "/" + std::to_string(items_) +
+        line_.update("segue " + command_ + ": " + itemName_ + " " + std::to_string(item) + "/" + std::to_string(items_) +
                      ", frame " + std::to_string(framesDone) + "/" + std::to_string(frames_) + ", " +
                      clockText(elapsed) + " elapsed, " + clockText(remaining) + " left");
     }
 
 private:
     ProgressLine line_;
+    std::string command_;
     std::string itemName_;
     size_t items_;
     uint64_t frames_;
@@ -427,13 +446,9 @@ std::string planLine(const SlideshowOptions& options, const SlideshowPlan& plan)
     const size_t clips = clipCount(plan.items);
     const size_t pictures = plan.items.size() - clips;
     std::string line = options.outPath + ": ";
-    if (clips == 0) {
-        line += std::to_string(pictures) + " pictures, ";
-    } else {
-        if (pictures > 0) line += std::to_string(pictures) + (pictures == 1 ? " picture, " : " pictures, ");
-        line += std::to_string(clips) + (clips == 1 ? " clip, " : " clips, ");
-    }
-    line += secondsText(static_cast<double>(frames) / plan.fps) + ", " + std::to_string(frames) + " frames at " +
+    if (clips == 0 || pictures > 0) line += counted(pictures, "picture") + ", ";
+    if (clips > 0) line += counted(clips, "clip") + ", ";
+    line += secondsText(static_cast<double>(frames) / plan.fps) + ", " + counted(frames, "frame") + " at " +
             std::to_string(plan.fps) + " fps";
     if (options.effect == "random" && !plan.effects.empty()) {
         line += "; effects";
@@ -466,7 +481,7 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
     settings.fadeSeconds = fadeSeconds(plan);
     VideoWriter writer(path, settings);
     const bool anyClip = clipCount(plan.items) > 0;
-    SlideshowProgress progress(options.quiet, anyClip ? "item" : "picture", plan.items.size(), plan.totalFrames());
+    SlideshowProgress progress(options.quiet, options.command, anyClip ? "item" : "picture", plan.items.size(), plan.totalFrames());
     uint64_t framesDone = 0;
     auto done = [&](size_t index) { progress.framesDone(index + 1, ++framesDone); };
 
@@ -479,11 +494,11 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
             done(index);
         }
     };
-    auto shown = std::make_unique<ItemFrames>(plan.items[0], options);
+    auto shown = openItem(plan.items[0], options);
     solo(*shown, 0);
     for (size_t i = 0; i + 1 < plan.items.size(); ++i) {
         InterruptGuard::throwIfCaught();
-        auto coming = std::make_unique<ItemFrames>(plan.items[i + 1], options);
+        auto coming = openItem(plan.items[i + 1], options);
         SlideshowTransition transition(plan.effects[i], options.width, options.height, options.bitsPerPixel,
                                        plan.transitionSettings[i]);
         const bool moving = shown->moving() || coming->moving();
@@ -530,8 +545,12 @@ std::vector<std::string> slideshowEffects(const std::string& choice, size_t tran
             if (std::find(names.begin(), names.end(), name) != names.end()) continue;
             std::string list;
             for (const std::string& known : names) list += known + ", ";
+            std::vector<std::string> choices = names;
+            choices.insert(choices.end(), {"cycle", "random"});
+            const std::string nearest = name.empty() ? "" : nearestName(name, choices);
             throw UsageError("--effect " + choice + ": " + (name.empty() ? "an empty name" : name) +
-                             " is none of " + list + "cycle or random");
+                             " is none of " + list + "cycle or random" +
+                             (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
         }
         for (size_t i = 0; i < transitions; ++i) chosen.push_back(listed[i % listed.size()]);
     }
@@ -548,7 +567,7 @@ void runSlideshow(const SlideshowOptions& options) {
         if (!(audioSeconds > 0)) throw UsageError("--audio " + options.audioPath + ": the track is empty");
     }
     const SlideshowPlan plan = planSlideshow(options, std::move(pictures), audioSeconds);
-    if (plan.totalFrames() == 0) throw UsageError("--hold 0 with one picture: the slideshow would have no frames");
+    if (plan.totalFrames() == 0) throw UsageError("--hold 0 with one picture: the video would have no frames");
     if (options.dryRun || !options.quiet) {
         std::printf("%s\n", planLine(options, plan).c_str());
         std::fflush(stdout);

@@ -42,6 +42,7 @@ struct SlideshowOptions {
     TransitionSettings transition;
     bool quiet = false;
     bool dryRun = false;  // print the plan and write nothing
+    std::string command = "slideshow";  // as the progress line names it: slideshow or join
 };
 
 // Writes the slideshow and prints its plan and then its path: each picture or clip's

@@ -26,10 +26,16 @@ std::optional<std::string> flagIn(const std::string& text) {
     return std::nullopt;
 }
 
-std::string keyList() {
-    std::string keys = "in, out, hold, effect, easing";
-    for (const ParameterSetting& setting : parameterSettings()) keys += ", " + setting.option.substr(2);
+std::vector<std::string> keys() {
+    std::vector<std::string> keys = {"in", "out", "hold", "effect", "easing"};
+    for (const ParameterSetting& setting : parameterSettings()) keys.push_back(setting.option.substr(2));
     return keys;
+}
+
+// "; did you mean NAME?" for the one of `names` that `word` is near, else "".
+std::string didYouMean(const std::string& word, const std::vector<std::string>& names) {
+    const std::string nearest = nearestName(word, names);
+    return nearest.empty() ? "" : "; did you mean " + nearest + "?";
 }
 
 // Reads one setting of the item's line into the item.
@@ -58,7 +64,8 @@ void readSetting(const ItemSetting& setting, SlideshowItem& item) {
         try {
             effectNamed(setting.value);
         } catch (const UsageError&) {
-            throw UsageError(where + "no such effect (the effects: " + effectList() + ")");
+            throw UsageError(where + "no such effect" + didYouMean(setting.value, effectNames()) +
+                             " (the effects: " + effectList() + ")");
         }
         item.next.effect = setting.value;
         return;
@@ -70,7 +77,11 @@ void readSetting(const ItemSetting& setting, SlideshowItem& item) {
         return;
     }
     const ParameterSetting* parameter = settingNamed("--" + setting.key);
-    if (parameter == nullptr) throw UsageError(where + "no such key (the keys: " + keyList() + ")");
+    if (parameter == nullptr) {
+        std::string list;
+        for (const std::string& key : keys()) list += (list.empty() ? "" : ", ") + key;
+        throw UsageError(where + "no such key" + didYouMean(setting.key, keys()) + " (the keys: " + list + ")");
+    }
     std::string value = setting.value;
     if (parameter->flag) {
         const std::optional<std::string> flag = flagIn(value);
@@ -117,8 +128,10 @@ std::vector<SlideshowItem> checkItems(const std::vector<ListedItem>& listed) {
         SlideshowItem item;
         item.path = entry.path;
         item.line = entry.line;
-        if (!isStillPicture(entry.path)) item.clip = probeClip(entry.path);
-        else checkPicture(entry.path);
+        namingLine(entry.line, [&] {
+            if (!isStillPicture(entry.path)) item.clip = probeClip(entry.path);
+            else checkPicture(entry.path);
+        });
         for (const ItemSetting& setting : entry.settings) readSetting(setting, item);
         if (item.clip) trimClip(entry.settings, item);
         items.push_back(std::move(item));
