@@ -322,14 +322,18 @@ def main():
         (f"{megamind} in=0.5 out=8 effect=ripple", Item(megamind, 7.5, clip=True, start_in_clip=0.5, sound=True), 4000),
         (f"{dune} hold=0.5 effect=clock duration=600", Item(dune, 0.5), 600),
         (f"{tree} in=3 out=9", Item(tree, 6, clip=True, start_in_clip=3), 1500),
-        (f"{dune_3} hold=0.5 effect=split slope=40", Item(dune_3, 0.5), 1000),
+        (f"{dune_3} hold = 0.5 effect = split slope=40", Item(dune_3, 0.5), 1000),
         (f"{gulp} effect=flip_black distance=60", Item(gulp, 1.5), 1000),
         (f"{dune_6} hold=0.5 effect=split duration=700", Item(dune_6, 0.5), 700),
         (f"{vtest} out=4 effect=flip_white", Item(vtest, 4, clip=True), 1000),
         (f"{dune_8} hold=0.5", Item(dune_8, 0.5), 1500),
         (f"{ladybird}", Item(ladybird, 1.5), None),
     ]
-    write_list(work / "slideshow.txt", [line for line, _, _ in items])
+    lines = [line for line, _, _ in items]
+    write_list(work / "slideshow.txt", ["# Debian's sample clips and desktop photos, each with settings of its own",
+                                        *lines[:3], "",
+                                        "  # the photo above turned back by its Exif orientation, between other items",
+                                        *lines[3:]])
     if made("slideshow", ["slideshow", f"@{work / 'slideshow.txt'}", "--size", f"{width}x{height}", "--hold", "1.5",
                           "--effect", "clock", "--preset", "fast", "--out", shown]):
         plan = Plan([item for _, item, _ in items], [transition_frames(ms, 24) for _, _, ms in items[:-1]], 24)
@@ -339,9 +343,11 @@ def main():
         check("slideshow: turned photos shown upright",
               check_upright(shown, plan, width, height, dune, turned))
 
+    # Cut where each clip falls well over a second short of the length it states.
     for clip in (megamind, vtest, tree):
-        check(f"refused: {clip.name}", check_cut_copies(segue, clip, work, (0.3, 0.7, 0.97), ladybird))
-    check(f"refused: {elephants.name}", check_cut_copies(segue, elephants, work, (0.5,), ladybird))
+        check(f"refused: {clip.name}", check_cut_copies(segue, clip, work, (0.25, 0.5, 0.85), ladybird))
+    for photo in (elephants, gulp):
+        check(f"refused: {photo.name}", check_cut_copies(segue, photo, work, (0.5,), ladybird))
     return 0 if all(results) else 1
 
 
