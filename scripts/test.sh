@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every test: sets up, builds and runs the suite, then runs it again built with
+# Every test: sets up, builds and runs the suite, holds segue to media made by others
+# (Debian's sample clips and photos), then runs the suite again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, draws frames on several threads under
 # ThreadSanitizer, fuzzes every transition, the frame and libsegue's own doors side by
 # side, runs the suite built for 32-bit x86 Linux and for 64-bit ARM Linux under
@@ -11,13 +12,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 timings=()
-# Runs one step and notes how long it took, failed or not.
+# Runs one step and notes how long it took, failed or not. A step that exits 77 could not
+# run here (what it needs cannot be fetched): it is noted as skipped, and the rest go on.
 step() {
   local name=$1 start=$SECONDS status=0
   shift
   echo "== $name"
   "$@" || status=$?
   timings+=("$(printf '%-10s %5d s' "$name" $((SECONDS - start)))")
+  if [ "$status" -eq 77 ]; then
+    timings[-1]+=" (skipped)"
+    return 0
+  fi
   [ "$status" -eq 0 ] || timings[-1]+=" (failed)"
   return "$status"
 }
@@ -44,6 +50,7 @@ tsan() {
 
 step install bash scripts/install-deps.sh
 step release release
+step media bash scripts/test-media.sh
 step sanitize sanitize
 step tsan tsan
 step fuzz bash scripts/fuzz.sh

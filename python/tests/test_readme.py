@@ -33,9 +33,14 @@ def test_the_section_has_its_examples():
     assert any("Image.fromarray" in example for example in EXAMPLES)
 
 
-def run_example(code: str, folder: Path) -> None:
+EXIF_ORIENTATION = 0x0112
+
+
+def run_example(code: str, folder: Path, first_orientation: int = 1) -> None:
     rng = np.random.default_rng(17)
-    Image.fromarray(rng.integers(0, 256, (900, 1200, 3), dtype=np.uint8)).save(folder / "first.jpg")
+    exif = Image.Exif()
+    exif[EXIF_ORIENTATION] = first_orientation
+    Image.fromarray(rng.integers(0, 256, (900, 1200, 3), dtype=np.uint8)).save(folder / "first.jpg", exif=exif)
     Image.fromarray(rng.integers(0, 256, (480, 640, 3), dtype=np.uint8)).save(folder / "second.jpg")
     (folder / "example.py").write_text(code, encoding="utf-8")
     subprocess.run([sys.executable, "example.py"], cwd=folder, check=True, timeout=600)
@@ -53,3 +58,11 @@ def test_an_example_runs(index, tmp_path):
     if (tmp_path / "ripple-1800ms.png").exists():
         frame = Image.open(tmp_path / "ripple-1800ms.png")
         assert frame.size == (1200, 900) and frame.mode == "RGBA"
+
+
+def test_the_pillow_example_shows_a_turned_photo_upright(tmp_path):
+    """A photo whose Exif orientation turns it a quarter round is drawn at its upright size,
+    with the other photo fitted to it."""
+    example = next(example for example in EXAMPLES if "Image.fromarray" in example)
+    run_example(example, tmp_path, first_orientation=6)
+    assert Image.open(tmp_path / "ripple-1800ms.png").size == (900, 1200)
