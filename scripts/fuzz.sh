@@ -9,11 +9,12 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
-targets=(flip ripple clock split frame alone)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEGUE_BUILD_FUZZ=ON -DSEGUE_BUILD_TOOLS=OFF \
   -DSEGUE_BUILD_TESTS=OFF -DSEGUE_BUILD_BENCH=OFF >/dev/null || exit 1
+# The targets the build made: the frame, each transition's, the frame on its own.
+mapfile -t targets <"$build/fuzz/fuzz_targets.txt"
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null || exit 1
 
 passed=0
@@ -21,8 +22,11 @@ failed=0
 for target in "${targets[@]}"; do
   scratch=$(mktemp -d)
   log="$build/fuzz_$target.log"
+  # A new target starts from nothing until its seeds are added.
+  corpus="fuzz/corpus/$target"
+  [ -d "$corpus" ] || corpus=""
   if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
-       -artifact_prefix="$build/fuzz_$target-" "$scratch" "fuzz/corpus/$target" >"$log" 2>&1; then
+       -artifact_prefix="$build/fuzz_$target-" "$scratch" ${corpus:+"$corpus"} >"$log" 2>&1; then
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "fuzz_$target: ${executions:-?} executions in ${seconds} s, clean"
     passed=$((passed + 1))
