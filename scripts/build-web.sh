@@ -22,6 +22,8 @@ wasm_build wasm-simd -DSEGUE_WASM_SIMD=ON
 mkdir -p web/dist build/web
 cp build/wasm/web/segue.mjs build/wasm/web/segue.wasm build/wasm-simd/web/segue-simd.mjs \
   build/wasm-simd/web/segue-simd.wasm web/dist/
+# The effects' names for the declarations, from the table of the module just built.
+node web/write-effect-names.mjs
 # The package's licence: LICENSE and the notice of the sine code compiled into both
 # modules, as the configure writes it (cmake/SeguePackaging.cmake).
 cp build/wasm/LICENSE web/LICENSE
