@@ -103,6 +103,13 @@ const PluginCase kPlugins[] = {
     {"split", SPLIT_PATH, 30, 100, true, true},
 };
 
+// Every plug-in the build makes (SEGUE_EFFECTS, in order) has its case above.
+TEST(HostileSurfaceCases, CoverEveryPluginTheBuildMakes) {
+    std::string listed;
+    for (const PluginCase& plugin : kPlugins) listed += (listed.empty() ? "" : ",") + std::string(plugin.name);
+    EXPECT_EQ(listed, SEGUE_EFFECT_LIST);
+}
+
 enum class Outcome {
     kRefused,             // no frame, the final copy
     kDrawn,               // frames presented, then the final copy
