@@ -257,9 +257,9 @@ const char* describePacking(segue_effect effect) {
 
 size_t effectCount() { return std::size(kEffects); }
 
-AnyTransition* makeTransition(segue_effect effect) {
+std::unique_ptr<AnyTransition> makeTransition(segue_effect effect) {
     const Effect* found = effectOf(effect);
-    return found != nullptr ? found->make() : nullptr;
+    return std::unique_ptr<AnyTransition>(found != nullptr ? found->make() : nullptr);
 }
 
 segue_status defaultParams(segue_effect effect, uint32_t width, uint32_t height, segue_params& params) {

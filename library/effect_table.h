@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "library/any_transition.h"
 #include "segue/segue.h"
@@ -32,6 +33,6 @@ segue_status setParameterPosition(segue_params& params, const char* name, double
 
 // The effect's transition, made as its row says, not yet prepared; nullptr for a number
 // that is no effect or when the memory cannot be had.
-AnyTransition* makeTransition(segue_effect effect);
+std::unique_ptr<AnyTransition> makeTransition(segue_effect effect);
 
 }  // namespace segue::library

@@ -252,7 +252,7 @@ segue_status segue_transition_create(const segue_params* params, const segue_for
     if (segue::library::describeEffect(params->effect) == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
     const segue_status formatStatus = checkFormat(*format);
     if (formatStatus != SEGUE_OK) return formatStatus;
-    std::unique_ptr<AnyTransition> effectTransition(segue::library::makeTransition(params->effect));
+    std::unique_ptr<AnyTransition> effectTransition = segue::library::makeTransition(params->effect);
     if (effectTransition == nullptr) return SEGUE_ERROR_OUT_OF_MEMORY;
     segue_transition* made = new (std::nothrow) segue_transition(std::move(effectTransition), *format);
     if (made == nullptr) return SEGUE_ERROR_OUT_OF_MEMORY;
