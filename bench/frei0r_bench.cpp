@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/frei0r_mixer.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr unsigned kWidth = 1920;
 constexpr unsigned kHeight = 1080;
 
-void BM_Frei0rUpdate2(benchmark::State& state, const char* name, double progress) {
+void BM_Frei0rUpdate2(benchmark::State& state, const std::string& name, double progress) {
     segue::testing::Frei0rMixer mixer(std::string(SEGUE_FREI0R_DIR) + "/" + name + ".so");
     if (!mixer.complete() || mixer.init() != 1) {
         state.SkipWithError("the plug-in does not load");
@@ -45,16 +46,24 @@ void BM_Frei0rUpdate2(benchmark::State& state, const char* name, double progress
     mixer.deinit();
 }
 
-// The middle of each transition; the clock and the split also near their ends, where the
-// frame on its own has the most to catch up on.
-BENCHMARK_CAPTURE(BM_Frei0rUpdate2, flip_black_mid, "segue_flip_black", 0.5)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Frei0rUpdate2, flip_white_mid, "segue_flip_white", 0.5)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Frei0rUpdate2, ripple_mid, "segue_ripple", 0.5)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Frei0rUpdate2, clock_mid, "segue_clock", 0.5)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Frei0rUpdate2, clock_late, "segue_clock", 0.95)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Frei0rUpdate2, split_mid, "segue_split", 0.5)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Frei0rUpdate2, split_late, "segue_split", 0.95)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// The middle of each transition of the library's table, and near its end, where a frame
+// on its own has the most to catch up on (the clock) and a row-by-row transition the most rows.
+int main(int argc, char** argv) {
+    for (size_t e = 0; e < segue_effect_count(); ++e) {
+        const std::string effect = segue_effect_describe(static_cast<segue_effect>(e))->name;
+        for (const auto& [when, progress] : {std::pair{"mid", 0.5}, std::pair{"late", 0.95}}) {
+            benchmark::RegisterBenchmark(("BM_Frei0rUpdate2/" + effect + "_" + when).c_str(),
+                                         [effect, progress](benchmark::State& state) {
+                                             BM_Frei0rUpdate2(state, "segue_" + effect, progress);
+                                         })
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -25,6 +25,9 @@ namespace segue {
 // previous frame lay in the quarter just before, the same formulas also take in the rest
 // of that quarter (the catch-up).
 struct ClockTransition {
+    // What it is asked for, and the parameters that say it (the library's table is made from them).
+    using Params = ClockParams;
+    static constexpr const auto& kParameters = kClockParameters;
     static constexpr bool kUsesRowTables = true;
     static constexpr bool kPresentsAfterFinalCopy = true;
     // A frame copies only what the hand swept since the frame before: see renderFrameAlone.

@@ -16,13 +16,10 @@ struct ClockParams {
 
     static constexpr ClockParams unpack(uint32_t param1, uint32_t /*param2*/) { return ClockParams{param1}; }
     constexpr PackedParams pack() const { return PackedParams{durationMs, 0}; }
-
-    static constexpr ClockParams of(const segue_params& params) { return ClockParams{params.duration_ms}; }
-    constexpr void storeIn(segue_params& params) const { params.duration_ms = durationMs; }
 };
 
 inline constexpr ParameterDeclaration kClockParameters[] = {
-    durationDeclaration(ClockParams::kDefaultDurationMs, "how long the hand takes for its turn"),
+    durationDeclaration<&ClockParams::durationMs>(ClockParams::kDefaultDurationMs, "how long the hand takes for its turn"),
 };
 
 }  // namespace segue

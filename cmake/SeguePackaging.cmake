@@ -83,11 +83,12 @@ set(CPACK_PACKAGE_NAME segue)
 set(CPACK_PACKAGE_VENDOR "The Segue developers")
 set(CPACK_PACKAGE_CONTACT "Segue developers <segue@invalid>" CACHE STRING "The packages' maintainer")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Picture transitions: libsegue, the CGEffect plug-ins and the segue tool")
+list(JOIN SEGUE_EFFECTS ", " segue_effect_names)
 set(CPACK_PACKAGE_DESCRIPTION
-    "Five picture transitions (two flips, a ripple, a clock and a split), drawn
+    "Picture transitions (${segue_effect_names}), drawn
 bit-exactly into 16-bit RGB565 or 32-bit pictures: libsegue, a C library that
 draws a transition's frames into buffers of your own (shared and static, with
-its header, a pkg-config file and a CMake package); the five plug-ins, each
+its header, a pkg-config file and a CMake package); the plug-ins, each
 exporting CGEffect for picture-viewer hosts; and segue, the command-line host
 that previews, plays and renders them.")
 # Hosts need only the export tables; the symbols are for debugging.

@@ -13,7 +13,12 @@ set(SEGUE_INSTALL_FREI0RDIR lib/frei0r-1 CACHE STRING "Where the frei0r plug-ins
 # segue_add_plugin(NAME SOURCES... LIBRARIES...)
 # A plug-in is a shared library named after its deliverable, with no prefix, whose only
 # exported symbol is CGEffect. WebAssembly has no shared libraries to load: no plug-ins there.
+# Every build adds NAME to the build's one list of effects (SEGUE_EFFECTS, read once the
+# effects' folders are added: segue_read_effects), with the folder that holds it.
 function(segue_add_plugin name)
+  set_property(GLOBAL APPEND PROPERTY SEGUE_EFFECTS ${name})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY SEGUE_EFFECT_FOLDERS ${folder})
   if(EMSCRIPTEN)
     return()
   endif()
@@ -58,8 +63,10 @@ endfunction()
 # sources where the build compiles them (a static library then, an interface library
 # otherwise). The SIMD128 sources go into WebAssembly builds with SIMD128 alone, which
 # compile everything with its flag.
+# NAME joins SEGUE_TRANSITIONS, the libraries that libsegue and the tests link.
 function(segue_add_transition name)
   cmake_parse_arguments(TRANSITION "" "" "AVX2;AVX512;WASM_SIMD128" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY SEGUE_TRANSITIONS ${name})
   set(x86_forms OFF)
   if(SEGUE_BUILDS_VECTOR_FORMS AND (TRANSITION_AVX2 OR TRANSITION_AVX512))
     set(x86_forms ON)
@@ -81,4 +88,23 @@ function(segue_add_transition name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE segue_common)
   endif()
+endfunction()
+
+# segue_read_effects()
+# SEGUE_EFFECTS (the effects in the order of their segue_effect numbers), SEGUE_EFFECT_FOLDERS
+# (the folder of each, beside it) and SEGUE_TRANSITIONS in the caller's scope, and the
+# effects written for scripts into segue_effects.txt in the build folder: a line an
+# effect, its name and its folder.
+function(segue_read_effects)
+  get_property(effects GLOBAL PROPERTY SEGUE_EFFECTS)
+  get_property(folders GLOBAL PROPERTY SEGUE_EFFECT_FOLDERS)
+  get_property(transitions GLOBAL PROPERTY SEGUE_TRANSITIONS)
+  set(lines "")
+  foreach(effect folder IN ZIP_LISTS effects folders)
+    string(APPEND lines "${effect} ${folder}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/segue_effects.txt CONTENT "${lines}" @ONLY)
+  set(SEGUE_EFFECTS ${effects} PARENT_SCOPE)
+  set(SEGUE_EFFECT_FOLDERS ${folders} PARENT_SCOPE)
+  set(SEGUE_TRANSITIONS ${transitions} PARENT_SCOPE)
 endfunction()

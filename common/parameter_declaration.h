@@ -13,18 +13,34 @@
 
 namespace segue {
 
-// Where a parameter's value lives in segue_params, read and written as a 64-bit number.
+// Where a parameter's value lives in segue_params, read and written as a 64-bit number,
+// and the member of the effect's own Params that holds it too: an effect's Params is made
+// from segue_params, and stored back, through its declarations alone (paramsOf, storeParams).
 struct ParameterField {
     int64_t (*read)(const segue_params&);
     void (*write)(segue_params&, int64_t);
+    void (*load)(const segue_params&, void* effectParams);
+    void (*store)(const void* effectParams, segue_params&);
 };
 
-template <auto Member>
-constexpr ParameterField fieldAt() {
-    using Value = std::remove_cvref_t<decltype(std::declval<segue_params&>().*Member)>;
+template <typename Class, typename Value>
+Class classOf(Value Class::*);
+
+// Binds a segue_params field to the member of an effect's Params that takes it.
+template <auto SegueMember, auto ParamsMember>
+constexpr ParameterField member() {
+    using Value = std::remove_cvref_t<decltype(std::declval<segue_params&>().*SegueMember)>;
+    using Params = decltype(classOf(ParamsMember));
+    using ParamsValue = std::remove_cvref_t<decltype(std::declval<Params&>().*ParamsMember)>;
     return ParameterField{
-        [](const segue_params& params) -> int64_t { return params.*Member; },
-        [](segue_params& params, int64_t value) { params.*Member = static_cast<Value>(value); },
+        [](const segue_params& params) -> int64_t { return params.*SegueMember; },
+        [](segue_params& params, int64_t value) { params.*SegueMember = static_cast<Value>(value); },
+        [](const segue_params& params, void* effectParams) {
+            static_cast<Params*>(effectParams)->*ParamsMember = static_cast<ParamsValue>(params.*SegueMember);
+        },
+        [](const void* effectParams, segue_params& params) {
+            params.*SegueMember = static_cast<Value>(static_cast<const Params*>(effectParams)->*ParamsMember);
+        },
     };
 }
 
@@ -91,9 +107,10 @@ inline constexpr int64_t kFarthestCoordinate = INT32_MAX;
 
 // How long an effect lasts, where it is asked: every effect's duration is one of these,
 // hidden from editors, whose timelines say how long a transition lasts.
+template <auto ParamsMember>
 constexpr ParameterDeclaration durationDeclaration(uint32_t defaultMs, const char* meaning) {
     return ParameterDeclaration{.name = "duration",
-                                .field = fieldAt<&segue_params::duration_ms>(),
+                                .field = member<&segue_params::duration_ms, ParamsMember>(),
                                 .unit = "ms",
                                 .defaultValue = defaultMs,
                                 .defaultSource = SEGUE_DEFAULT_VALUE,
@@ -101,6 +118,19 @@ constexpr ParameterDeclaration durationDeclaration(uint32_t defaultMs, const cha
                                 .maxValue = kLongestDurationMs,
                                 .meaning = meaning,
                                 .editor = {}};
+}
+
+// An effect's Params as segue_params holds them, member by member as its declarations bind them.
+template <typename Params, const auto& Declarations>
+Params paramsOf(const segue_params& params) {
+    Params made{};
+    for (const ParameterDeclaration& declaration : Declarations) declaration.field.load(params, &made);
+    return made;
+}
+
+template <const auto& Declarations, typename Params>
+void storeParams(const Params& effectParams, segue_params& params) {
+    for (const ParameterDeclaration& declaration : Declarations) declaration.field.store(&effectParams, params);
 }
 
 }  // namespace segue

@@ -23,6 +23,9 @@ struct CrossfadeTransition {
     // How rows are blended, chosen once per call (common/fade_rows.h).
     VectorForm form = chosenVectorForm();
 
+    using Params = CrossfadeParams;
+    static constexpr const auto& kParameters = kCrossfadeParameters;
+
     CrossfadeParams params{};
 
     uint32_t duration(const EffectContext&) const { return params.durationMs; }

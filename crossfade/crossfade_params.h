@@ -17,12 +17,10 @@ struct CrossfadeParams {
     static constexpr CrossfadeParams unpack(uint32_t param1, uint32_t /*param2*/) { return CrossfadeParams{param1}; }
     constexpr PackedParams pack() const { return PackedParams{durationMs, 0}; }
 
-    static constexpr CrossfadeParams of(const segue_params& params) { return CrossfadeParams{params.duration_ms}; }
-    constexpr void storeIn(segue_params& params) const { params.duration_ms = durationMs; }
 };
 
 inline constexpr ParameterDeclaration kCrossfadeParameters[] = {
-    durationDeclaration(CrossfadeParams::kDefaultDurationMs, "how long the fade lasts"),
+    durationDeclaration<&CrossfadeParams::durationMs>(CrossfadeParams::kDefaultDurationMs, "how long the fade lasts"),
 };
 
 }  // namespace segue

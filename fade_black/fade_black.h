@@ -25,6 +25,9 @@ struct FadeBlackTransition {
     // How rows are blended, chosen once per call (common/fade_rows.h).
     VectorForm form = chosenVectorForm();
 
+    using Params = FadeBlackParams;
+    static constexpr const auto& kParameters = kFadeBlackParameters;
+
     FadeBlackParams params{};
 
     uint32_t duration(const EffectContext&) const { return params.durationMs; }

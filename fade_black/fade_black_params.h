@@ -17,12 +17,10 @@ struct FadeBlackParams {
     static constexpr FadeBlackParams unpack(uint32_t param1, uint32_t /*param2*/) { return FadeBlackParams{param1}; }
     constexpr PackedParams pack() const { return PackedParams{durationMs, 0}; }
 
-    static constexpr FadeBlackParams of(const segue_params& params) { return FadeBlackParams{params.duration_ms}; }
-    constexpr void storeIn(segue_params& params) const { params.duration_ms = durationMs; }
 };
 
 inline constexpr ParameterDeclaration kFadeBlackParameters[] = {
-    durationDeclaration(FadeBlackParams::kDefaultDurationMs, "how long the fade lasts, out to black and in again"),
+    durationDeclaration<&FadeBlackParams::durationMs>(FadeBlackParams::kDefaultDurationMs, "how long the fade lasts, out to black and in again"),
 };
 
 }  // namespace segue

@@ -24,6 +24,9 @@ namespace segue {
 // outgoing picture in the first half of the duration, the incoming one (read mirrored)
 // in the second. Wherever the turned card does not cover the surface, the fill value.
 struct FlipTransition {
+    // What it is asked for, and the parameters that say it (the library's table is made from them).
+    using Params = FlipParams;
+    static constexpr const auto& kParameters = kFlipParameters;
     static constexpr bool kUsesRowTables = true;
     static constexpr bool kPresentsAfterFinalCopy = false;
     // Every frame writes every pixel, from the pictures and the fill alone.

@@ -19,20 +19,12 @@ struct FlipParams {
 
     static constexpr FlipParams unpack(uint32_t param1, uint32_t param2) { return FlipParams{param1, param2}; }
     constexpr PackedParams pack() const { return PackedParams{durationMs, distancePercent}; }
-
-    static constexpr FlipParams of(const segue_params& params) {
-        return FlipParams{params.duration_ms, params.distance_percent};
-    }
-    constexpr void storeIn(segue_params& params) const {
-        params.duration_ms = durationMs;
-        params.distance_percent = distancePercent;
-    }
 };
 
 inline constexpr ParameterDeclaration kFlipParameters[] = {
-    durationDeclaration(FlipParams::kDefaultDurationMs, "how long the turn lasts"),
+    durationDeclaration<&FlipParams::durationMs>(FlipParams::kDefaultDurationMs, "how long the turn lasts"),
     {.name = "distance",
-     .field = fieldAt<&segue_params::distance_percent>(),
+     .field = member<&segue_params::distance_percent, &FlipParams::distancePercent>(),
      .unit = "%",
      .defaultValue = FlipParams::kDefaultDistancePercent,
      .defaultSource = SEGUE_DEFAULT_VALUE,

@@ -10,6 +10,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "clock/clock.h"
+#include "crossfade/crossfade.h"
+#include "fade_black/fade_black.h"
+#include "flip/flip.h"
+#include "ripple/ripple.h"
+#include "split/split.h"
+
 namespace segue::library {
 
 namespace {
@@ -104,7 +111,8 @@ struct ParameterTable {
     static_assert(choicesHold(), "an editor's choices lie outside the range, out of order, or without the default");
 };
 
-// What the library knows of one effect: its table, and how its plug-in packs it.
+// What the library knows of one effect: its table, how its plug-in packs it, and how its
+// transition is made.
 struct Effect {
     segue_effect_info info;
     const ParameterDeclaration* declarations;
@@ -114,6 +122,7 @@ struct Effect {
     PackedParams (*packNearest)(const segue_params& params);
     void (*unpack)(uint32_t param1, uint32_t param2, segue_params& params);
     uint32_t (*duration)(const segue_params& params);
+    AnyTransition* (*make)();
 };
 
 template <typename Params>
@@ -125,49 +134,68 @@ constexpr Params packableOf(const Params& params) {
     }
 }
 
-template <typename Params>
-constexpr uint32_t durationOf(const segue_params& params) {
+template <typename Params, const auto& Declarations>
+uint32_t durationOf(const segue_params& params) {
     if constexpr (requires { Params::kDurationMs; }) {
         return Params::kDurationMs;
     } else {
-        return Params::of(params).durationMs;
+        return paramsOf<Params, Declarations>(params).durationMs;
     }
 }
 
-template <typename Params, const auto& Declarations>
+// An effect's row: its number, name and description, its transition and the arguments that
+// transition is made with; its parameters are the transition's own (Params, kParameters).
+template <typename Transition, auto... Arguments>
 constexpr Effect effect(segue_effect number, const char* name, const char* description) {
-    using Table = ParameterTable<Declarations>;
+    using Params = typename Transition::Params;
+    using Table = ParameterTable<Transition::kParameters>;
     return Effect{
         segue_effect_info{number, name, description, Table::kCount, Table::kInfo.data()},
-        Declarations,
+        Transition::kParameters,
         Table::kDetails.data(),
         Params::kPacking,
-        [](const segue_params& params) { return Params::of(params).pack(); },
-        [](const segue_params& params) { return packableOf(Params::of(params)).pack(); },
-        [](uint32_t param1, uint32_t param2, segue_params& params) { Params::unpack(param1, param2).storeIn(params); },
-        durationOf<Params>,
+        [](const segue_params& params) { return paramsOf<Params, Transition::kParameters>(params).pack(); },
+        [](const segue_params& params) { return packableOf(paramsOf<Params, Transition::kParameters>(params)).pack(); },
+        [](uint32_t param1, uint32_t param2, segue_params& params) {
+            storeParams<Transition::kParameters>(Params::unpack(param1, param2), params);
+        },
+        durationOf<Params, Transition::kParameters>,
+        makeTransitionOf<Transition, Arguments...>,
     };
 }
 
 #define SEGUE_TEXT_OF(value) #value
 #define SEGUE_TEXT(value) SEGUE_TEXT_OF(value)
 
+// The flips' one argument is their fill: all bits clear for black, all set for white.
 constexpr Effect kEffects[] = {
-    effect<FlipParams, kFlipParameters>(
+    effect<FlipTransition, false>(
         SEGUE_EFFECT_FLIP_BLACK, "flip_black",
         "the picture turns like a card about its vertical centre line, in perspective, over black"),
-    effect<FlipParams, kFlipParameters>(
+    effect<FlipTransition, true>(
         SEGUE_EFFECT_FLIP_WHITE, "flip_white",
         "the picture turns like a card about its vertical centre line, in perspective, over white"),
-    effect<RippleParams, kRippleParameters>(SEGUE_EFFECT_RIPPLE, "ripple",
-                                            "waves spread from the centre of a rectangle while the outgoing picture "
-                                            "fades into the incoming one (" SEGUE_TEXT(SEGUE_RIPPLE_DURATION_MS) " ms)"),
-    effect<ClockParams, kClockParameters>(SEGUE_EFFECT_CLOCK, "clock",
-                                          "a hand sweeps once round from 12 o'clock, uncovering the incoming picture"),
-    effect<SplitParams, kSplitParameters>(
+    effect<RippleTransition>(SEGUE_EFFECT_RIPPLE, "ripple",
+                             "waves spread from the centre of a rectangle while the outgoing picture fades into the "
+                             "incoming one (" SEGUE_TEXT(SEGUE_RIPPLE_DURATION_MS) " ms)"),
+    effect<ClockTransition>(SEGUE_EFFECT_CLOCK, "clock",
+                            "a hand sweeps once round from 12 o'clock, uncovering the incoming picture"),
+    effect<SplitTransition>(
         SEGUE_EFFECT_SPLIT, "split",
         "the outgoing picture parts along its centre line over the incoming one, rows nearer the top first"),
+    effect<CrossfadeTransition>(SEGUE_EFFECT_CROSSFADE, "crossfade", "the outgoing picture fades into the incoming one"),
+    effect<FadeBlackTransition>(SEGUE_EFFECT_FADE_BLACK, "fade_black",
+                                "the outgoing picture fades to black, and black into the incoming picture"),
 };
+
+// Each row stands at its own number, which segue_effect_describe and the plug-ins index by.
+constexpr bool rowsStandAtTheirNumbers() {
+    for (size_t i = 0; i < std::size(kEffects); ++i) {
+        if (static_cast<size_t>(kEffects[i].info.effect) != i) return false;
+    }
+    return true;
+}
+static_assert(rowsStandAtTheirNumbers(), "a row of kEffects stands away from its segue_effect number");
 
 #undef SEGUE_TEXT
 #undef SEGUE_TEXT_OF
@@ -234,10 +262,10 @@ const char* describePacking(segue_effect effect) {
 
 size_t effectCount() { return std::size(kEffects); }
 
-FlipParams flipParams(const segue_params& params) { return FlipParams::of(params); }
-RippleParams rippleParams(const segue_params& params) { return RippleParams::of(params); }
-ClockParams clockParams(const segue_params& params) { return ClockParams::of(params); }
-SplitParams splitParams(const segue_params& params) { return SplitParams::of(params); }
+std::unique_ptr<AnyTransition> makeTransition(segue_effect effect) {
+    const Effect* found = effectOf(effect);
+    return std::unique_ptr<AnyTransition>(found != nullptr ? found->make() : nullptr);
+}
 
 segue_status defaultParams(segue_effect effect, uint32_t width, uint32_t height, segue_params& params) {
     const Effect* found = effectOf(effect);

@@ -2,12 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-#include "clock/clock_params.h"
-#include "flip/flip_params.h"
-#include "ripple/ripple_params.h"
+#include "library/any_transition.h"
 #include "segue/segue.h"
-#include "split/split_params.h"
 
 namespace segue::library {
 
@@ -33,10 +31,8 @@ segue_status getParameter(const segue_params& params, const char* name, int64_t&
 segue_status setParameterPosition(segue_params& params, const char* name, double position, uint32_t width,
                                   uint32_t height);
 
-// The named parameters as each transition takes them.
-FlipParams flipParams(const segue_params& params);
-RippleParams rippleParams(const segue_params& params);
-ClockParams clockParams(const segue_params& params);
-SplitParams splitParams(const segue_params& params);
+// The effect's transition, made as its row says, not yet prepared; nullptr for a number
+// that is no effect or when the memory cannot be had.
+std::unique_ptr<AnyTransition> makeTransition(segue_effect effect);
 
 }  // namespace segue::library

@@ -6,18 +6,14 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
-#include <variant>
 
-#include "clock/clock.h"
-#include "common/frame.h"
 #include "common/surfaces.h"
-#include "flip/flip.h"
+#include "library/any_transition.h"
 #include "library/easing.h"
 #include "library/effect_table.h"
 #include "library/frame_threads.h"
-#include "ripple/ripple.h"
-#include "split/split.h"
 
 namespace {
 
@@ -25,44 +21,7 @@ using segue::EffectSurfaces;
 using segue::SurfaceFault;
 using segue::SurfaceInfo;
 using segue::SurfaceSnapshot;
-
-using AnyTransition =
-    std::variant<segue::FlipTransition, segue::RippleTransition, segue::ClockTransition, segue::SplitTransition>;
-
-AnyTransition makeTransition(const segue_params& params) {
-    switch (params.effect) {
-        case SEGUE_EFFECT_FLIP_BLACK:
-            return segue::FlipTransition(false);
-        case SEGUE_EFFECT_FLIP_WHITE:
-            return segue::FlipTransition(true);
-        case SEGUE_EFFECT_RIPPLE:
-            return segue::RippleTransition{};
-        case SEGUE_EFFECT_CLOCK:
-            return segue::ClockTransition{};
-        case SEGUE_EFFECT_SPLIT:
-        case SEGUE_EFFECT_MAX_ENUM:  // refused before a transition is made
-            break;
-    }
-    return segue::SplitTransition{};
-}
-
-// Each transition's prepare with the parameters it takes.
-void prepareTransition(AnyTransition& transition, const segue::EffectContext& context, const segue_params& params) {
-    namespace lib = segue::library;
-    std::visit(
-        [&](auto& t) {
-            using T = std::decay_t<decltype(t)>;
-            if constexpr (std::is_same_v<T, segue::FlipTransition>) t.prepare(context, lib::flipParams(params));
-            if constexpr (std::is_same_v<T, segue::RippleTransition>) t.prepare(context, lib::rippleParams(params));
-            if constexpr (std::is_same_v<T, segue::ClockTransition>) t.prepare(context, lib::clockParams(params));
-            if constexpr (std::is_same_v<T, segue::SplitTransition>) t.prepare(context, lib::splitParams(params));
-        },
-        transition);
-}
-
-bool usesRowTables(const AnyTransition& transition) {
-    return std::visit([](const auto& t) { return std::decay_t<decltype(t)>::kUsesRowTables; }, transition);
-}
+using segue::library::AnyTransition;
 
 SurfaceInfo bufferInfo(const segue_format& format, const void* pixels) {
     SurfaceInfo info;
@@ -122,12 +81,12 @@ void copyPicture(const segue_format& format, const void* source, void* target) {
 }  // namespace
 
 struct segue_transition {
-    segue_transition(const segue_params& params, const segue_format& format)
-        : format(format), transition(makeTransition(params)), surfaces(snapshotOf(format, nullptr, nullptr, nullptr),
-                                                                       usesRowTables(transition)) {}
+    segue_transition(std::unique_ptr<AnyTransition> made, const segue_format& format)
+        : format(format), transition(std::move(made)),
+          surfaces(snapshotOf(format, nullptr, nullptr, nullptr), transition->usesRowTables()) {}
 
     segue_format format;
-    AnyTransition transition;
+    std::unique_ptr<AnyTransition> transition;
     EffectSurfaces surfaces;
     uint32_t durationMs = 0;
     // The buffers the surfaces were last bound to, and the time of the last frame drawn.
@@ -142,27 +101,14 @@ struct segue_transition {
     // What the frames on their own need beyond prepare (the clock's marks), had when the
     // transition is made, so that drawing allocates nothing. Where it cannot be had they
     // are drawn all the same, another way.
-    void reserveForFramesAlone() {
-        const segue::EffectContext& context = surfaces.context();
-        std::visit(
-            [&](auto& t) {
-                if constexpr (requires { t.reserveAloneMarks(context); }) t.reserveAloneMarks(context);
-            },
-            transition);
-    }
+    void reserveForFramesAlone() { transition->reserveForFramesAlone(surfaces.context()); }
 
     // Draws each frame in as many shares as there are threads: the caller's and the
     // workers'. Last, so that the workers are joined before anything else goes.
     segue::library::FrameThreads threads;
 
     // What each share needs of its own, had before any frame is drawn in that many shares.
-    void reserveShares(uint32_t shares) {
-        std::visit(
-            [&](auto& t) {
-                if constexpr (requires { t.reserveShares(shares); }) t.reserveShares(shares);
-            },
-            transition);
-    }
+    void reserveShares(uint32_t shares) { transition->reserveShares(shares); }
 
     // Binds the frame to the caller's buffers, taking the frame's decision on them afresh
     // whenever they change. The row tables were reserved when the transition was made.
@@ -327,7 +273,9 @@ segue_status segue_transition_create(const segue_params* params, const segue_for
     if (segue::library::describeEffect(params->effect) == nullptr) return SEGUE_ERROR_UNKNOWN_EFFECT;
     const segue_status formatStatus = checkFormat(*format);
     if (formatStatus != SEGUE_OK) return formatStatus;
-    segue_transition* made = new (std::nothrow) segue_transition(*params, *format);
+    std::unique_ptr<AnyTransition> effectTransition = segue::library::makeTransition(params->effect);
+    if (effectTransition == nullptr) return SEGUE_ERROR_OUT_OF_MEMORY;
+    segue_transition* made = new (std::nothrow) segue_transition(std::move(effectTransition), *format);
     if (made == nullptr) return SEGUE_ERROR_OUT_OF_MEMORY;
     if (!made->surfaces.reserveRowTables(format->height)) {
         delete made;
@@ -335,10 +283,9 @@ segue_status segue_transition_create(const segue_params* params, const segue_for
     }
     // prepare sees the format alone: what it works out per call depends on the size,
     // never on where the buffers lie.
-    prepareTransition(made->transition, made->surfaces.context(), *params);
+    made->transition->prepare(made->surfaces.context(), *params);
     made->reserveForFramesAlone();
-    made->durationMs =
-        std::visit([&](const auto& t) { return t.duration(made->surfaces.context()); }, made->transition);
+    made->durationMs = made->transition->duration(made->surfaces.context());
     *transition = made;
     return SEGUE_OK;
 }
@@ -372,11 +319,7 @@ segue_status segue_transition_draw(segue_transition* transition, uint32_t elapse
     // Every frame of a transition that lasts no time lies past its end, and a CGEffect
     // call of it draws none.
     if (transition->durationMs == 0) return SEGUE_OK;
-    std::visit(
-        [&](auto& t) {
-            segue::renderFrameInShares(t, transition->surfaces.context(), eased, transition->threads);
-        },
-        transition->transition);
+    transition->transition->renderFrame(transition->surfaces.context(), eased, transition->threads);
     transition->drewAFrame = true;
     transition->lastElapsedMs = eased;
     return SEGUE_OK;
@@ -444,11 +387,7 @@ segue_status segue_transition_draw_alone(segue_transition* transition, uint32_t 
         copyPicture(transition->format, to, out);
         return SEGUE_OK;
     }
-    std::visit(
-        [&](auto& t) {
-            segue::renderFrameAloneInShares(t, transition->surfaces.context(), eased, transition->threads);
-        },
-        transition->transition);
+    transition->transition->renderFrameAlone(transition->surfaces.context(), eased, transition->threads);
     return SEGUE_OK;
 }
 

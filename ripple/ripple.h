@@ -39,6 +39,9 @@ inline double sumOfSquares(int64_t dx, int64_t dy) {
 // picture fades into the incoming one under the waves. Only pixels inside the rectangle
 // and inside the disc of half its diagonal are written.
 struct RippleTransition {
+    // What it is asked for, and the parameters that say it (the library's table is made from them).
+    using Params = RippleParams;
+    static constexpr const auto& kParameters = kRippleParameters;
     static constexpr bool kUsesRowTables = false;
     static constexpr bool kPresentsAfterFinalCopy = false;
     // Every frame writes the same pixels (the rectangle's disc), from the pictures alone.

@@ -63,18 +63,6 @@ struct RippleParams {
         return cut;
     }
 
-    static constexpr RippleParams of(const segue_params& params) {
-        return RippleParams{params.rect_left, params.rect_top, params.rect_right, params.rect_bottom,
-                            params.keep_expanding != 0};
-    }
-    constexpr void storeIn(segue_params& params) const {
-        params.rect_left = left;
-        params.rect_top = top;
-        params.rect_right = right;
-        params.rect_bottom = bottom;
-        params.keep_expanding = keepExpanding ? 1 : 0;
-    }
-
 private:
     static constexpr PackedParams refused(const char* why) { return PackedParams{0, 0, why}; }
 };
@@ -84,7 +72,7 @@ inline constexpr ParameterGroup kRippleRectangle{"rect",
 
 inline constexpr ParameterDeclaration kRippleParameters[] = {
     {.name = "left",
-     .field = fieldAt<&segue_params::rect_left>(),
+     .field = member<&segue_params::rect_left, &RippleParams::left>(),
      .unit = "px",
      .defaultValue = 0,
      .defaultSource = SEGUE_DEFAULT_VALUE,
@@ -94,7 +82,7 @@ inline constexpr ParameterDeclaration kRippleParameters[] = {
      .editor = {SEGUE_EDITOR_FRACTION_OF_WIDTH, 0.0, "the waves' rectangle: its left edge, a fraction of the width"},
      .group = kRippleRectangle},
     {.name = "top",
-     .field = fieldAt<&segue_params::rect_top>(),
+     .field = member<&segue_params::rect_top, &RippleParams::top>(),
      .unit = "px",
      .defaultValue = 0,
      .defaultSource = SEGUE_DEFAULT_VALUE,
@@ -104,7 +92,7 @@ inline constexpr ParameterDeclaration kRippleParameters[] = {
      .editor = {SEGUE_EDITOR_FRACTION_OF_HEIGHT, 0.0, "its top edge, a fraction of the height"},
      .group = kRippleRectangle},
     {.name = "right",
-     .field = fieldAt<&segue_params::rect_right>(),
+     .field = member<&segue_params::rect_right, &RippleParams::right>(),
      .unit = "px",
      .defaultValue = 0,
      .defaultSource = SEGUE_DEFAULT_PICTURE_WIDTH,
@@ -115,7 +103,7 @@ inline constexpr ParameterDeclaration kRippleParameters[] = {
      .group = kRippleRectangle,
      .exceeds = "left"},
     {.name = "bottom",
-     .field = fieldAt<&segue_params::rect_bottom>(),
+     .field = member<&segue_params::rect_bottom, &RippleParams::bottom>(),
      .unit = "px",
      .defaultValue = 0,
      .defaultSource = SEGUE_DEFAULT_PICTURE_HEIGHT,
@@ -126,7 +114,7 @@ inline constexpr ParameterDeclaration kRippleParameters[] = {
      .group = kRippleRectangle,
      .exceeds = "top"},
     {.name = "keep_expanding",
-     .field = fieldAt<&segue_params::keep_expanding>(),
+     .field = member<&segue_params::keep_expanding, &RippleParams::keepExpanding>(),
      .unit = "",
      .defaultValue = 1,
      .defaultSource = SEGUE_DEFAULT_VALUE,

@@ -26,13 +26,13 @@ export FREI0R_PATH=$PWD/build/release/frei0r-1:/usr/lib/frei0r-1
 luma=$(ls /usr/share/kdenlive/lumas/HD/*.pgm | head -n 1)
 
 last=$((frames - 1))
-# name, then the transition and its properties as melt takes them
-cases=(
-  "clock|frei0r.segue_clock progress=0=0;-1=1 threads=1"
-  "split|frei0r.segue_split progress=0=0;-1=1 threads=1"
-  "flip_black|frei0r.segue_flip_black progress=0=0;-1=1 threads=1"
-  "flip_white|frei0r.segue_flip_white progress=0=0;-1=1 threads=1"
-  "ripple|frei0r.segue_ripple progress=0=0;-1=1 threads=1"
+# name, then the transition and its properties as melt takes them: each effect the build
+# lists, then the editor's own mixes beside them
+cases=()
+while read -r effect _; do
+  cases+=("$effect|frei0r.segue_$effect progress=0=0;-1=1 threads=1")
+done <build/release/segue_effects.txt
+cases+=(
   "wipe (composite)|composite luma=$luma geometry=0=0%/0%:100%x100%:0;-1=0%/0%:100%x100%:100 aligned=0 fill=1"
   "wipe (luma)|luma resource=$luma"
   "dissolve (luma)|luma"

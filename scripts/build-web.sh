@@ -3,7 +3,7 @@
 # (build/wasm-simd), puts both modules into web/dist and their licence into web/LICENSE,
 # and packs the npm package into build/web/segue-transitions-VERSION.tgz. Needs emscripten
 # and npm (scripts/test-web.sh installs them). The declarations that name the library's
-# statuses (web/dist/library.d.ts) are written from the plain module.
+# effects and statuses (web/dist/library.d.ts) are written from the plain module.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Debian's Emscripten runs its optimiser under the system's node, whose modules live here.
@@ -23,7 +23,8 @@ wasm_build wasm-simd -DSEGUE_WASM_SIMD=ON
 mkdir -p web/dist build/web
 cp build/wasm/web/segue.mjs build/wasm/web/segue.wasm build/wasm-simd/web/segue-simd.mjs \
   build/wasm-simd/web/segue-simd.wasm web/dist/
-# The declarations taken from the library: web/dist/library.d.ts.
+# The declarations taken from the library (the effects' names, the statuses):
+# web/dist/library.d.ts.
 node web/write-types.mjs
 # The package's licence: LICENSE and the notice of the sine code compiled into both
 # modules, as the configure writes it (cmake/SeguePackaging.cmake).

@@ -4,7 +4,8 @@
 # ctest), then runs the targets side by side, each from its seed corpus in fuzz/corpus/
 # (and fuzz/TARGET.dict where there is one), and ends with a table of each one's
 # executions and coverage.
-#   FUZZ_SECONDS    seconds per target (default 70)
+#   FUZZ_SECONDS    seconds per target (default: what fits the targets into about 6
+#                   minutes on the processors there are, at least 30)
 #   FUZZ_JOBS       targets run at once, and build jobs (default: the processors, nproc)
 #   FUZZ_BUILD_DIR  build folder (default build/fuzz)
 #   FUZZ_MERGE=1    minimise what a clean run found into its seed corpus (-merge=1): only
@@ -14,19 +15,22 @@
 # with the fix.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-# Nine targets on two processors run in five turns: 5 x 70 s = 350 s, about the 6 x 60 s
-# that six targets took one after another. With more processors the step only shortens.
-seconds=${FUZZ_SECONDS:-70}
 jobs=${FUZZ_JOBS:-$(nproc)}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
-targets=(flip ripple clock split frame alone)
-# libsegue's own doors beside the transitions and the frame: its timing curves, its
-# parameters and its frei0r plug-ins.
-targets+=(easing params frei0r)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEGUE_BUILD_FUZZ=ON -DSEGUE_BUILD_TOOLS=OFF \
   -DSEGUE_BUILD_TESTS=OFF -DSEGUE_BUILD_BENCH=OFF >/dev/null || exit 1
+# The targets the build made: the frame, each transition's, the frame on its own, and
+# libsegue's own doors: its timing curves, its parameters and its frei0r plug-ins.
+mapfile -t targets <"$build/fuzz/fuzz_targets.txt"
+# The targets run in turns of $jobs; by default each turn takes its share of about the
+# 6 minutes that six targets took one after another, so the step stays as long as more
+# targets come: 13 targets on 2 processors run in 7 turns of 51 s, on 15 in one of 360 s.
+turns=$(((${#targets[@]} + jobs - 1) / jobs))
+default_seconds=$((360 / turns))
+[ "$default_seconds" -ge 30 ] || default_seconds=30
+seconds=${FUZZ_SECONDS:-$default_seconds}
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" >/dev/null || exit 1
 
 ctest --test-dir "$build" -R '^FuzzRegressions\.' --output-on-failure -j "$jobs" >"$build/fuzz_regressions.log" 2>&1
@@ -39,12 +43,14 @@ trap 'rm -rf "$work"' EXIT
 # One target's run; its log and exit status land in the build folder, anything that
 # stops it in $work/artifacts/TARGET/.
 run_target() {
-  local target=$1 log="$build/fuzz_$1.log" dict=() regressions=()
+  local target=$1 log="$build/fuzz_$1.log" dict=() regressions=() corpus=()
   [ -f "fuzz/$target.dict" ] && dict=("-dict=fuzz/$target.dict")
+  # A new target starts from nothing until its seeds are added.
+  [ -d "fuzz/corpus/$target" ] && corpus=("fuzz/corpus/$target")
   [ -d "fuzz/regressions/$target" ] && regressions=("fuzz/regressions/$target")
   mkdir -p "$work/new/$target" "$work/artifacts/$target"
   "$build/fuzz/fuzz_$target" "${dict[@]}" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
-    -artifact_prefix="$work/artifacts/$target/" "$work/new/$target" "fuzz/corpus/$target" "${regressions[@]}" \
+    -artifact_prefix="$work/artifacts/$target/" "$work/new/$target" "${corpus[@]}" "${regressions[@]}" \
     >"$log" 2>&1
   echo $? >"$build/fuzz_$target.status"
 }
@@ -75,6 +81,7 @@ for target in "${targets[@]}"; do
     result=clean
     passed=$((passed + 1))
     if [ "${FUZZ_MERGE:-0}" = 1 ]; then
+      mkdir -p "fuzz/corpus/$target"
       before=$(find "fuzz/corpus/$target" -type f | wc -l)
       "$build/fuzz/fuzz_$target" -merge=1 "fuzz/corpus/$target" "$work/new/$target" >>"$log" 2>&1
       result+=", corpus +$(($(find "fuzz/corpus/$target" -type f | wc -l) - before))"

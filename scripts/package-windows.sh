@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Segue for 32- and 64-bit Windows and packs one zip per architecture with CPack
-# (see cmake/SeguePackaging.cmake): the five plug-in DLLs (stripped) in plugins/, the
+# (see cmake/SeguePackaging.cmake): the plug-in DLLs (stripped) in plugins/, the
 # library as bin/segue.dll with its import library lib/libsegue.dll.a (and the static
 # lib/libsegue_static.a), the headers in include/segue/, the host contract from the README
 # as host-contract.md, the licence (with the notice of the sine code) as LICENSE, segue.pc
@@ -13,10 +13,6 @@ cd "$repo_root"
 
 install_windows_deps
 
-plugins=()
-for name in "${plugin_names[@]}"; do
-  if plugin_written "$name"; then plugins+=("$name"); else echo "skip $name: no sources yet"; fi
-done
 
 # A host author's first step with a zip: unpack it and build a C program against its
 # CMake package (tests/consumer and the README's example), linking segue.dll through its
@@ -36,6 +32,8 @@ build_consumer_against_zip() {
 }
 
 for architecture in "${windows_architectures[@]}"; do
+  configure_windows "$architecture"
+  mapfile -t plugins < <(plugin_names_of "$architecture")
   build_windows "$architecture" "${plugins[@]}" segue_library segue_library_static >/dev/null
   dir=$(build_dir_of "$architecture")
   # The DLL a host links must import nothing but Windows' own libraries.

@@ -30,12 +30,6 @@ if ! install_windows_deps; then
   finish
 fi
 
-# The plug-ins whose sources exist; the others are reported and left out.
-plugins=()
-for name in "${plugin_names[@]}"; do
-  if plugin_written "$name"; then plugins+=("$name"); else echo "skip $name: no sources yet"; fi
-done
-
 for architecture in "${windows_architectures[@]}"; do
   mkdir -p "$(build_dir_of "$architecture")"
   log=$(build_dir_of "$architecture")/build.log
@@ -46,6 +40,9 @@ for architecture in "${windows_architectures[@]}"; do
     fail "build $architecture (log: $log)"
   fi
 done
+
+# The plug-ins the builds make, from their list of effects.
+mapfile -t plugins < <(plugin_names_of win64)
 
 for architecture in "${windows_architectures[@]}"; do
   for name in "${plugins[@]}"; do

@@ -7,7 +7,6 @@ build_root=${SEGUE_WINDOWS_BUILD_ROOT:-$repo_root}
 build_jobs=${SEGUE_JOBS:-$(nproc)}
 source "$repo_root/scripts/packages.sh"
 windows_architectures=(win32 win64)
-plugin_names=(flip_black flip_white ripple clock split)
 
 # Installs what the Windows builds and their tests need, when missing.
 install_windows_deps() {
@@ -27,32 +26,32 @@ triple_of() {
 
 toolchain_of() { echo "$repo_root/cmake/toolchain-$(triple_of "$1").cmake"; }
 
-# Configures and builds one architecture, all of it or the targets named. Both build
-# their tests. The 32-bit DLLs are built with the plain forms only: the machines that
-# test them run 32-bit code under an emulator that cannot run the AVX2 forms right, and
-# only code that ran in a test ships.
+# Configures and builds one architecture, all of it or the targets named.
 build_windows() {
-  local architecture=$1 vector_forms=ON
+  local architecture=$1
   shift
+  configure_windows "$architecture" &&
+    cmake --build "$(build_dir_of "$architecture")" -j "$build_jobs" ${1:+--target "$@"}
+}
+
+# Configures one architecture. Both build their tests. The 32-bit DLLs are built with the
+# plain forms only: the machines that test them run 32-bit code under an emulator that
+# cannot run the AVX2 forms right, and only code that ran in a test ships.
+configure_windows() {
+  local architecture=$1 vector_forms=ON
   [ "$architecture" = win32 ] && vector_forms=OFF
-  local dir
-  dir=$(build_dir_of "$architecture")
-  cmake -S "$repo_root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$architecture")" \
+  cmake -S "$repo_root" -B "$(build_dir_of "$architecture")" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$(toolchain_of "$architecture")" \
     -DCMAKE_BUILD_TYPE=Release -DSEGUE_BUILD_TOOLS=OFF -DSEGUE_BUILD_BENCH=OFF \
-    -DSEGUE_BUILD_TESTS=ON -DSEGUE_VECTOR_FORMS=$vector_forms >/dev/null &&
-    cmake --build "$dir" -j "$build_jobs" ${1:+--target "$@"}
+    -DSEGUE_BUILD_TESTS=ON -DSEGUE_VECTOR_FORMS=$vector_forms >/dev/null
 }
 
-# The folder holding a plug-in's sources, relative to the repository.
-plugin_source_dir() {
-  case $1 in
-    flip_*) echo flip ;;
-    *) echo "$1" ;;
-  esac
+# The plug-ins a configured build makes, a name a line, from its list of effects.
+plugin_names_of() { cut -d' ' -f1 "$(build_dir_of "$1")/segue_effects.txt"; }
+
+# Where a built plug-in DLL lies: in its folder, as the build's list of effects says.
+plugin_dll() {
+  local folder
+  folder=$(awk -v name="$2" '$1 == name { print $2 }' "$(build_dir_of "$1")/segue_effects.txt")
+  echo "$(build_dir_of "$1")/$folder/$2.dll"
 }
-
-# Whether a plug-in's sources exist yet.
-plugin_written() { [ -f "$repo_root/$(plugin_source_dir "$1")/CMakeLists.txt" ]; }
-
-# Where a built plug-in DLL lies.
-plugin_dll() { echo "$(build_dir_of "$1")/$(plugin_source_dir "$2")/$2.dll"; }

@@ -15,6 +15,9 @@ namespace segue {
 // row starts `slope` pixels of travel after the row above, so the gap is a wedge whose
 // point moves down the picture.
 struct SplitTransition {
+    // What it is asked for, and the parameters that say it (the library's table is made from them).
+    using Params = SplitParams;
+    static constexpr const auto& kParameters = kSplitParameters;
     static constexpr bool kUsesRowTables = true;
     static constexpr bool kPresentsAfterFinalCopy = true;
     // A row once started stays started in every later frame before the end, and each

@@ -22,20 +22,12 @@ struct SplitParams {
 
     static constexpr SplitParams unpack(uint32_t param1, uint32_t param2) { return SplitParams{param1, param2}; }
     constexpr PackedParams pack() const { return PackedParams{durationMs, slopePercent}; }
-
-    static constexpr SplitParams of(const segue_params& params) {
-        return SplitParams{params.duration_ms, params.slope_percent};
-    }
-    constexpr void storeIn(segue_params& params) const {
-        params.duration_ms = durationMs;
-        params.slope_percent = slopePercent;
-    }
 };
 
 inline constexpr ParameterDeclaration kSplitParameters[] = {
-    durationDeclaration(SplitParams::kDefaultDurationMs, "how long the split lasts"),
+    durationDeclaration<&SplitParams::durationMs>(SplitParams::kDefaultDurationMs, "how long the split lasts"),
     {.name = "slope",
-     .field = fieldAt<&segue_params::slope_percent>(),
+     .field = member<&segue_params::slope_percent, &SplitParams::slopePercent>(),
      .unit = "%",
      .defaultValue = SplitParams::kDefaultSlopePercent,
      .defaultSource = SEGUE_DEFAULT_VALUE,

@@ -37,22 +37,43 @@ struct ParameterExpectation {
 };
 
 struct PluginCase {
-    const char* name;  // the file's base name and the plug-in's name
+    std::string name;  // the file's base name and the plug-in's name
     segue_effect effect;
     std::vector<ParameterExpectation> parameters;
 };
 
-// Every plug-in ends with easing, the timing curve, at 0: linear; then reverse, off.
+// Every plug-in lists progress, then the table's parameters that editors set (a flag as a
+// boolean) at their default positions, and ends with easing, the timing curve, at 0:
+// linear; then reverse, off.
+std::vector<PluginCase> pluginsOfTheTable() {
+    std::vector<PluginCase> plugins;
+    for (size_t e = 0; e < segue_effect_count(); ++e) {
+        const segue_effect_info* info = segue_effect_describe(static_cast<segue_effect>(e));
+        PluginCase plugin{std::string("segue_") + info->name, info->effect, {{"progress", F0R_PARAM_DOUBLE, 0.0}}};
+        for (size_t p = 0; p < info->parameter_count; ++p) {
+            const segue_parameter_details* details = segue_effect_parameter_details(info->effect, p);
+            if (details->editor_scale == SEGUE_EDITOR_HIDDEN) continue;
+            const int type = details->editor_scale == SEGUE_EDITOR_FLAG ? F0R_PARAM_BOOL : F0R_PARAM_DOUBLE;
+            plugin.parameters.push_back({details->name, type, details->editor_default});
+        }
+        plugin.parameters.push_back({"easing", F0R_PARAM_DOUBLE, 0.0});
+        plugin.parameters.push_back({"reverse", F0R_PARAM_BOOL, 0.0});
+        plugins.push_back(plugin);
+    }
+    return plugins;
+}
+
+const std::vector<PluginCase> kPlugins = pluginsOfTheTable();
+
+// The lists as they stand for these plug-ins, held to what the table makes of them.
 const std::vector<ParameterExpectation> kFlipParameters = {{"progress", F0R_PARAM_DOUBLE, 0.0},
                                                            {"distance", F0R_PARAM_DOUBLE, 0.5},
                                                            {"easing", F0R_PARAM_DOUBLE, 0.0},
                                                            {"reverse", F0R_PARAM_BOOL, 0.0}};
-
-const std::vector<PluginCase> kPlugins = {
-    {"segue_flip_black", SEGUE_EFFECT_FLIP_BLACK, kFlipParameters},
-    {"segue_flip_white", SEGUE_EFFECT_FLIP_WHITE, kFlipParameters},
+const std::map<std::string, std::vector<ParameterExpectation>> kPinnedParameters = {
+    {"segue_flip_black", kFlipParameters},
+    {"segue_flip_white", kFlipParameters},
     {"segue_ripple",
-     SEGUE_EFFECT_RIPPLE,
      {{"progress", F0R_PARAM_DOUBLE, 0.0},
       {"left", F0R_PARAM_DOUBLE, 0.0},
       {"top", F0R_PARAM_DOUBLE, 0.0},
@@ -62,17 +83,29 @@ const std::vector<PluginCase> kPlugins = {
       {"easing", F0R_PARAM_DOUBLE, 0.0},
       {"reverse", F0R_PARAM_BOOL, 0.0}}},
     {"segue_clock",
-     SEGUE_EFFECT_CLOCK,
      {{"progress", F0R_PARAM_DOUBLE, 0.0}, {"easing", F0R_PARAM_DOUBLE, 0.0}, {"reverse", F0R_PARAM_BOOL, 0.0}}},
     {"segue_split",
-     SEGUE_EFFECT_SPLIT,
      {{"progress", F0R_PARAM_DOUBLE, 0.0},
       {"slope", F0R_PARAM_DOUBLE, 0.5},
       {"easing", F0R_PARAM_DOUBLE, 0.0},
       {"reverse", F0R_PARAM_BOOL, 0.0}}},
 };
 
-std::string pathOf(const char* name) { return std::string(SEGUE_FREI0R_DIR) + "/" + name + ".so"; }
+TEST(Frei0rPlugins, TheTableGivesThePinnedParameterLists) {
+    for (const auto& [name, pinned] : kPinnedParameters) {
+        SCOPED_TRACE(name);
+        const auto plugin = std::find_if(kPlugins.begin(), kPlugins.end(), [&](const PluginCase& c) { return c.name == name; });
+        ASSERT_NE(plugin, kPlugins.end());
+        ASSERT_EQ(plugin->parameters.size(), pinned.size());
+        for (size_t i = 0; i < pinned.size(); ++i) {
+            EXPECT_STREQ(plugin->parameters[i].name, pinned[i].name);
+            EXPECT_EQ(plugin->parameters[i].type, pinned[i].type);
+            EXPECT_EQ(plugin->parameters[i].defaultValue, pinned[i].defaultValue);
+        }
+    }
+}
+
+std::string pathOf(const std::string& name) { return std::string(SEGUE_FREI0R_DIR) + "/" + name + ".so"; }
 
 // Pictures with every byte random, alpha included: the plug-in must make alpha 255 itself.
 std::vector<uint8_t> randomPicture(uint32_t width, uint32_t height, uint64_t seed) {
@@ -127,7 +160,7 @@ TEST_P(Frei0rPlugin, DescribesItselfAsAnRgbaMixerNamedAsItsFile) {
     f0r_plugin_info_t info{};
     mixer_->getPluginInfo(&info);
     ASSERT_NE(info.name, nullptr);
-    EXPECT_STREQ(info.name, GetParam().name);
+    EXPECT_EQ(info.name, GetParam().name);
     EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_MIXER2);
     EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
     EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
@@ -591,7 +624,10 @@ TEST_P(Frei0rPlugin, DeinitLeavesLiveInstancesDrawing) {
 }
 
 TEST_P(Frei0rPlugin, RefusesSizesItCannotDraw) {
-    const bool rowTables = GetParam().effect != SEGUE_EFFECT_RIPPLE;
+    // The ripple and the fades draw without row tables, so they take any number of rows.
+    const segue_effect effect = GetParam().effect;
+    const bool rowTables =
+        effect != SEGUE_EFFECT_RIPPLE && effect != SEGUE_EFFECT_CROSSFADE && effect != SEGUE_EFFECT_FADE_BLACK;
     struct SizeCase {
         unsigned width, height;
         bool made;
@@ -660,7 +696,7 @@ TEST_P(Frei0rPlugin, IgnoresNullFramesUnknownIndicesAndNoInstance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, Frei0rPlugin, ::testing::ValuesIn(kPlugins),
-                         [](const ::testing::TestParamInfo<PluginCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PluginCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace segue

@@ -101,7 +101,16 @@ const PluginCase kPlugins[] = {
     {"ripple", RIPPLE_PATH, segueRippleParam1(0, 0), segueRippleParam2(999, 999, 1), false, false},
     {"clock", CLOCK_PATH, 30, 0, true, true},
     {"split", SPLIT_PATH, 30, 100, true, true},
+    {"crossfade", CROSSFADE_PATH, 30, 0, true, false},
+    {"fade_black", FADE_BLACK_PATH, 30, 0, true, false},
 };
+
+// Every plug-in the build makes (SEGUE_EFFECTS, in order) has its case above.
+TEST(HostileSurfaceCases, CoverEveryPluginTheBuildMakes) {
+    std::string listed;
+    for (const PluginCase& plugin : kPlugins) listed += (listed.empty() ? "" : ",") + std::string(plugin.name);
+    EXPECT_EQ(listed, SEGUE_EFFECT_LIST);
+}
 
 enum class Outcome {
     kRefused,             // no frame, the final copy

@@ -10,6 +10,8 @@
 cmake_policy(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_or_fail.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/SegueEffectsOfBuild.cmake)
+segue_effects_of_build(${BUILD_DIR} effects)
 
 set(prefix ${WORK_DIR}/prefix)
 set(consumer_source ${SOURCE_DIR}/tests/consumer)
@@ -20,7 +22,7 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 # What a host author looks for, where GNUInstallDirs puts it.
 set(libdir ${prefix}/${LIBDIR})
 set(expected include/segue/segue.h include/segue/cgeffect.h)
-foreach(plugin flip_black flip_white ripple clock split)
+foreach(plugin ${effects})
   list(APPEND expected ${PLUGINDIR}/${plugin}.so)
   if(FREI0RDIR)
     list(APPEND expected ${FREI0RDIR}/segue_${plugin}.so)
@@ -40,7 +42,7 @@ foreach(file ${expected} ${LIBDIR}/libsegue.so ${LIBDIR}/libsegue.a ${LIBDIR}/pk
 endforeach()
 # The frei0r plug-ins carry libsegue inside: a folder of them works without it.
 if(FREI0RDIR AND READELF)
-  foreach(plugin flip_black flip_white ripple clock split)
+  foreach(plugin ${effects})
     run(${READELF} -d ${prefix}/${FREI0RDIR}/segue_${plugin}.so)
     if(run_output MATCHES "libsegue")
       message(FATAL_ERROR "${prefix}/${FREI0RDIR}/segue_${plugin}.so needs a shared libsegue:\n${run_output}")

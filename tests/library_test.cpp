@@ -312,17 +312,29 @@ TEST(LibraryFrames, DrawingAFrameAllocatesNothing) {
     }
 }
 
+// The effects the build makes plug-ins of, in its one list (SEGUE_EFFECTS), in order.
+std::vector<std::string> effectsOfTheBuild() {
+    std::vector<std::string> names;
+    const std::string list = SEGUE_EFFECT_LIST;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        names.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return names;
+}
+
 TEST(LibraryEffects, TableDescribesEveryEffectWithDefaultsInRange) {
-    ASSERT_EQ(segue_effect_count(), 5u);
-    const char* names[] = {"flip_black", "flip_white", "ripple", "clock", "split"};
+    const std::vector<std::string> names = effectsOfTheBuild();
+    ASSERT_EQ(segue_effect_count(), names.size());
     for (size_t i = 0; i < segue_effect_count(); ++i) {
         const segue_effect_info* info = segue_effect_describe(static_cast<segue_effect>(i));
         ASSERT_NE(info, nullptr);
-        EXPECT_STREQ(info->name, names[i]);
+        EXPECT_EQ(info->name, names[i]);
         EXPECT_EQ(info->effect, static_cast<segue_effect>(i));
         EXPECT_GT(std::strlen(info->description), 10u);
         segue_effect found;
-        ASSERT_EQ(segue_effect_find(names[i], &found), SEGUE_OK);
+        ASSERT_EQ(segue_effect_find(names[i].c_str(), &found), SEGUE_OK);
         EXPECT_EQ(found, info->effect);
         for (size_t p = 0; p < info->parameter_count; ++p) {
             const segue_parameter_info& parameter = info->parameters[p];
@@ -337,7 +349,7 @@ TEST(LibraryEffects, TableDescribesEveryEffectWithDefaultsInRange) {
             EXPECT_EQ(segue_params_set(&params, parameter.name, parameter.max_value + 1), SEGUE_ERROR_PARAMETER_RANGE);
         }
     }
-    EXPECT_EQ(segue_effect_describe(static_cast<segue_effect>(5)), nullptr);
+    EXPECT_EQ(segue_effect_describe(static_cast<segue_effect>(segue_effect_count())), nullptr);
     segue_effect found;
     EXPECT_EQ(segue_effect_find("fade", &found), SEGUE_ERROR_UNKNOWN_EFFECT);
 }

@@ -1,5 +1,5 @@
 # The Debian package of the build: cpack makes it, and its listing holds the headers, the
-# libraries, the five plug-ins, the frei0r plug-ins and the segue tool, with its dependencies
+# libraries, the plug-ins, the frei0r plug-ins and the segue tool, with its dependencies
 # stated, and the licence as Debian's copyright file; the tarball holds the same licence as LICENSE.
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCPACK=... -DDPKG_DEB=... -DLIBDIR=lib
 #       -DPLUGINDIR=lib/segue/plugins [-DFREI0RDIR=lib/frei0r-1] [-DKDENLIVEDIR=share/kdenlive/transitions] -DDOCDIR=share/doc/segue -DEXPECT_TOOL=ON|OFF
@@ -8,6 +8,8 @@
 cmake_policy(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_or_fail.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/SegueEffectsOfBuild.cmake)
+segue_effects_of_build(${BUILD_DIR} effects)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR})
@@ -22,7 +24,7 @@ set(listing "${run_output}")
 set(expected include/segue/segue.h include/segue/cgeffect.h ${LIBDIR}/libsegue.so ${LIBDIR}/libsegue.so.0
     ${LIBDIR}/libsegue.a ${LIBDIR}/pkgconfig/segue.pc ${LIBDIR}/cmake/Segue/SegueConfig.cmake
     ${DOCDIR}/host-contract.md ${DOCDIR}/copyright)
-foreach(plugin flip_black flip_white ripple clock split)
+foreach(plugin ${effects})
   list(APPEND expected ${PLUGINDIR}/${plugin}.so)
   if(FREI0RDIR)
     list(APPEND expected ${FREI0RDIR}/segue_${plugin}.so)
@@ -86,7 +88,7 @@ if(NOT tarball_licence_text STREQUAL copyright)
 endif()
 if(FREI0RDIR)
   run(${CMAKE_COMMAND} -E tar tf ${tarballs})
-  foreach(plugin flip_black flip_white ripple clock split)
+  foreach(plugin ${effects})
     set(carried ${FREI0RDIR}/segue_${plugin}.so)
     if(KDENLIVEDIR)
       list(APPEND carried ${KDENLIVEDIR}/segue_${plugin}.xml)

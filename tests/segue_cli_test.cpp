@@ -175,8 +175,11 @@ TEST_F(SegueCommand, NamedParametersDrawWhatPackedOnesDo) {
 TEST_F(SegueCommand, EffectsAndVersionPrintFromTheLibrary) {
     const Outcome effects = run("effects");
     ASSERT_EQ(effects.exitCode, 0) << effects.errors;
-    for (const char* expected : {"flip_black:", "ripple:", "clock:", "split:", "--duration", "--distance", "--rect",
-                                 "--slope", "5 to 2000"}) {
+    for (size_t e = 0; e < segue_effect_count(); ++e) {
+        const std::string name = segue_effect_describe(static_cast<segue_effect>(e))->name;
+        EXPECT_NE(effects.output.find(name + ":"), std::string::npos) << name;
+    }
+    for (const char* expected : {"--duration", "--distance", "--rect", "--slope", "5 to 2000"}) {
         EXPECT_NE(effects.output.find(expected), std::string::npos) << expected;
     }
     for (size_t i = 0; i < segue_easing_count(); ++i) {
@@ -215,7 +218,8 @@ TEST_F(SegueCommand, BenchTimesEveryTransitionAndCallsEveryPlugin) {
     std::ifstream in(out);
     std::vector<std::string> firstWords;
     for (std::string line; std::getline(in, line);) firstWords.push_back(line.substr(0, line.find(' ')));
-    for (const char* name : {"flip_black", "ripple", "clock", "split", "flip_white"}) {
+    for (size_t e = 0; e < segue_effect_count(); ++e) {
+        const std::string name = segue_effect_describe(static_cast<segue_effect>(e))->name;
         EXPECT_NE(std::find(firstWords.begin(), firstWords.end(), name), firstWords.end()) << name;
     }
 }

@@ -95,7 +95,8 @@ TEST_F(SeguePreview, AllWritesEveryBuiltEffectsAnimationAndSheet) {
     // At 10 frames a second: one frame per 100 ms of the effect, then the incoming picture.
     const std::map<std::string, std::pair<uint32_t, int>> framesAndDuration = {
         {"flip_black", {11, 1000}}, {"flip_white", {11, 1000}}, {"ripple", {41, 4000}},
-        {"clock", {16, 1500}},      {"split", {11, 1000}}};
+        {"clock", {16, 1500}},      {"split", {11, 1000}},      {"crossfade", {11, 1000}},
+        {"fade_black", {11, 1000}}};
     const Picture incoming = builtinIncomingPicture(64, 48);
     for (const std::string& effect : effectNames()) {
         SCOPED_TRACE(effect);

@@ -1,6 +1,8 @@
 // segue-transitions: libsegue's picture transitions in WebAssembly.
 
-import type { StatusTable } from './dist/library.js';
+// The effects' names and the statuses, written by the build from the library itself
+// (web/write-types.mjs).
+import type { EffectName, StatusTable } from './dist/library.js';
 
 /** One parameter of an effect, from libsegue's table. */
 export interface ParameterInfo {
@@ -51,7 +53,7 @@ export interface EditorMapping {
 }
 
 export interface EffectInfo {
-  /** "flip_black", "flip_white", "ripple", "clock" or "split". */
+  /** One of the EffectName names. */
   readonly name: string;
   readonly description: string;
   /** One line on how the effect's plug-in packs the parameters into param1 and param2. */
@@ -76,7 +78,7 @@ export type StatusName = keyof StatusTable;
  */
 export const Status: StatusTable;
 
-export type EffectName = 'flip_black' | 'flip_white' | 'ripple' | 'clock' | 'split';
+export type { EffectName };
 
 /** Parameters by name, as the effect's table names them (e.g. duration, slope, left). */
 export type Parameters = Record<string, number | bigint | boolean>;

@@ -1,6 +1,6 @@
 // The page to try the transitions on: two pictures (your own or a built-in pair), an
 // effect and its parameters from the library's table, a timing curve, played in real time
-// or scrubbed frame by frame, all five side by side, and a <segue-slideshow> gallery of the
+// or scrubbed frame by frame, every effect side by side, and a <segue-slideshow> gallery of the
 // built-in pictures and your own. The page and the gallery share one library.
 import { slideshowSegue } from './slideshow.js';
 
@@ -20,7 +20,7 @@ const app = {
   easing: 'linear',  // the timing curve of every transition shown
   transition: null,  // the stage's transition, for frames on their own
   playing: null,     // the in-order run being played, if any
-  all: [],           // the five side by side: { effect, transition, canvas, image }
+  all: [],           // every effect side by side: { effect, transition, canvas, image }
   playingAll: false,
   frame: null,       // ImageData the stage's frames are drawn into
 };
@@ -272,7 +272,7 @@ function play() {
   requestAnimationFrame(step);
 }
 
-// ---- All five side by side -------------------------------------------------------------
+// ---- Every effect side by side ---------------------------------------------------------
 
 function buildAll() {
   for (const entry of app.all) entry.transition?.dispose();

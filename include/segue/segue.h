@@ -21,9 +21,9 @@
  * are blue, green and red. Byte 3 of a 32-bit pixel is no colour, but not every effect
  * leaves it alone: the flips' fill sets or clears all four bytes, and the flips', the
  * clock's and the split's pixels are copied whole, byte 3 of their source included, as is
- * the incoming picture at the finish. Only the ripple writes bytes 0 to 2 alone. Row
- * padding is never written. Each buffer must be at least
- * pitch * (height - 1) + width * bytes-per-pixel bytes long.
+ * the incoming picture at the finish. Only the ripple, the crossfade and the fade through
+ * black write bytes 0 to 2 alone. Row padding is never written. Each buffer must be at
+ * least pitch * (height - 1) + width * bytes-per-pixel bytes long.
  *
  * Frames build on each other. Draw a transition's frames in increasing time, into the same
  * work buffer: the work buffer carries over from frame to frame exactly as it does inside
@@ -118,6 +118,8 @@ typedef enum segue_effect {
     SEGUE_EFFECT_RIPPLE,
     SEGUE_EFFECT_CLOCK,
     SEGUE_EFFECT_SPLIT,
+    SEGUE_EFFECT_CROSSFADE = 5,
+    SEGUE_EFFECT_FADE_BLACK = 6,
     /* No effect: keeps every number up to 2^31 - 1 a value of the type, in C and C++
      * alike, so that a number that names no effect is refused, not undefined. */
     SEGUE_EFFECT_MAX_ENUM = 0x7FFFFFFF
@@ -135,7 +137,7 @@ typedef struct segue_parameter_info {
 
 typedef struct segue_effect_info {
     segue_effect effect;
-    const char* name;         /* "flip_black", "flip_white", "ripple", "clock", "split" */
+    const char* name;         /* "flip_black", "flip_white", "ripple", "clock", "split", ... */
     const char* description;  /* one line */
     size_t parameter_count;
     const segue_parameter_info* parameters;
@@ -199,7 +201,7 @@ SEGUE_API const char* segue_effect_packing(segue_effect effect);
 /* What one transition is asked for. Only the fields of its effect are read. */
 typedef struct segue_params {
     segue_effect effect;
-    uint32_t duration_ms;      /* flips, clock, split */
+    uint32_t duration_ms;      /* every effect but the ripple */
     uint32_t distance_percent; /* flips: the eye's distance from the card, % of the width */
     uint32_t rect_left;        /* ripple: the rectangle of the waves, in pixels; */
     uint32_t rect_top;         /*   left and top inclusive, right and bottom exclusive, */
@@ -211,7 +213,8 @@ typedef struct segue_params {
 
 /* Each parameter's default for pictures of width x height: the flips 1000 ms at a
  * distance of one width, the ripple over the whole picture with its waves kept expanding,
- * the clock 1500 ms, the split 1000 ms at a slope of 100 %. */
+ * the clock 1500 ms, the split 1000 ms at a slope of 100 %, the crossfade and the fade
+ * through black 1000 ms. */
 SEGUE_API segue_status segue_params_default(segue_effect effect, uint32_t width, uint32_t height,
                                             segue_params* params);
 

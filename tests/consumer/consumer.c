@@ -68,8 +68,9 @@ int main(void) {
         return 1;
     }
     const size_t count = segue_effect_count();
-    if (count != 5) {
-        fprintf(stderr, "%zu effects, not 5\n", count);
+    /* The table ends where the numbers end: one past the last is no effect. */
+    if (count == 0 || segue_effect_describe((segue_effect)count) != NULL) {
+        fprintf(stderr, "%zu effects, and effect %zu is described too\n", count, count);
         return 1;
     }
     for (size_t i = 0; i < count; ++i) {

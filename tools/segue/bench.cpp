@@ -41,13 +41,21 @@ struct FrameCase {
     std::vector<double> phases;
 };
 
+// Every effect of the library's table: the frames chosen where an effect's cost lies
+// elsewhere than in mid-effect, one frame in mid-effect for the others.
 std::vector<FrameCase> frameCases() {
     std::vector<double> sweep;
     for (int i = 0; i < 60; ++i) sweep.push_back(i / 60.0);
-    return {{SEGUE_EFFECT_FLIP_BLACK, "one frame at phase 0.3", {0.3}},
-            {SEGUE_EFFECT_RIPPLE, "one frame at 2500 ms, whole picture", {0.625}},
-            {SEGUE_EFFECT_CLOCK, "mean of 60 frames over the duration", sweep},
-            {SEGUE_EFFECT_SPLIT, "one frame in mid-effect", {0.5}}};
+    const std::vector<FrameCase> chosen = {{SEGUE_EFFECT_FLIP_BLACK, "one frame at phase 0.3", {0.3}},
+                                           {SEGUE_EFFECT_RIPPLE, "one frame at 2500 ms, whole picture", {0.625}},
+                                           {SEGUE_EFFECT_CLOCK, "mean of 60 frames over the duration", sweep}};
+    std::vector<FrameCase> cases;
+    for (size_t e = 0; e < segue_effect_count(); ++e) {
+        const auto effect = static_cast<segue_effect>(e);
+        const auto found = std::find_if(chosen.begin(), chosen.end(), [&](const FrameCase& c) { return c.effect == effect; });
+        cases.push_back(found != chosen.end() ? *found : FrameCase{effect, "one frame in mid-effect", {0.5}});
+    }
+    return cases;
 }
 
 // Surface memory filled with a fixed noise, so that no effect meets a flat picture.

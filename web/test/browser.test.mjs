@@ -12,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
 
+import { nativeEffects, timesToCheck } from './native.mjs';
 import { pngFromRgba, scenery } from './png.mjs';
 
 const webRoot = process.env.WEB_ROOT;
@@ -83,16 +84,16 @@ after(async () => {
 });
 
 describe('the page', () => {
-  test('loads with no console error and lists the five effects', async () => {
+  test('loads with no console error and lists every effect of the library', async () => {
     const effects = await page.$$eval('#effect option', (options) => options.map((o) => o.value));
-    assert.deepEqual(effects, ['flip_black', 'flip_white', 'ripple', 'clock', 'split']);
+    assert.deepEqual(effects, nativeEffects());
     assert.equal(await message(), '');
     await shot('loaded');
     assert.deepEqual(problems, []);
   });
 
   test('plays each effect to its end, in real time, with the frame rate shown', async () => {
-    for (const effect of ['flip_black', 'flip_white', 'ripple', 'clock', 'split']) {
+    for (const effect of nativeEffects()) {
       await chooseEffect(effect);
       await page.evaluate(() => { window.segueApp.lastRun = null; });
       await page.click('#play');
@@ -109,8 +110,8 @@ describe('the page', () => {
   test('the module\'s frames at chosen times equal the native library\'s; scrubbing draws them', async () => {
     const [width, height] = [200, 120];
     await setSize(width, height);
-    const effects = ['flip_black', 'flip_white', 'ripple', 'clock', 'split'];
-    const times = { flip_black: [250, 700], flip_white: [480, 999], ripple: [1000, 3100], clock: [400, 1499], split: [300, 650] };
+    const effects = nativeEffects();
+    const times = timesToCheck(effects);
     const expected = nativeHashes(effects.map((e) => `${e} ${width} ${height} 32 alone ${times[e].join(',')}`));
     for (const [i, effect] of effects.entries()) {
       await chooseEffect(effect);
@@ -190,10 +191,10 @@ describe('the page', () => {
     assert.deepEqual(problems, []);
   });
 
-  test('all five side by side play to their ends', async () => {
+  test('all the effects side by side play to their ends', async () => {
     await page.click('#play-all');
     await page.waitForFunction(() => window.segueApp.playingAll === false, { timeout: 30000 });
-    assert.equal(await page.$$eval('#all canvas', (c) => c.length), 5);
+    assert.equal(await page.$$eval('#all canvas', (c) => c.length), nativeEffects().length);
     assert.deepEqual(problems, []);
   });
 

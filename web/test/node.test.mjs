@@ -8,6 +8,7 @@ import { describe, test } from 'node:test';
 
 import { loadSegue, SegueError, Status } from 'segue-transitions';
 
+import { nativeTable } from './native.mjs';
 import { FROM_SEED, TO_SEED, frameHash, noisePicture } from './pictures.js';
 
 // The module built with SIMD128 where it runs (here), and the plain one.
@@ -27,12 +28,6 @@ function nativeHashes(cases) {
 }
 
 // The native library's table and statuses, as native_frames prints them.
-function nativeTable() {
-  const run = spawnSync(process.env.NATIVE_FRAMES, ['table'], { encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr);
-  return JSON.parse(run.stdout);
-}
-
 function transitionOf(c, from = segue) {
   const transition = from.createTransition(c.effect, {
     width: c.width, height: c.height, bitsPerPixel: c.bits, parameters: c.parameters, easing: c.easing,
@@ -244,8 +239,8 @@ describe('errors arrive as exceptions with the library\'s message', () => {
 
 describe('the effects as data', () => {
   test('the library\'s table, with defaults for a size', () => {
-    assert.deepEqual(segue.effects.map((e) => e.name), ['flip_black', 'flip_white', 'ripple', 'clock', 'split']);
-    const split = segue.effects[4];
+    assert.deepEqual(segue.effects.map((e) => e.name), nativeTable().effects.map((e) => e.name));
+    const split = segue.effects.find((e) => e.name === 'split');
     assert.deepEqual(split.parameters.map((p) => [p.name, p.unit, p.default, p.min, p.max]),
       [['duration', 'ms', 1000, 1, 2147483647], ['slope', '%', 100, 5, 2000]]);
     assert.deepEqual(segue.parameters('ripple', 320, 200, { top: 9 }),

@@ -12,6 +12,7 @@ import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { launchChromium, serveFolders } from './chromium.mjs';
+import { nativeEffects, timesToCheck } from './native.mjs';
 import { pngFromRgba, scenery } from './png.mjs';
 import { FROM_SEED, TO_SEED, noisePicture } from './pictures.js';
 
@@ -141,8 +142,8 @@ describe('<segue-slideshow>: frames', () => {
   });
 
   test('slides of the canvas\'s own size, decoded without colour conversion, give the native library\'s frames', async () => {
-    const effects = ['flip_black', 'flip_white', 'ripple', 'clock', 'split'];
-    const times = { flip_black: [250, 700], flip_white: [480, 999], ripple: [1000, 3100], clock: [400, 1499], split: [300, 650] };
+    const effects = nativeEffects();
+    const times = timesToCheck(effects);
     const expected = nativeHashes(effects.map((e) => `${e} ${NOISE.width} ${NOISE.height} 32 alone ${times[e].join(',')}`));
     // From the outgoing noise to the incoming, once for each effect, back to the outgoing between.
     const slides = effects.map((e) => `${img('noise-from')}${img('noise-to', `data-effect="${e}"`)}`).join('');
