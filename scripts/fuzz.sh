@@ -22,7 +22,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cl
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEGUE_BUILD_FUZZ=ON -DSEGUE_BUILD_TOOLS=OFF \
   -DSEGUE_BUILD_TESTS=OFF -DSEGUE_BUILD_BENCH=OFF >/dev/null || exit 1
 # The targets the build made: the frame, each transition's, the frame on its own, and
-# libsegue's own doors: its timing curves, its parameters and its frei0r plug-ins.
+# libsegue's own doors (its timing curves, its parameters and its frei0r plug-ins) and the
+# tool's readers of list lines and pictures.
 mapfile -t targets <"$build/fuzz/fuzz_targets.txt"
 # The targets run in turns of $jobs; by default each turn takes its share of about the
 # 6 minutes that six targets took one after another, so the step stays as long as more

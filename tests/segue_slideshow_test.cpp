@@ -882,6 +882,34 @@ TEST_P(SegueSlideshowPhoto, IsShownUprightInRgbOverBlack) {
     }
 }
 
+// Read from its bytes, each photo is what its file gives; the largest picture taken is
+// the reader's to lower, and a picture one pixel past it is refused before decoding.
+TEST_P(SegueSlideshowPhoto, DecodesFromItsBytesAsFromItsFileWithinTheLimitGiven) {
+    const std::vector<uint8_t> bytes = GetParam().make();
+    writeFileAtomically(path("photo"), bytes);
+    const Colour grey{128, 128, 128};
+    const Picture fromFile = readPicture(path("photo"), grey);
+    const uint64_t pixels = uint64_t{fromFile.width} * fromFile.height;
+    const Picture fromBytes = decodePicture("photo", bytes, grey, pixels);
+    EXPECT_EQ(fromBytes.width, fromFile.width);
+    EXPECT_EQ(fromBytes.height, fromFile.height);
+    EXPECT_EQ(fromBytes.rgb, fromFile.rgb);
+    const PictureSize checked = checkPictureBytes("photo", bytes, pixels);
+    EXPECT_EQ(checked.width, fromFile.width);
+    EXPECT_EQ(checked.height, fromFile.height);
+    for (const bool decode : {true, false}) {
+        try {
+            if (decode) decodePicture("photo", bytes, grey, pixels - 1);
+            else checkPictureBytes("photo", bytes, pixels - 1);
+            ADD_FAILURE() << "a picture past the limit was taken";
+        } catch (const UsageError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("photo: ", 0), 0u) << message;
+            EXPECT_NE(message.find(std::to_string(pixels - 1) + " pixels"), std::string::npos) << message;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Photos, SegueSlideshowPhoto,
     ::testing::Values(

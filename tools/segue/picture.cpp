@@ -43,11 +43,11 @@ bool isTiff(const std::vector<uint8_t>& bytes) {
 
 std::string sizeText(uint64_t width, uint64_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-void checkDimensions(const std::string& path, uint64_t width, uint64_t height) {
+void checkDimensions(const std::string& path, uint64_t width, uint64_t height, uint64_t maxPixels) {
     if (width == 0 || height == 0) throw UsageError(path + ": the picture is empty (" + sizeText(width, height) + ")");
-    if (width * height > kMaxPicturePixels) {
+    if (width * height > maxPixels) {
         throw UsageError(path + ": the picture is too large (" + sizeText(width, height) + "; at most " +
-                         std::to_string(kMaxPicturePixels) + " pixels)");
+                         std::to_string(maxPixels) + " pixels)");
     }
 }
 
@@ -86,14 +86,14 @@ bool pngComplete(const std::vector<uint8_t>& bytes) {
 }
 
 // Begins reading a PNG, its header checked; the caller frees the image.
-png_image beginPng(const std::string& path, const std::vector<uint8_t>& bytes) {
+png_image beginPng(const std::string& path, const std::vector<uint8_t>& bytes, uint64_t maxPixels) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         throw UsageError(path + ": not a readable PNG (" + image.message + ")");
     }
     try {
-        checkDimensions(path, image.width, image.height);
+        checkDimensions(path, image.width, image.height, maxPixels);
         if (!pngComplete(bytes)) throw UsageError(path + kPngEndsEarly);
     } catch (...) {
         png_image_free(&image);
@@ -104,8 +104,8 @@ png_image beginPng(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // A picture with transparency is laid over the background as viewers show it, in the
 // picture's own sRGB values.
-Picture decodePng(const std::string& path, const std::vector<uint8_t>& bytes, Colour background) {
-    png_image image = beginPng(path, bytes);
+Picture decodePng(const std::string& path, const std::vector<uint8_t>& bytes, Colour background, uint64_t maxPixels) {
+    png_image image = beginPng(path, bytes, maxPixels);
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
@@ -217,11 +217,11 @@ void cmykToRgb(const uint8_t* cmyk, uint8_t* rgb, uint32_t pixels, bool inverted
 
 // After the header: the frame's size checked, and the data up to the end of image
 // present (its marker appears nowhere else after the first scan starts).
-void checkJpegHeader(jpeg_decompress_struct& info, JpegErrorManager& errors, const std::vector<uint8_t>& bytes) {
-    if (info.image_width == 0 || info.image_height == 0 ||
-        uint64_t{info.image_width} * info.image_height > kMaxPicturePixels) {
+void checkJpegHeader(jpeg_decompress_struct& info, JpegErrorManager& errors, const std::vector<uint8_t>& bytes,
+                     uint64_t maxPixels) {
+    if (info.image_width == 0 || info.image_height == 0 || uint64_t{info.image_width} * info.image_height > maxPixels) {
         std::snprintf(errors.message, sizeof errors.message, "size %ux%u not accepted; at most %llu pixels",
-                      info.image_width, info.image_height, static_cast<unsigned long long>(kMaxPicturePixels));
+                      info.image_width, info.image_height, static_cast<unsigned long long>(maxPixels));
         std::longjmp(errors.escape, 1);
     }
     const uint8_t* scan = info.src->next_input_byte;
@@ -236,7 +236,7 @@ void checkJpegHeader(jpeg_decompress_struct& info, JpegErrorManager& errors, con
 
 // Reads the header (and, unless `headerOnly`, the pixels) of a JPEG. Everything that
 // must be released after a longjmp lives outside this frame's automatic C++ objects.
-Picture decodeJpeg(const std::string& path, const std::vector<uint8_t>& bytes, bool headerOnly) {
+Picture decodeJpeg(const std::string& path, const std::vector<uint8_t>& bytes, bool headerOnly, uint64_t maxPixels) {
     jpeg_decompress_struct info{};
     JpegErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
@@ -254,7 +254,7 @@ Picture decodeJpeg(const std::string& path, const std::vector<uint8_t>& bytes, b
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
-    checkJpegHeader(info, errors, bytes);
+    checkJpegHeader(info, errors, bytes, maxPixels);
     picture->width = info.image_width;
     picture->height = info.image_height;
     if (!headerOnly) {
@@ -283,7 +283,7 @@ Picture decodeJpeg(const std::string& path, const std::vector<uint8_t>& bytes, b
 // ---- WebP --------------------------------------------------------------------------
 
 // The header's features, the RIFF container checked to hold all the data it announces.
-WebPBitstreamFeatures checkWebp(const std::string& path, const std::vector<uint8_t>& bytes) {
+WebPBitstreamFeatures checkWebp(const std::string& path, const std::vector<uint8_t>& bytes, uint64_t maxPixels) {
     const uint64_t riffSize = uint64_t{bytes[4]} | (uint64_t{bytes[5]} << 8) | (uint64_t{bytes[6]} << 16) |
                               (uint64_t{bytes[7]} << 24);
     if (riffSize + 8 > bytes.size()) throw UsageError(path + ": the WebP data ends early (the file is cut short)");
@@ -292,12 +292,12 @@ WebPBitstreamFeatures checkWebp(const std::string& path, const std::vector<uint8
     if (status == VP8_STATUS_NOT_ENOUGH_DATA) throw UsageError(path + ": the WebP data ends early (the file is cut short)");
     if (status != VP8_STATUS_OK) throw UsageError(path + ": not a readable WebP (error " + std::to_string(status) + ")");
     if (features.has_animation) throw UsageError(path + ": an animated WebP; only still pictures are shown");
-    checkDimensions(path, static_cast<uint32_t>(features.width), static_cast<uint32_t>(features.height));
+    checkDimensions(path, static_cast<uint32_t>(features.width), static_cast<uint32_t>(features.height), maxPixels);
     return features;
 }
 
-Picture decodeWebp(const std::string& path, const std::vector<uint8_t>& bytes, Colour background) {
-    checkWebp(path, bytes);
+Picture decodeWebp(const std::string& path, const std::vector<uint8_t>& bytes, Colour background, uint64_t maxPixels) {
+    checkWebp(path, bytes, maxPixels);
     int width = 0;
     int height = 0;
     uint8_t* rgba = WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height);
@@ -363,7 +363,7 @@ void tiffUnmap(thandle_t, void*, toff_t) {}
 // the file.
 class TiffFile {
 public:
-    TiffFile(const std::string& path, const std::vector<uint8_t>& bytes) : source_{&bytes} {
+    TiffFile(const std::string& path, const std::vector<uint8_t>& bytes, uint64_t maxPixels) : source_{&bytes} {
         static const bool quiet = [] {
             TIFFSetWarningHandler(nullptr);
             TIFFSetErrorHandler(onTiffError);
@@ -383,7 +383,7 @@ public:
         TIFFGetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &orientation);
         orientation_ = orientation >= 1 && orientation <= 8 ? orientation : 1;
         try {
-            checkDimensions(path, width_, height_);
+            checkDimensions(path, width_, height_, maxPixels);
             for (uint32_t i = 0; i < TIFFNumberOfStrips(tiff_); ++i) {
                 if (TIFFGetStrileOffset(tiff_, i) + TIFFGetStrileByteCount(tiff_, i) > bytes.size()) {
                     throw UsageError(path + ": the TIFF data ends early (the file is cut short)");
@@ -450,13 +450,11 @@ private:
     int orientation_ = 1;
 };
 
-std::vector<uint8_t> readPictureBytes(const std::string& path) {
-    std::vector<uint8_t> bytes = readFileBytes(path);
+void checkPictureKind(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) throw UsageError(path + ": the file is empty");
     if (!isPng(bytes) && !isJpeg(bytes) && !isWebp(bytes) && !isTiff(bytes)) {
         throw UsageError(path + ": not a PNG, JPEG, WebP or TIFF picture");
     }
-    return bytes;
 }
 
 }  // namespace
@@ -488,33 +486,40 @@ bool isStillPicture(const std::string& path) {
 }
 
 Picture readPicture(const std::string& path, Colour background) {
-    const std::vector<uint8_t> bytes = readPictureBytes(path);
-    if (isPng(bytes)) return decodePng(path, bytes, background);
-    if (isWebp(bytes)) return decodeWebp(path, bytes, background);
-    if (isTiff(bytes)) {
-        TiffFile tiff(path, bytes);
-        return uprightPicture(tiff.read(path, background), tiff.orientation());
-    }
-    return uprightPicture(decodeJpeg(path, bytes, false), exifOrientation(bytes));
+    return decodePicture(path, readFileBytes(path), background);
 }
 
-PictureSize checkPicture(const std::string& path) {
-    const std::vector<uint8_t> bytes = readPictureBytes(path);
+Picture decodePicture(const std::string& name, const std::vector<uint8_t>& bytes, Colour background,
+                      uint64_t maxPixels) {
+    checkPictureKind(name, bytes);
+    if (isPng(bytes)) return decodePng(name, bytes, background, maxPixels);
+    if (isWebp(bytes)) return decodeWebp(name, bytes, background, maxPixels);
+    if (isTiff(bytes)) {
+        TiffFile tiff(name, bytes, maxPixels);
+        return uprightPicture(tiff.read(name, background), tiff.orientation());
+    }
+    return uprightPicture(decodeJpeg(name, bytes, false, maxPixels), exifOrientation(bytes));
+}
+
+PictureSize checkPicture(const std::string& path) { return checkPictureBytes(path, readFileBytes(path)); }
+
+PictureSize checkPictureBytes(const std::string& name, const std::vector<uint8_t>& bytes, uint64_t maxPixels) {
+    checkPictureKind(name, bytes);
     if (isPng(bytes)) {
-        png_image image = beginPng(path, bytes);
+        png_image image = beginPng(name, bytes, maxPixels);
         png_image_free(&image);
         return {image.width, image.height};
     }
     if (isWebp(bytes)) {
-        const WebPBitstreamFeatures features = checkWebp(path, bytes);
+        const WebPBitstreamFeatures features = checkWebp(name, bytes, maxPixels);
         return {static_cast<uint32_t>(features.width), static_cast<uint32_t>(features.height)};
     }
     if (isTiff(bytes)) {
-        const TiffFile tiff(path, bytes);
+        const TiffFile tiff(name, bytes, maxPixels);
         if (swapsSides(tiff.orientation())) return {tiff.height(), tiff.width()};
         return {tiff.width(), tiff.height()};
     }
-    const Picture header = decodeJpeg(path, bytes, true);
+    const Picture header = decodeJpeg(name, bytes, true, maxPixels);
     if (swapsSides(exifOrientation(bytes))) return {header.height, header.width};
     return {header.width, header.height};
 }

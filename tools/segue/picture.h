@@ -21,8 +21,8 @@ struct Colour {
     bool operator==(const Colour&) const = default;
 };
 
-// The largest picture read, in pixels (16384 x 16384); larger ones are refused before
-// any memory is taken for them.
+// The largest picture read unless the reader is told less, in pixels (16384 x 16384);
+// larger ones are refused before any memory is taken for them.
 constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 28;
 
 // Reads a PNG, JPEG, WebP or TIFF file, whatever its name says, as it is shown: a JPEG
@@ -31,6 +31,11 @@ constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 28;
 // pixel blended by its alpha, in its sRGB values). Throws UsageError naming the file and
 // the problem when it is missing, truncated, damaged, empty, too large or not a picture.
 Picture readPicture(const std::string& path, Colour background = {});
+
+// As readPicture, from a file's bytes already in memory, `name` in each message in the
+// file's place; a picture of more than `maxPixels` pixels is refused as too large.
+Picture decodePicture(const std::string& name, const std::vector<uint8_t>& bytes, Colour background = {},
+                      uint64_t maxPixels = kMaxPicturePixels);
 
 struct PictureSize {
     uint32_t width;
@@ -41,6 +46,9 @@ struct PictureSize {
 // its size, and that its data runs to its end. Returns its upright size. Throws
 // UsageError as readPicture does; a picture that passes may still fail to decode.
 PictureSize checkPicture(const std::string& path);
+// As checkPicture, from a file's bytes already in memory, as decodePicture reads them.
+PictureSize checkPictureBytes(const std::string& name, const std::vector<uint8_t>& bytes,
+                              uint64_t maxPixels = kMaxPicturePixels);
 
 // Whether the file is a still picture by its first bytes (PNG, JPEG, WebP or TIFF,
 // whatever its name says); anything else may be a video clip. Throws UsageError naming

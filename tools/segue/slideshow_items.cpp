@@ -122,6 +122,11 @@ void trimClip(const std::vector<ItemSetting>& settings, SlideshowItem& item) {
 
 }  // namespace
 
+void readItemSettings(const std::vector<ItemSetting>& settings, SlideshowItem& item) {
+    for (const ItemSetting& setting : settings) readSetting(setting, item);
+    if (item.clip) trimClip(settings, item);
+}
+
 std::vector<SlideshowItem> checkItems(const std::vector<ListedItem>& listed) {
     std::vector<SlideshowItem> items;
     for (const ListedItem& entry : listed) {
@@ -132,8 +137,7 @@ std::vector<SlideshowItem> checkItems(const std::vector<ListedItem>& listed) {
             if (!isStillPicture(entry.path)) item.clip = probeClip(entry.path);
             else checkPicture(entry.path);
         });
-        for (const ItemSetting& setting : entry.settings) readSetting(setting, item);
-        if (item.clip) trimClip(entry.settings, item);
+        readItemSettings(entry.settings, item);
         items.push_back(std::move(item));
     }
     return items;

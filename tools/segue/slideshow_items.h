@@ -43,4 +43,9 @@ struct SlideshowItem {
 // does not read.
 std::vector<SlideshowItem> checkItems(const std::vector<ListedItem>& listed);
 
+// Reads a list line's settings into its item, whose kind (and a clip's probe) is known
+// already, as checkItems does for each item after it has looked at the file; opens no
+// file. Throws UsageError as checkItems does.
+void readItemSettings(const std::vector<ItemSetting>& settings, SlideshowItem& item);
+
 }  // namespace segue
