@@ -75,7 +75,9 @@ export class SegueSlideshow extends Base {
   #canvas = new SlideshowCanvas(() => this.#refit());
   #pictures = new SlidePictures({
     kept: () => this.#kept(),
-    target: () => ({ width: this.#canvas.width, height: this.#canvas.height, fit: this.fit, background: this.background }),
+    target: () => ({
+      width: this.#canvas.width, height: this.#canvas.height, fit: this.fit, background: this.background,
+    }),
     colorSpaceConversion: () => this.colorSpaceConversion,
     failed: (img, reason, error) => this.#onFailed(img, reason, error),
   });

@@ -59,10 +59,11 @@ export class SlideshowControls {
     const root = element.attachShadow({ mode: 'open' });
     const style = document.createElement('style');
     style.textContent = STYLE;
+    const playOrPause = () => (element.playing ? element.pause() : element.play());
     this.#buttons = {
       prev: button('prev', 'Previous slide', '\u2039', () => element.prev()),
       next: button('next', 'Next slide', '\u203a', () => element.next()),
-      rotation: button('rotation', 'Pause the slideshow', '\u275a\u275a', () => (element.playing ? element.pause() : element.play())),
+      rotation: button('rotation', 'Pause the slideshow', '\u275a\u275a', playOrPause),
     };
     this.#position = document.createElement('span');
     this.#position.className = 'position';

@@ -21,23 +21,23 @@ function durationParameter(info) {
 
 /**
  * The effect, parameters, timing curve and length of the transition that brings slide
- * `index` (its <img>) in: its own data-effect, data-duration and data-easing, else the
- * element's `effect`, `duration` and `easing`; `seed` picks the effects of `random`.
+ * `index` (its <img>) in: its own data-effect, data-duration and data-easing, else
+ * `element`'s `effect`, `duration` and `easing`; its `seed` picks the effects of `random`.
  * `effects` is the library's table.
  */
-export function transitionSettings(effects, img, index, { effect: elementEffect, duration: elementDuration, easing: elementEasing, seed }) {
-  const asked = (img.dataset.effect ?? elementEffect).trim();
+export function transitionSettings(effects, img, index, element) {
+  const asked = (img.dataset.effect ?? element.effect).trim();
   let effect;
   if (asked === 'cycle') effect = effects[index % effects.length].name;
-  else if (asked === 'random') effect = effects[mix(seed, index) % effects.length].name;
+  else if (asked === 'random') effect = effects[mix(element.seed, index) % effects.length].name;
   else {
     const names = asked.split(',').map((name) => name.trim()).filter((name) => name !== '');
     effect = names.length === 0 ? effects[0].name : names[index % names.length];
   }
   const durationText = img.dataset.duration;
   const asNumber = durationText === undefined || durationText.trim() === '' ? NaN : Number(durationText);
-  const duration = Number.isFinite(asNumber) && asNumber >= 0 ? Math.round(asNumber) : elementDuration;
-  const easing = (img.dataset.easing ?? elementEasing).trim() || 'linear';
+  const duration = Number.isFinite(asNumber) && asNumber >= 0 ? Math.round(asNumber) : element.duration;
+  const easing = (img.dataset.easing ?? element.easing).trim() || 'linear';
   const info = effects.find((e) => e.name === effect);
   const parameter = info ? durationParameter(info) : null;
   const parameters = parameter && duration !== null ? { [parameter.name]: Math.round(duration) } : {};
