@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The web tests: builds the WebAssembly module and the npm package (scripts/build-web.sh),
-# installs the package from its tarball into a scratch project and holds its frames to the
+# installs the package from its tarball into a scratch project, lints web/ with ESLint
+# (scripts/lint-web.sh, the tests' locked packages), holds the package's frames to the
 # native library's in node, type-checks its declarations (Debian's TypeScript), then drives
 # the page and the <segue-slideshow> element in headless chromium. Installs what it needs
 # when missing (emscripten, node and npm, chromium, TypeScript, the native build's tools).
@@ -29,6 +30,9 @@ cp web/test/package.json web/test/package-lock.json web/test/*.mjs web/test/*.js
 tarball=$(ls build/web/segue-transitions-*.tgz)
 (cd "$project" && npm ci --no-audit --no-fund --loglevel=error &&
   npm install --no-save --no-audit --no-fund --loglevel=error "../$(basename "$tarball")")
+
+echo "-- lint"
+bash scripts/lint-web.sh "$project"
 
 echo "-- types"
 # The declarations as the installed package gives them: the slideshow's with the DOM's

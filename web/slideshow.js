@@ -12,12 +12,22 @@
 // hidden tab or a slow frame changes nothing but which frames are shown. The module
 // imports in node too (there it defines nothing), so that pages rendered on a server may
 // import it.
+//
+// The element holds its slides and the steps between them, the rotation, and what is
+// drawn when; beside it in slideshow/ are the canvas and its size (canvas.js), the slides'
+// decoded and fitted pictures (pictures.js), the settings and the frames of the running
+// transition (transition.js), and the shadow tree's controls, keys, swipes and live
+// region (controls.js).
 import { loadSegue } from './index.js';
+import { SlideshowCanvas } from './slideshow/canvas.js';
+import { SlideshowControls } from './slideshow/controls.js';
+import { SlidePictures } from './slideshow/pictures.js';
+import { RunningTransition, createTransition, transitionSettings } from './slideshow/transition.js';
 
-const MAX_PIXEL_RATIO = 2;
-const MAX_SIDE = 4096;
+export { canvasSize } from './slideshow/canvas.js';
+export { fitPicture } from './slideshow/pictures.js';
+
 const MAX_DECODED = 3;     // the pictures of a transition and the one ahead of it
-const SWIPE_MIN_PX = 40;   // CSS pixels a pointer travels across for a swipe
 const DEFAULT_HOLD_S = 3;
 
 let sharedSegue = null;
@@ -31,83 +41,6 @@ export function slideshowSegue(options) {
   sharedSegue ??= loadSegue(options);
   return sharedSegue;
 }
-
-/**
- * A picture (ImageBitmap, canvas, image) scaled to cover width x height or to fit inside
- * it (`contain`, the rest filled with `background`, a CSS colour), centred, as ImageData:
- * the pictures a <segue-slideshow> hands its transitions.
- */
-export function fitPicture(source, width, height, { fit = 'cover', background = 'black' } = {}) {
-  const context = scratchContext(width, height);
-  context.fillStyle = 'black';
-  context.fillStyle = background;  // a colour the canvas cannot read leaves black
-  context.fillRect(0, 0, width, height);
-  const scale = (fit === 'contain' ? Math.min : Math.max)(width / source.width, height / source.height);
-  const w = source.width * scale;
-  const h = source.height * scale;
-  context.imageSmoothingQuality = 'high';
-  context.drawImage(source, (width - w) / 2, (height - h) / 2, w, h);
-  return context.getImageData(0, 0, width, height);
-}
-
-// A 2D context to draw and read back pixels in, off the page: an OffscreenCanvas's where
-// the engine has one, else a detached canvas's.
-function scratchContext(width, height) {
-  const canvas = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(width, height)
-    : Object.assign(document.createElement('canvas'), { width, height });
-  return canvas.getContext('2d', { willReadFrequently: true });
-}
-
-/**
- * The canvas's size for an element of cssWidth x cssHeight CSS pixels: times the device's
- * pixel ratio up to 2, then scaled down, as a whole, to at most 4096 pixels a side.
- */
-export function canvasSize(cssWidth, cssHeight, pixelRatio) {
-  const ratio = Math.min(Math.max(pixelRatio || 1, 0), MAX_PIXEL_RATIO);
-  let width = Math.round(cssWidth * ratio);
-  let height = Math.round(cssHeight * ratio);
-  const longest = Math.max(width, height);
-  if (longest > MAX_SIDE) {
-    width = Math.min(MAX_SIDE, Math.round(width * MAX_SIDE / longest));
-    height = Math.min(MAX_SIDE, Math.round(height * MAX_SIDE / longest));
-  }
-  return { width: Math.max(width, 0), height: Math.max(height, 0) };
-}
-
-// A whole number from the seed and a slide's number, spread over 32 bits, so that a
-// seeded `random` gives each slide the same effect every time.
-function mix(seed, index) {
-  let x = (Math.imul(seed >>> 0, 0x9e3779b1) ^ Math.imul(index + 1, 0x85ebca6b)) >>> 0;
-  x ^= x >>> 16;
-  x = Math.imul(x, 0x7feb352d) >>> 0;
-  x ^= x >>> 15;
-  x = Math.imul(x, 0x846ca68b) >>> 0;
-  return (x ^ (x >>> 16)) >>> 0;
-}
-
-// The effect's duration parameter: the one in milliseconds that editors leave to their
-// own timeline. The ripple has none (its length is its own).
-function durationParameter(info) {
-  return info.parameters.find((p) => p.unit === 'ms' && p.editor.scale === 'hidden') ?? null;
-}
-
-const STYLE = `
-:host { display: block; position: relative; aspect-ratio: 16 / 9; overflow: hidden; touch-action: pan-y;
-  background: var(--segue-background, #000); contain: content; }
-:host([hidden]) { display: none; }
-canvas { position: absolute; inset: 0; width: 100%; height: 100%; display: block; }
-button { position: absolute; font: 600 18px/1 system-ui, sans-serif; color: #fff; background: rgba(0, 0, 0, 0.6);
-  border: 1px solid rgba(255, 255, 255, 0.7); border-radius: 4px; min-width: 2.4em; min-height: 2.4em; cursor: pointer; }
-button:hover { background: rgba(0, 0, 0, 0.8); }
-button:focus-visible { outline: 3px solid #fff; outline-offset: 2px; box-shadow: 0 0 0 5px #000; }
-[hidden] { display: none !important; }
-.prev { left: 8px; top: 50%; transform: translateY(-50%); }
-.next { right: 8px; top: 50%; transform: translateY(-50%); }
-.rotation { left: 8px; bottom: 8px; font-size: 14px; }
-.position { position: absolute; right: 8px; bottom: 8px; padding: 3px 8px; border-radius: 4px; color: #fff;
-  background: rgba(0, 0, 0, 0.6); font: 13px/1.3 system-ui, sans-serif; font-variant-numeric: tabular-nums; }
-.live { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); white-space: nowrap; }
-`;
 
 const Base = globalThis.HTMLElement ?? class {};
 
@@ -138,76 +71,32 @@ export class SegueSlideshow extends Base {
   #direction = 1;        // of the last step: the slide ahead is decoded in this direction
   #run = null;           // the running transition
   #stepToken = 0;
-  #decoded = new Map();  // img -> { promise, bitmap } of the pictures decoded or being decoded
-  #fitted = new Map();   // img -> ImageData at the canvas's size
-  #failed = new WeakSet();
   #warned = new Set();
-  #canvas;
-  #context;
-  #frame = null;         // ImageData the frames are drawn into
-  #live;
-  #position;
-  #buttons;
-  #cssSize = { width: 0, height: 0 };
+  #canvas = new SlideshowCanvas(() => this.#refit());
+  #pictures = new SlidePictures({
+    kept: () => this.#kept(),
+    target: () => ({
+      width: this.#canvas.width, height: this.#canvas.height, fit: this.fit, background: this.background,
+    }),
+    colorSpaceConversion: () => this.colorSpaceConversion,
+    failed: (img, reason, error) => this.#onFailed(img, reason, error),
+  });
+  #controls;
   #frameRequest = 0;
   #playing = false;      // rotation on (autoplay, or play())
   #holdTimer = 0;
-  #hovered = false;
-  #focused = false;
   #onScreen = true;
-  #pointer = null;
   #reducedMotion = null; // the media query
-  #pixelRatioQuery = null;
   #observers = [];
   #connected = false;
 
   constructor() {
     super();
-    const root = this.attachShadow({ mode: 'open' });
-    const style = document.createElement('style');
-    style.textContent = STYLE;
-    this.#canvas = document.createElement('canvas');
-    this.#canvas.setAttribute('part', 'canvas');
-    this.#canvas.setAttribute('role', 'img');
-    this.#canvas.width = this.#canvas.height = 0;
-    this.#context = this.#canvas.getContext('2d');
-    const button = (name, label, text, action) => {
-      const b = document.createElement('button');
-      b.type = 'button';
-      b.className = name;
-      b.setAttribute('part', name);
-      b.setAttribute('aria-label', label);
-      b.textContent = text;
-      b.addEventListener('click', action);
-      return b;
-    };
-    this.#buttons = {
-      prev: button('prev', 'Previous slide', '\u2039', () => this.prev()),
-      next: button('next', 'Next slide', '\u203a', () => this.next()),
-      rotation: button('rotation', 'Pause the slideshow', '\u275a\u275a', () => (this.#playing ? this.pause() : this.play())),
-    };
-    this.#position = document.createElement('span');
-    this.#position.className = 'position';
-    this.#position.setAttribute('part', 'position');
-    this.#live = document.createElement('div');
-    this.#live.className = 'live';
-    this.#live.setAttribute('aria-live', 'polite');
-    this.#live.setAttribute('aria-atomic', 'true');
-    root.append(style, this.#canvas, this.#buttons.prev, this.#buttons.next, this.#buttons.rotation, this.#position,
-      this.#live);
-    this.addEventListener('keydown', (event) => this.#onKey(event));
-    this.addEventListener('pointerenter', () => { this.#hovered = true; this.#updateRotation(); });
-    this.addEventListener('pointerleave', () => { this.#hovered = false; this.#updateRotation(); });
-    this.addEventListener('focusin', () => { this.#focused = true; this.#updateRotation(); });
-    this.addEventListener('focusout', (event) => {
-      if (!this.contains(event.relatedTarget) && !this.shadowRoot.contains(event.relatedTarget)) {
-        this.#focused = false;
-        this.#updateRotation();
-      }
+    this.#controls = new SlideshowControls(this, this.#canvas.element, {
+      step: (index, direction) => this.#step(index, direction),
+      failed: (img) => this.#pictures.failed(img),
+      inUseChanged: () => this.#updateRotation(),
     });
-    this.#canvas.addEventListener('pointerdown', (event) => this.#onPointerDown(event));
-    this.#canvas.addEventListener('pointerup', (event) => this.#onPointerUp(event));
-    this.#canvas.addEventListener('pointercancel', () => { this.#pointer = null; });
   }
 
   // ---- Attributes and properties ----------------------------------------------------
@@ -266,7 +155,7 @@ export class SegueSlideshow extends Base {
     } else if (name === 'color-space-conversion') {
       // Every picture decoded anew; the one shown at once, as it is.
       this.#endRun(false);
-      for (const img of [...this.#decoded.keys()]) this.#forget(img);
+      this.#pictures.forgetAll();
       if (this.#shown !== -1) this.#step(this.#shown, this.#direction, { first: true });
     } else if (name === 'controls') {
       this.#updateControls();
@@ -298,19 +187,7 @@ export class SegueSlideshow extends Base {
     this.#reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
     this.#reducedMotion.addEventListener('change', this.#onReducedMotion);
     document.addEventListener('visibilitychange', this.#onVisibility);
-    window.addEventListener('resize', this.#onPixelRatio);
-    const resize = new ResizeObserver((entries) => {
-      const box = entries[entries.length - 1].contentBoxSize?.[0];
-      const rect = entries[entries.length - 1].contentRect;
-      this.#cssSize = box ? { width: box.inlineSize, height: box.blockSize } : { width: rect.width, height: rect.height };
-      this.#resize();
-    });
-    try {
-      // Its device pixels change with the pixel ratio too, where the engine counts them.
-      resize.observe(this, { box: 'device-pixel-content-box' });
-    } catch {
-      resize.observe(this);
-    }
+    this.#canvas.watch(this);
     const visible = new IntersectionObserver((entries) => {
       this.#onScreen = entries[entries.length - 1].isIntersecting;
       this.#updateRotation();
@@ -319,8 +196,7 @@ export class SegueSlideshow extends Base {
     visible.observe(this);
     const children = new MutationObserver(() => this.#readSlides());
     children.observe(this, { childList: true });
-    this.#observers = [resize, visible, children];
-    this.#watchPixelRatio();
+    this.#observers = [visible, children];
     this.#ready ??= slideshowSegue().then((segue) => { this.#segue = segue; });
     this.#playing = this.autoplay && !this.#reduced();
     const shown = this.#slides[this.#shown];
@@ -334,12 +210,11 @@ export class SegueSlideshow extends Base {
 
   disconnectedCallback() {
     this.#connected = false;
+    this.#canvas.unwatch();
     for (const observer of this.#observers) observer.disconnect();
     this.#observers = [];
     this.#reducedMotion?.removeEventListener('change', this.#onReducedMotion);
-    this.#pixelRatioQuery?.removeEventListener('change', this.#onPixelRatio);
     document.removeEventListener('visibilitychange', this.#onVisibility);
-    window.removeEventListener('resize', this.#onPixelRatio);
     clearTimeout(this.#holdTimer);
     this.#holdTimer = 0;
     if (this.#frameRequest) cancelAnimationFrame(this.#frameRequest);
@@ -348,13 +223,13 @@ export class SegueSlideshow extends Base {
     ++this.#stepToken;  // a step under way does not begin
     this.#heading = -1;
     // Off the page its pictures are closed; back on it, the slide shown is decoded anew.
-    for (const img of [...this.#decoded.keys()]) this.#forget(img);
+    this.#pictures.forgetAll();
   }
 
   #readSlides() {
     const shownImg = this.#slides[this.#shown];
     this.#slides = [...this.children].filter((child) => child instanceof HTMLImageElement);
-    for (const img of [...this.#decoded.keys()]) if (!this.#slides.includes(img)) this.#forget(img);
+    this.#pictures.forgetMissing(this.#slides);
     if (this.#shown === -1) {
       if (this.#connected) this.#showFirst();
       return;
@@ -375,7 +250,7 @@ export class SegueSlideshow extends Base {
   }
 
   #showFirst() {
-    const first = this.#slides.findIndex((img) => !this.#failed.has(img));
+    const first = this.#slides.findIndex((img) => !this.#pictures.failed(img));
     if (first === -1) {
       this.#drawRest();
       return;
@@ -434,8 +309,8 @@ export class SegueSlideshow extends Base {
     let target = index;
     for (;;) {
       this.#heading = target;
-      this.#prune();
-      const picture = await this.#decode(this.#slides[target]);
+      this.#pictures.prune();
+      const picture = await this.#pictures.decode(this.#slides[target]);
       if (token !== this.#stepToken) return;
       if (picture !== null) break;
       target = this.#neighbour(target, direction);
@@ -460,7 +335,7 @@ export class SegueSlideshow extends Base {
         if (!this.loop) return -1;
         at = (at + count) % count;
       }
-      if (!this.#failed.has(this.#slides[at])) return at;
+      if (!this.#pictures.failed(this.#slides[at])) return at;
     }
     return -1;
   }
@@ -472,19 +347,18 @@ export class SegueSlideshow extends Base {
     const toImg = this.#slides[to];
     this.#shown = to;
     this.#updateControls();
-    this.#announce(toImg, first);
-    const size = this.#canvas;
-    const cut = first || from === -1 || this.#reduced() || size.width === 0 || size.height === 0;
+    this.#controls.announce(toImg, this.#slides.indexOf(toImg), this.#slides.length, first);
+    const cut = first || from === -1 || this.#reduced() || this.#canvas.width === 0 || this.#canvas.height === 0;
     if (!cut) {
-      const settings = this.#settingsFor(to);
+      const settings = transitionSettings(this.#segue.effects, toImg, to,
+        { effect: this.effect, duration: this.duration, easing: this.easing, seed: this.seed ?? this.#randomSeed });
       const transition = this.#makeTransition(settings, fromImg, toImg);
       if (transition) {
-        this.#run = { from, to, fromImg, toImg, settings, transition, start: this.clock(),
-          durationMs: settings.durationMs ?? transition.durationMs };
+        this.#run = new RunningTransition({ from, to, fromImg, toImg, settings, transition, start: this.clock() });
       }
     }
     if (!first) this.#dispatch('slidechange', { from, to });
-    this.#prune();
+    this.#pictures.prune();
     if (this.#run) this.#draw();
     else this.#drawRest();
     this.#wantFrame();
@@ -492,49 +366,15 @@ export class SegueSlideshow extends Base {
     this.#scheduleHold();
   }
 
-  // The effect, parameters, timing curve and length of the transition that brings slide
-  // `index` in: its own data-effect, data-duration and data-easing, else the element's.
-  #settingsFor(index) {
-    const img = this.#slides[index];
-    const effects = this.#segue.effects;
-    const asked = (img.dataset.effect ?? this.effect).trim();
-    let effect;
-    if (asked === 'cycle') effect = effects[index % effects.length].name;
-    else if (asked === 'random') effect = effects[mix(this.seed ?? this.#randomSeed, index) % effects.length].name;
-    else {
-      const names = asked.split(',').map((name) => name.trim()).filter((name) => name !== '');
-      effect = names.length === 0 ? effects[0].name : names[index % names.length];
-    }
-    const durationText = img.dataset.duration;
-    const asNumber = durationText === undefined || durationText.trim() === '' ? NaN : Number(durationText);
-    const duration = Number.isFinite(asNumber) && asNumber >= 0 ? Math.round(asNumber) : this.duration;
-    const easing = (img.dataset.easing ?? this.easing).trim() || 'linear';
-    const info = effects.find((e) => e.name === effect);
-    const parameter = info ? durationParameter(info) : null;
-    const parameters = parameter && duration !== null ? { [parameter.name]: Math.round(duration) } : {};
-    // Without a duration parameter the effect's own frames play over the duration asked.
-    return { effect, parameters, easing, durationMs: parameter || duration === null ? null : Math.round(duration) };
-  }
-
   // A transition at the canvas's size from one slide's picture to another's, or null (and
   // one console warning for each refusal) when the library refuses it: then a cut.
   #makeTransition(settings, fromImg, toImg) {
-    const from = this.#fittedPicture(fromImg);
-    const to = this.#fittedPicture(toImg);
+    const from = this.#pictures.fitted(fromImg);
+    const to = this.#pictures.fitted(toImg);
     if (!from || !to) return null;
-    let transition = null;
-    try {
-      transition = this.#segue.createTransition(settings.effect, {
-        width: this.#canvas.width, height: this.#canvas.height, parameters: settings.parameters, easing: settings.easing,
-      });
-      transition.setPictures(from, to);
-      return transition;
-    } catch (error) {
-      transition?.dispose();
-      this.#warnOnce(`segue-slideshow: ${settings.effect} at ${this.#canvas.width}x${this.#canvas.height} ` +
-        `(easing ${settings.easing}): ${error.message}; the slide is shown without a transition`);
-      return null;
-    }
+    return createTransition(this.#segue, settings, {
+      width: this.#canvas.width, height: this.#canvas.height, from, to, warn: (text) => this.#warnOnce(text),
+    });
   }
 
   // Ends the running transition at once on its incoming picture.
@@ -542,89 +382,27 @@ export class SegueSlideshow extends Base {
     const run = this.#run;
     if (!run) return;
     this.#run = null;
-    run.transition.dispose();
+    run.dispose();
     this.#drawRest();
-    this.#prune();
-    this.#dispatch('transitionend', { from: run.from, to: run.to, completed });
+    this.#pictures.prune();
+    this.#dispatch('transitionend', run.endDetail(completed));
     this.#scheduleHold();
   }
 
   // ---- Pictures ---------------------------------------------------------------------------
 
-  // Resolves to the slide's decoded picture, or null for one that failed (skipped from
-  // then on, with an `error` event and one console warning).
-  #decode(img) {
-    let entry = this.#decoded.get(img);
-    if (!entry) {
-      entry = { promise: null, bitmap: null };
-      entry.promise = this.#decodeOnce(img).then((bitmap) => {
-        if (this.#decoded.get(img) !== entry) {
-          bitmap?.close();
-          return null;
-        }
-        entry.bitmap = bitmap;
-        if (bitmap === null) this.#decoded.delete(img);
-        this.#prune();
-        return bitmap;
-      });
-      this.#decoded.set(img, entry);
-    }
-    return entry.promise;
-  }
-
-  async #decodeOnce(img) {
-    if (this.#failed.has(img)) return null;
-    let bitmap = null;
-    try {
-      if (img.loading === 'lazy') img.loading = 'eager';  // slides are not on screen: lazy ones would never load
-      await img.decode();
-      bitmap = await createImageBitmap(img, { colorSpaceConversion: this.colorSpaceConversion });
-      checkReadable(bitmap);
-      return bitmap;
-    } catch (error) {
-      bitmap?.close();
-      this.#fail(img, error);
-      return null;
-    }
-  }
-
-  #fail(img, error) {
-    if (this.#failed.has(img)) return;
-    this.#failed.add(img);
+  // A slide that failed to decode or fit: skipped from then on, with an `error` event and
+  // one console warning.
+  #onFailed(img, reason, error) {
     const index = this.#slides.indexOf(img);
-    const reason = error?.name === 'SecurityError'
-      ? 'it comes from another origin without CORS, and would taint the canvas'
-      : 'it could not be loaded or decoded';
     console.warn(`segue-slideshow: slide ${index} (${img.currentSrc || img.src}) is skipped: ${reason}`);
     this.#dispatch('error', { index, slide: img, reason, error });
-  }
-
-  // The slide's picture fitted to the canvas, or null while it is not decoded.
-  #fittedPicture(img) {
-    if (!img) return null;
-    let picture = this.#fitted.get(img);
-    if (picture) return picture;
-    const bitmap = this.#decoded.get(img)?.bitmap;
-    if (!bitmap || this.#canvas.width === 0 || this.#canvas.height === 0) return null;
-    try {
-      picture = fitPicture(bitmap, this.#canvas.width, this.#canvas.height, { fit: this.fit, background: this.background });
-    } catch (error) {
-      this.#forget(img);
-      this.#fail(img, error);
-      return null;
-    }
-    this.#fitted.set(img, picture);
-    return picture;
   }
 
   // The slide ahead in the direction of travel, decoded before it is needed.
   #decodeAhead() {
     const ahead = this.#aheadImg();
-    if (ahead) this.#decode(ahead).then(() => this.#fittedPictureIfKept(ahead));
-  }
-
-  #fittedPictureIfKept(img) {
-    if (this.#kept().has(img)) this.#fittedPicture(img);
+    if (ahead) this.#pictures.prepare(ahead);
   }
 
   #aheadImg() {
@@ -645,20 +423,6 @@ export class SegueSlideshow extends Base {
       if (ahead) kept.add(ahead);
     }
     return kept;
-  }
-
-  // Closes the pictures no longer needed.
-  #prune() {
-    const kept = this.#kept();
-    for (const img of [...this.#decoded.keys()]) if (!kept.has(img)) this.#forget(img);
-    for (const img of [...this.#fitted.keys()]) if (!kept.has(img)) this.#fitted.delete(img);
-  }
-
-  #forget(img) {
-    const entry = this.#decoded.get(img);
-    this.#decoded.delete(img);
-    this.#fitted.delete(img);
-    entry?.bitmap?.close();
   }
 
   // ---- Drawing ------------------------------------------------------------------------------
@@ -686,72 +450,42 @@ export class SegueSlideshow extends Base {
       this.#drawRest();
       return;
     }
-    const elapsed = Math.max(0, this.clock() - run.start);
-    if (elapsed >= run.durationMs) {
+    const elapsed = run.elapsed(this.clock());
+    if (run.endedAt(elapsed)) {
       this.#endRun(true);
       return;
     }
     if (!this.#canDraw()) return;
-    const own = run.transition.durationMs;
-    const time = own === run.durationMs ? Math.floor(elapsed) : Math.floor(elapsed * own / run.durationMs);
-    run.transition.drawAlone(time, this.#frame);
-    this.#context.putImageData(this.#frame, 0, 0);
+    run.drawAt(elapsed, this.#canvas.frame);
+    this.#canvas.put();
   }
 
   // The slide shown, whole (or the background before any).
   #drawRest() {
     if (!this.#canDraw()) return;
-    const picture = this.#fittedPicture(this.#slides[this.#shown]);
-    if (picture) {
-      this.#context.putImageData(picture, 0, 0);
-    } else {
-      this.#context.fillStyle = 'black';
-      this.#context.fillStyle = this.background;
-      this.#context.fillRect(0, 0, this.#canvas.width, this.#canvas.height);
-    }
+    const picture = this.#pictures.fitted(this.#slides[this.#shown]);
+    if (picture) this.#canvas.put(picture);
+    else this.#canvas.fill(this.background);
   }
 
-  // A new size: the canvas, the fitted pictures and the running transition anew, carried
-  // on from the same time.
-  #resize() {
-    const { width, height } = canvasSize(this.#cssSize.width, this.#cssSize.height, devicePixelRatio);
-    if (width === this.#canvas.width && height === this.#canvas.height) return;
-    this.#canvas.width = width;
-    this.#canvas.height = height;
-    this.#frame = width > 0 && height > 0 ? new ImageData(width, height) : null;
-    this.#refit();
-  }
-
+  // A new size, fit or background: the fitted pictures and the running transition anew,
+  // carried on from the same time.
   #refit() {
-    this.#fitted.clear();
+    this.#pictures.unfit();
     const run = this.#run;
     if (run) {
-      run.transition.dispose();
+      run.dispose();
       const transition = this.#makeTransition(run.settings, run.fromImg, run.toImg);
       if (transition) {
         run.transition = transition;
       } else {
         this.#run = null;
-        this.#dispatch('transitionend', { from: run.from, to: run.to, completed: false });
+        this.#dispatch('transitionend', run.endDetail(false));
       }
     }
     this.#draw();
     this.#wantFrame();
   }
-
-  #watchPixelRatio() {
-    this.#pixelRatioQuery?.removeEventListener('change', this.#onPixelRatio);
-    this.#pixelRatioQuery = matchMedia(`(resolution: ${devicePixelRatio}dppx)`);
-    this.#pixelRatioQuery.addEventListener('change', this.#onPixelRatio);
-  }
-
-  // A new device pixel ratio (zoom, another screen): the media query's change, or the
-  // window's resize where an emulated ratio sends only that.
-  #onPixelRatio = () => {
-    if (!this.#connected) return;
-    this.#watchPixelRatio();
-    this.#resize();
-  };
 
   // ---- Rotation ----------------------------------------------------------------------------
 
@@ -771,11 +505,11 @@ export class SegueSlideshow extends Base {
 
   // Rotation waits while the element is hovered, has focus, or is not seen.
   #rotating() {
-    return this.#playing && !this.#hovered && !this.#focused && this.#onScreen && document.visibilityState !== 'hidden';
+    return this.#playing && !this.#controls.inUse && this.#onScreen && document.visibilityState !== 'hidden';
   }
 
   #updateRotation() {
-    this.#live.setAttribute('aria-live', this.#playing ? 'off' : 'polite');
+    this.#controls.quietWhile(this.#playing);
     this.#scheduleHold();
   }
 
@@ -791,61 +525,10 @@ export class SegueSlideshow extends Base {
     }, this.hold * 1000);
   }
 
-  // ---- Controls, input, announcements --------------------------------------------------
-
   #updateControls() {
-    const withControls = this.controls;
-    this.#buttons.prev.hidden = !withControls;
-    this.#buttons.next.hidden = !withControls;
-    this.#position.hidden = !withControls || this.#slides.length === 0;
-    this.#position.textContent = this.#shown === -1 ? '' : `${this.#shown + 1} / ${this.#slides.length}`;
-    const rotation = this.#buttons.rotation;
-    rotation.hidden = !(this.autoplay || this.#playing);
-    rotation.setAttribute('aria-label', this.#playing ? 'Pause the slideshow' : 'Play the slideshow');
-    rotation.textContent = this.#playing ? '\u275a\u275a' : '\u25b6';
-    const img = this.#slides[this.#shown];
-    if (img) this.#canvas.setAttribute('aria-label', img.alt);
-    else this.#canvas.removeAttribute('aria-label');
-  }
-
-  // The slide's alt text into the live region (polite; off while rotating).
-  #announce(img, first) {
-    const index = this.#slides.indexOf(img);
-    const text = img.alt.trim() || `Slide ${index + 1} of ${this.#slides.length}`;
-    if (!first || this.#live.textContent === '') this.#live.textContent = text;
-  }
-
-  #onKey(event) {
-    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
-    const last = this.#slides.length - 1;
-    const steps = {
-      ArrowLeft: () => this.prev(),
-      ArrowRight: () => this.next(),
-      Home: () => this.#step(this.#slides.findIndex((img) => !this.#failed.has(img)), -1),
-      End: () => this.#step(last - [...this.#slides].reverse().findIndex((img) => !this.#failed.has(img)), 1),
-    };
-    const step = steps[event.key];
-    if (!step || last < 0) return;
-    event.preventDefault();
-    step();
-  }
-
-  #onPointerDown(event) {
-    if (!event.isPrimary) return;
-    this.#pointer = { id: event.pointerId, x: event.clientX, y: event.clientY };
-    // The pointer's up may land on a button or outside: it still ends this swipe.
-    this.#canvas.setPointerCapture?.(event.pointerId);
-  }
-
-  #onPointerUp(event) {
-    const start = this.#pointer;
-    this.#pointer = null;
-    if (!start || start.id !== event.pointerId) return;
-    const dx = event.clientX - start.x;
-    const dy = event.clientY - start.y;
-    if (Math.abs(dx) < SWIPE_MIN_PX || Math.abs(dx) < Math.abs(dy)) return;
-    if (dx < 0) this.next();
-    else this.prev();
+    this.#controls.update({
+      controls: this.controls, autoplay: this.autoplay, playing: this.#playing, shown: this.#shown, slides: this.#slides,
+    });
   }
 
   #dispatch(type, detail) {
@@ -857,14 +540,6 @@ export class SegueSlideshow extends Base {
     this.#warned.add(text);
     console.warn(text);
   }
-}
-
-// Throws a SecurityError for a picture that would taint a canvas (from another origin
-// without CORS): its pixels could not be read into a transition.
-function checkReadable(bitmap) {
-  const context = scratchContext(1, 1);
-  context.drawImage(bitmap, 0, 0, 1, 1);
-  context.getImageData(0, 0, 1, 1);
 }
 
 if (globalThis.customElements && !customElements.get('segue-slideshow')) {

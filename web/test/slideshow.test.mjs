@@ -60,7 +60,6 @@ function nativeHashes(lines) {
 // Runs body(helpers, arg) in the page, with the helpers module.
 const inPage = (body, arg) => page.evaluate(async (source, value) => {
   const helpers = await import('/test/slideshow-helpers.js');
-  // eslint-disable-next-line no-new-func
   return new Function('h', 'arg', `return (${source})(h, arg);`)(helpers, value);
 }, body.toString(), arg);
 
@@ -188,7 +187,7 @@ describe('<segue-slideshow>: frames', () => {
 });
 
 // The element on the page, the events it has sent since the last look (and forgets them).
-const state = () => inPage((h) => {
+const state = () => inPage(() => {
   const show = document.querySelector('segue-slideshow');
   const events = show.events.splice(0);
   return { index: show.index, playing: show.playing, events };
@@ -252,12 +251,12 @@ describe('<segue-slideshow>: input, events, accessibility', () => {
       return [region.getAttribute('aria-live'), region.textContent];
     });
     assert.deepEqual(await live(), ['polite', 'wide']);
-    await inPage((h) => document.querySelector('segue-slideshow').prev());
+    await inPage(() => document.querySelector('segue-slideshow').prev());
     assert.equal((await state()).index, 2);
     assert.deepEqual(await live(), ['polite', 'Slide 3 of 3']);  // no alt text: its place
-    await inPage((h) => document.querySelector('segue-slideshow').next());
+    await inPage(() => document.querySelector('segue-slideshow').next());
     assert.equal((await state()).index, 0);
-    await inPage((h) => document.querySelector('segue-slideshow').next());
+    await inPage(() => document.querySelector('segue-slideshow').next());
     assert.deepEqual(await live(), ['polite', 'tall']);
     assert.deepEqual(problems, []);
   });
@@ -477,7 +476,7 @@ describe('<segue-slideshow>: when it draws, and what the library refuses', () =>
       await new Promise((resolve) => setTimeout(resolve, ms));
       return window.drawn;
     }, ms);
-    await inPage((h) => document.querySelector('segue-slideshow').next());
+    await inPage(() => document.querySelector('segue-slideshow').next());
     assert.ok(await drawnOver(300) > 5, 'drawn on screen');
     await page.$eval('segue-slideshow', (s) => { s.style.marginTop = '3000px'; });
     await drawnOver(200);  // the observer's word arrives
