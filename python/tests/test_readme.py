@@ -1,5 +1,5 @@
-"""The examples of README.md's "Python" section run as they are written, each in a folder
-of its own that holds two photos, first.jpg and second.jpg, of different sizes."""
+"""The examples of the package's page, python/README.md, run as they are written, each in a
+folder of its own that holds two photos, first.jpg and second.jpg, of different sizes."""
 
 from __future__ import annotations
 
@@ -18,16 +18,14 @@ import segue
 
 
 def python_examples() -> list[str]:
-    readme = Path(os.environ["SEGUE_README"]).read_text(encoding="utf-8")
-    section = re.search(r"^## Python\n(.*?)^## ", readme, re.S | re.M)
-    assert section, "README.md has a Python section"
-    return re.findall(r"^```python\n(.*?)^```", section.group(1), re.S | re.M)
+    page = Path(os.environ["SEGUE_PYTHON_README"]).read_text(encoding="utf-8")
+    return re.findall(r"^```python\n(.*?)^```", page, re.S | re.M)
 
 
 EXAMPLES = python_examples()
 
 
-def test_the_section_has_its_examples():
+def test_the_page_has_its_examples():
     assert len(EXAMPLES) == 3
     assert any("import av" in example for example in EXAMPLES)
     assert any("Image.fromarray" in example for example in EXAMPLES)
