@@ -269,14 +269,14 @@ TEST_P(GStreamerHost, EasesProgressWithTheNamedCurve) {
     EXPECT_TRUE(readFile(folder_ / out) == easeInFrame(c, outgoing_, incoming_)) << log;
 }
 
-// The page on video editors (docs/video-editors.md): its commands, with the lines that
-// continue them.
+// A page's commands for the video editors, with the lines that continue them: by default
+// those of the page on video editors (docs/video-editors.md).
 struct PageCommands {
     std::string melt, gstreamer, xml;
 };
 
-PageCommands pageCommands() {
-    std::ifstream in(SEGUE_VIDEO_EDITORS_PAGE);
+PageCommands pageCommands(const char* file = SEGUE_VIDEO_EDITORS_PAGE) {
+    std::ifstream in(file);
     const std::string page{std::istreambuf_iterator<char>(in), {}};
     PageCommands commands;
     std::stringstream lines(page);
@@ -352,6 +352,12 @@ TEST_F(VideoEditorsPageHost, MeltCommandAndXmlJoinThePicturesThroughTheClock) {
             EXPECT_TRUE(frameAt(frames, frame) == expected) << "frame " << frame;
         }
     }
+}
+
+// The README's short example for video editors is the page's melt command.
+TEST(VideoEditorsPage, TheReadmesMeltCommandIsThePages) {
+    EXPECT_FALSE(pageCommands().melt.empty());
+    EXPECT_EQ(pageCommands(SEGUE_README).melt, pageCommands().melt);
 }
 
 // The page's pipeline as written, then into raw bytes: the clock half-way.
