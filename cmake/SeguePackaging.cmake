@@ -6,26 +6,11 @@ include(CMakePackageConfigHelpers)
 install(FILES ${PROJECT_SOURCE_DIR}/include/segue/segue.h ${PROJECT_SOURCE_DIR}/include/segue/cgeffect.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/segue)
 
-# The README's section for host authors, up to the next section, as a document of its own
-# with the section's heading as its title.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-file(READ ${PROJECT_SOURCE_DIR}/README.md segue_readme)
-string(FIND "${segue_readme}" "\n## The contract for host authors\n" segue_contract_start)
-if(segue_contract_start EQUAL -1)
-  message(FATAL_ERROR "README.md has no section 'The contract for host authors'")
-endif()
-math(EXPR segue_contract_start "${segue_contract_start} + 2")
-string(SUBSTRING "${segue_readme}" ${segue_contract_start} -1 segue_contract)
-string(FIND "${segue_contract}" "\n## " segue_contract_end)
-if(segue_contract_end GREATER -1)
-  math(EXPR segue_contract_end "${segue_contract_end} + 1")
-endif()
-string(SUBSTRING "${segue_contract}" 0 ${segue_contract_end} segue_contract)
-file(WRITE ${PROJECT_BINARY_DIR}/host-contract.md "${segue_contract}")
+# The host contract, docs/host-contract.md, as it stands.
 if(WIN32)
-  install(FILES ${PROJECT_BINARY_DIR}/host-contract.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/host-contract.md DESTINATION .)
 else()
-  install(FILES ${PROJECT_BINARY_DIR}/host-contract.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/host-contract.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # The licence every package carries: LICENSE, then the notice of the sine, cosine and

@@ -2,8 +2,8 @@
 # Builds Segue for 32- and 64-bit Windows and packs one zip per architecture with CPack
 # (see cmake/SeguePackaging.cmake): the plug-in DLLs (stripped) in plugins/, the
 # library as bin/segue.dll with its import library lib/libsegue.dll.a (and the static
-# lib/libsegue_static.a), the headers in include/segue/, the host contract from the README
-# as host-contract.md, the licence (with the notice of the sine code) as LICENSE, segue.pc
+# lib/libsegue_static.a), the headers in include/segue/, the host contract
+# (docs/host-contract.md), the licence (with the notice of the sine code) as LICENSE, segue.pc
 # and the CMake package.
 # The zips land in build-win32/ and build-win64/ as segue-plugins-win32.zip and
 # segue-plugins-win64.zip. Environment: as for scripts/test-windows.sh.
@@ -15,7 +15,7 @@ install_windows_deps
 
 
 # A host author's first step with a zip: unpack it and build a C program against its
-# CMake package (tests/consumer and the README's example), linking segue.dll through its
+# CMake package (tests/consumer and docs/example.c), linking segue.dll through its
 # import library.
 build_consumer_against_zip() {
   local architecture=$1 zip_file=$2

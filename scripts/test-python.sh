@@ -47,6 +47,7 @@ run_pytest() {
   mkdir -p "build/$name/run"
   (cd "build/$name/run" &&
     SEGUE_C_LIBRARY=$root/build/$name/library/libsegue.so SEGUE_README=$root/README.md \
+      SEGUE_PYTHON_README=$root/python/README.md \
       ../venv/bin/python -m pytest -p no:cacheprovider -q "$@" "$root/python/tests")
 }
 

@@ -269,19 +269,17 @@ TEST_P(GStreamerHost, EasesProgressWithTheNamedCurve) {
     EXPECT_TRUE(readFile(folder_ / out) == easeInFrame(c, outgoing_, incoming_)) << log;
 }
 
-// The README's section on video editors: its commands, with the lines that continue them.
-struct ReadmeCommands {
+// A page's commands for the video editors, with the lines that continue them: by default
+// those of the page on video editors (docs/video-editors.md).
+struct PageCommands {
     std::string melt, gstreamer, xml;
 };
 
-ReadmeCommands readmeCommands() {
-    std::ifstream in(SEGUE_README);
-    const std::string readme{std::istreambuf_iterator<char>(in), {}};
-    const size_t start = readme.find("\n## Segue in a video editor\n");
-    if (start == std::string::npos) return {};
-    const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
-    ReadmeCommands commands;
-    std::stringstream lines(section);
+PageCommands pageCommands(const char* file = SEGUE_VIDEO_EDITORS_PAGE) {
+    std::ifstream in(file);
+    const std::string page{std::istreambuf_iterator<char>(in), {}};
+    PageCommands commands;
+    std::stringstream lines(page);
     std::string block;  // the fence's language inside a fenced block, empty outside
     std::string* command = nullptr;
     for (std::string line; std::getline(lines, line);) {
@@ -311,23 +309,23 @@ std::string replaced(const std::string& s, const std::string& what, const std::s
     return s.substr(0, at) + with + s.substr(at + what.size());
 }
 
-using ReadmeHost = Frei0rHost;
+using VideoEditorsPageHost = Frei0rHost;
 
-// The README's melt command and MLT XML as written, then again at the test's profile
+// The page's melt command and MLT XML as written, then again at the test's profile
 // into raw frames: the outgoing picture, the clock over the 20 frames of the mix, the
 // incoming picture.
-TEST_F(ReadmeHost, MeltCommandAndXmlJoinThePicturesThroughTheClock) {
+TEST_F(VideoEditorsPageHost, MeltCommandAndXmlJoinThePicturesThroughTheClock) {
     if (!onPath("melt")) GTEST_SKIP() << "melt is not installed";
-    const ReadmeCommands readme = readmeCommands();
-    ASSERT_FALSE(readme.melt.empty());
-    ASSERT_FALSE(readme.xml.empty());
-    std::ofstream(folder_ / "joined.mlt") << readme.xml;
+    const PageCommands page = pageCommands();
+    ASSERT_FALSE(page.melt.empty());
+    ASSERT_FALSE(page.xml.empty());
+    std::ofstream(folder_ / "joined.mlt") << page.xml;
     const std::string xmlCommand = "melt joined.mlt -consumer avformat:joined.mp4";
     const std::string rawConsumer = " -consumer avformat:joined.rgba f=rawvideo pix_fmt=rgba real_time=-1";
     const HostCase& clock = kCases[3];
     ASSERT_STREQ(clock.effectName, "clock");
 
-    for (const std::string& command : {readme.melt, xmlCommand}) {
+    for (const std::string& command : {page.melt, xmlCommand}) {
         SCOPED_TRACE(command);
         std::string log;
         fs::remove(folder_ / "joined.mp4");
@@ -356,10 +354,16 @@ TEST_F(ReadmeHost, MeltCommandAndXmlJoinThePicturesThroughTheClock) {
     }
 }
 
-// The README's pipeline as written, then into raw bytes: the clock half-way.
-TEST_F(ReadmeHost, GstLaunchPipelineMixesThePicturesHalfWay) {
+// The README's short example for video editors is the page's melt command.
+TEST(VideoEditorsPage, TheReadmesMeltCommandIsThePages) {
+    EXPECT_FALSE(pageCommands().melt.empty());
+    EXPECT_EQ(pageCommands(SEGUE_README).melt, pageCommands().melt);
+}
+
+// The page's pipeline as written, then into raw bytes: the clock half-way.
+TEST_F(VideoEditorsPageHost, GstLaunchPipelineMixesThePicturesHalfWay) {
     if (!onPath("gst-launch-1.0")) GTEST_SKIP() << "gst-launch-1.0 is not installed";
-    const std::string pipeline = readmeCommands().gstreamer;
+    const std::string pipeline = pageCommands().gstreamer;
     ASSERT_FALSE(pipeline.empty());
     std::string log;
     ASSERT_TRUE(run(folder_, pipeline, &log)) << log;

@@ -1,5 +1,6 @@
 # The installed tree as a host author gets it: installs the build into a fresh prefix,
-# then builds and runs the consumer (tests/consumer) and the README's example against it,
+# then builds and runs the consumer (tests/consumer) and the library's example
+# (docs/example.c, which docs/library.md quotes) against it,
 # through find_package on the shared and on the static library, and through pkg-config
 # with a plain compiler command line.
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DLIBDIR=lib -DPLUGINDIR=lib/segue/plugins
@@ -52,10 +53,12 @@ endif()
 if(NOT IS_SYMLINK ${libdir}/libsegue.so.0)
   message(FATAL_ERROR "no SONAME link libsegue.so.0 in ${libdir}")
 endif()
-# The host contract, cut from the README: its own heading, and nothing of the next section.
+# The host contract, docs/host-contract.md as it stands: a document of its own, with its
+# heading as its title.
 file(READ ${prefix}/${DOCDIR}/host-contract.md contract)
-if(NOT contract MATCHES "^# The contract for host authors\n" OR contract MATCHES "\n## ")
-  message(FATAL_ERROR "${prefix}/${DOCDIR}/host-contract.md is not the README's section for host authors:\n${contract}")
+file(READ ${SOURCE_DIR}/docs/host-contract.md contract_source)
+if(NOT contract STREQUAL contract_source OR NOT contract MATCHES "^# The contract for host authors\n")
+  message(FATAL_ERROR "${prefix}/${DOCDIR}/host-contract.md is not docs/host-contract.md:\n${contract}")
 endif()
 
 # find_package through CMAKE_PREFIX_PATH. The consumer's build tree runs with the

@@ -833,14 +833,14 @@ TEST_F(SegueJoinList, HoldAutoLeavesAPicturesOwnHold) {
     EXPECT_EQ(outcome.output, out + ": 2 pictures, 3.00 s, 30 frames at 10 fps\n");
 }
 
-// The README's list, as it stands, with clips and a picture of those names: its comment
-// line is skipped and each line's settings are read.
-TEST_F(SegueJoinList, TheReadmesListRunsAsWritten) {
-    const std::string readme = fileText(fs::path(SEGUE_SOURCE_DIR) / "README.md");
-    const size_t start = readme.find("```\n# evening.txt\n");
+// The list on the command line's page (docs/cli.md), as it stands, with clips and a
+// picture of those names: its comment line is skipped and each line's settings are read.
+TEST_F(SegueJoinList, TheCommandLinePagesListRunsAsWritten) {
+    const std::string page = fileText(fs::path(SEGUE_SOURCE_DIR) / "docs" / "cli.md");
+    const size_t start = page.find("```\n# evening.txt\n");
     ASSERT_NE(start, std::string::npos);
     const size_t from = start + 4;
-    const std::string lines = readme.substr(from, readme.find("```", from) - from);
+    const std::string lines = page.substr(from, page.find("```", from) - from);
     writeFileAtomically(path("evening.txt"), std::vector<uint8_t>(lines.begin(), lines.end()));
     clip("beach.mp4", recipeOf(32, 24, 150, 10, "libx264", AV_PIX_FMT_YUV420P));
     clip("Dinner at Anna's.mov", recipeOf(32, 24, 90, 10, "libx264", AV_PIX_FMT_YUV420P));
@@ -854,7 +854,7 @@ TEST_F(SegueJoinList, TheReadmesListRunsAsWritten) {
 }
 
 // Comment lines, blank lines and settings written with spaces around their = are read as
-// the README shows them; a path that begins with # is written ./# or quoted.
+// the command line's page shows them; a path that begins with # is written ./# or quoted.
 TEST_F(SegueJoinList, CommentsBlankLinesAndSpacedSettingsAreRead) {
     writePictures(64, 48);
     fs::copy_file(path("in.png"), path("#1.png"));

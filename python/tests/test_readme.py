@@ -1,5 +1,5 @@
-"""The examples of README.md's "Python" section run as they are written, each in a folder
-of its own that holds two photos, first.jpg and second.jpg, of different sizes."""
+"""The examples of the package's page, python/README.md, run as they are written, each in a
+folder of its own that holds two photos, first.jpg and second.jpg, of different sizes."""
 
 from __future__ import annotations
 
@@ -18,16 +18,14 @@ import segue
 
 
 def python_examples() -> list[str]:
-    readme = Path(os.environ["SEGUE_README"]).read_text(encoding="utf-8")
-    section = re.search(r"^## Python\n(.*?)^## ", readme, re.S | re.M)
-    assert section, "README.md has a Python section"
-    return re.findall(r"^```python\n(.*?)^```", section.group(1), re.S | re.M)
+    page = Path(os.environ["SEGUE_PYTHON_README"]).read_text(encoding="utf-8")
+    return re.findall(r"^```python\n(.*?)^```", page, re.S | re.M)
 
 
 EXAMPLES = python_examples()
 
 
-def test_the_section_has_its_examples():
+def test_the_page_has_its_examples():
     assert len(EXAMPLES) == 3
     assert any("import av" in example for example in EXAMPLES)
     assert any("Image.fromarray" in example for example in EXAMPLES)
@@ -66,3 +64,21 @@ def test_the_pillow_example_shows_a_turned_photo_upright(tmp_path):
     example = next(example for example in EXAMPLES if "Image.fromarray" in example)
     run_example(example, tmp_path, first_orientation=6)
     assert Image.open(tmp_path / "ripple-1800ms.png").size == (900, 1200)
+
+
+def test_the_front_doors_example_writes_every_frame(tmp_path):
+    """The repository's README has one Python example, on two PNGs of one size (one of them
+    with a palette): it saves each frame of the clock, the incoming picture last."""
+    readme = Path(os.environ["SEGUE_README"]).read_text(encoding="utf-8")
+    examples = re.findall(r"^```python\n(.*?)^```", readme, re.S | re.M)
+    assert len(examples) == 1
+    rng = np.random.default_rng(5)
+    Image.fromarray(rng.integers(0, 256, (48, 64, 3), dtype=np.uint8)).convert("P").save(tmp_path / "first.png")
+    second = Image.fromarray(rng.integers(0, 256, (48, 64, 3), dtype=np.uint8))
+    second.save(tmp_path / "second.png")
+    (tmp_path / "example.py").write_text(examples[0], encoding="utf-8")
+    subprocess.run([sys.executable, "example.py"], cwd=tmp_path, check=True, timeout=600)
+    written = sorted(tmp_path.glob("clock-*.png"))
+    clock = segue.Transition("clock", 64, 48)
+    assert len(written) == len(range(0, clock.duration_ms * 30, 1000)) + 1
+    assert np.array_equal(np.asarray(Image.open(written[-1])), np.asarray(second))

@@ -1,8 +1,0 @@
-# The README quotes docs/example.c whole, and the tests build that file: the example a
-# reader copies is one that compiles and runs.
-file(READ ${SOURCE_DIR}/README.md readme)
-file(READ ${SOURCE_DIR}/docs/example.c example)
-string(FIND "${readme}" "```c\n${example}```" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "README.md does not quote docs/example.c as it stands")
-endif()
