@@ -12,7 +12,8 @@
 // yuv420p frames exactly), over the Y, U and V samples of every frame.
 //
 // Drawing: a slideshow's pipeline up to the encoder's input, beside FFmpeg's cross-fade filter
-// making the corresponding transition, both from the same two 1280x720 pictures at 30
+// making the corresponding transition (the clock beside radial, the split beside horzopen,
+// the ripple and the crossfade beside fade), both from the same two 1280x720 pictures at 30
 // frames a second into a null sink, in frames per second:
 //
 //   build/release/bench/segue_slideshow_bench --benchmark_repetitions=3
@@ -37,6 +38,7 @@ extern "C" {
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -349,13 +351,18 @@ void registerAll() {
                 ->Unit(benchmark::kSecond);
         }
     }
+    // The crossfade is xfade's fade itself; the ripple's waves ride on the same fade.
     const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"clock", "radial"}, {"split", "horzopen"}, {"ripple", "fade"}};
+        {"clock", "radial"}, {"split", "horzopen"}, {"ripple", "fade"}, {"crossfade", "fade"}};
+    std::vector<std::string> registered;
     for (const auto& [effect, transition] : pairs) {
         benchmark::RegisterBenchmark(("segue/" + effect).c_str(),
                                      [effect = effect](benchmark::State& state) { seguePipeline(state, effect); })
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
+        // Each of FFmpeg's transitions once, after the first effect it stands beside.
+        if (std::find(registered.begin(), registered.end(), transition) != registered.end()) continue;
+        registered.push_back(transition);
         benchmark::RegisterBenchmark(("ffmpeg_xfade/" + transition).c_str(),
                                      [transition = transition](benchmark::State& state) {
                                          ffmpegXfade(state, transition);

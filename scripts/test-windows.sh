@@ -2,8 +2,8 @@
 # The Windows builds and their tests: installs mingw-w64, wine64, wine32 and zip when
 # missing, builds the plug-in DLLs and their tests for 32- and 64-bit Windows, checks the
 # DLLs' export and import tables and that no aligned vector move addresses the stack,
-# then runs the host test (the DLLs against wine's DirectDraw), the unit tests and the
-# reference tests under wine64 and the 32-bit ones under wine32, in one fresh 64-bit wine
+# then runs the host test (the DLLs against wine's DirectDraw), the unit, reference and
+# fade tests under wine64 and the 32-bit ones under wine32, in one fresh 64-bit wine
 # prefix that is removed at exit. Where the kernel runs no 32-bit code, wine32 runs under
 # qemu-user through a binfmt_misc entry made for the run and removed at exit. No display
 # is needed.
@@ -108,7 +108,7 @@ run_under_wine() {
   return $status
 }
 
-# The host test with one architecture's DLLs, then its unit and reference tests.
+# The host test with one architecture's DLLs, then its unit, reference and fade tests.
 run_windows_tests() {
   local architecture=$1 wine_name=$2 dir
   dir=$(build_dir_of "$architecture")
@@ -126,7 +126,7 @@ run_windows_tests() {
   fi
 
   local program
-  for program in unit reference; do
+  for program in unit reference fade; do
     local tests=$dir/tests/segue_${program}_tests.exe log=$dir/$program-tests.log
     if [ ! -f "$tests" ]; then
       fail "$program tests $architecture: not built"

@@ -138,7 +138,7 @@ TEST(FrameAlone, EqualsEveryMillisecondOnRandomCalls) {
         const uint32_t width = random.between(1, 40);
         const uint32_t height = random.between(1, 30);
         const segue_format format{width, height, bits, (width * bits / 8 + 3) / 4 * 4 + 4 * random.below(3)};
-        const auto effect = static_cast<segue_effect>(random.below(5));
+        const auto effect = static_cast<segue_effect>(random.below(static_cast<uint32_t>(segue_effect_count())));
         uint32_t param1 = random.between(1, 400);
         uint32_t param2 = static_cast<uint32_t>(random.next());
         if (effect == SEGUE_EFFECT_RIPPLE) {
@@ -169,7 +169,8 @@ TEST(FrameAlone, EqualsEveryMillisecondOnRandomCalls) {
 // after the finish frames on their own still come, while in-order ones are refused.
 TEST(FrameAlone, LeavesInOrderDrawingAlone) {
     Random random(0xC10C);
-    for (const segue_effect effect : {SEGUE_EFFECT_CLOCK, SEGUE_EFFECT_SPLIT, SEGUE_EFFECT_RIPPLE}) {
+    for (size_t e = 0; e < segue_effect_count(); ++e) {
+        const auto effect = static_cast<segue_effect>(e);
         const segue_format format{13, 9, 32, 56};
         segue_params params;
         ASSERT_EQ(segue_params_default(effect, format.width, format.height, &params), SEGUE_OK);

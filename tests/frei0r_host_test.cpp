@@ -55,7 +55,8 @@ struct HostCase {
     void (*apply)(segue_params&);
 };
 
-const std::vector<HostCase> kCases = {
+// Values for the parameters that editors show, where a transition has any.
+const std::vector<HostCase> kOwnSettings = {
     {"flip_black", SEGUE_EFFECT_FLIP_BLACK, {{"distance", "0.3"}}, [](segue_params& p) { p.distance_percent = 16; }},
     {"flip_white", SEGUE_EFFECT_FLIP_WHITE, {{"distance", "0.3"}}, [](segue_params& p) { p.distance_percent = 16; }},
     {"ripple", SEGUE_EFFECT_RIPPLE,
@@ -70,6 +71,22 @@ const std::vector<HostCase> kCases = {
     {"clock", SEGUE_EFFECT_CLOCK, {}, [](segue_params&) {}},
     {"split", SEGUE_EFFECT_SPLIT, {{"slope", "0.7"}}, [](segue_params& p) { p.slope_percent = 331; }},
 };
+
+// Every transition of the library's table, with its own settings where it has them.
+std::vector<HostCase> everyTransition() {
+    std::vector<HostCase> cases;
+    for (size_t e = 0; e < segue_effect_count(); ++e) {
+        const segue_effect_info* info = segue_effect_describe(static_cast<segue_effect>(e));
+        HostCase c{info->name, info->effect, {}, [](segue_params&) {}};
+        for (const HostCase& own : kOwnSettings) {
+            if (std::string(own.effectName) == info->name) c = own;
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+const std::vector<HostCase> kCases = everyTransition();
 
 constexpr double kFixedProgress = 0.63;
 

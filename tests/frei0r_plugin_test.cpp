@@ -70,6 +70,9 @@ const std::vector<ParameterExpectation> kFlipParameters = {{"progress", F0R_PARA
                                                            {"distance", F0R_PARAM_DOUBLE, 0.5},
                                                            {"easing", F0R_PARAM_DOUBLE, 0.0},
                                                            {"reverse", F0R_PARAM_BOOL, 0.0}};
+// A transition whose one parameter is its duration, which the host's timeline sets.
+const std::vector<ParameterExpectation> kDurationOnlyParameters = {
+    {"progress", F0R_PARAM_DOUBLE, 0.0}, {"easing", F0R_PARAM_DOUBLE, 0.0}, {"reverse", F0R_PARAM_BOOL, 0.0}};
 const std::map<std::string, std::vector<ParameterExpectation>> kPinnedParameters = {
     {"segue_flip_black", kFlipParameters},
     {"segue_flip_white", kFlipParameters},
@@ -82,8 +85,9 @@ const std::map<std::string, std::vector<ParameterExpectation>> kPinnedParameters
       {"keep_expanding", F0R_PARAM_BOOL, 1.0},
       {"easing", F0R_PARAM_DOUBLE, 0.0},
       {"reverse", F0R_PARAM_BOOL, 0.0}}},
-    {"segue_clock",
-     {{"progress", F0R_PARAM_DOUBLE, 0.0}, {"easing", F0R_PARAM_DOUBLE, 0.0}, {"reverse", F0R_PARAM_BOOL, 0.0}}},
+    {"segue_clock", kDurationOnlyParameters},
+    {"segue_crossfade", kDurationOnlyParameters},
+    {"segue_fade_black", kDurationOnlyParameters},
     {"segue_split",
      {{"progress", F0R_PARAM_DOUBLE, 0.0},
       {"slope", F0R_PARAM_DOUBLE, 0.5},

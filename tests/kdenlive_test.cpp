@@ -1,12 +1,12 @@
-// The five transitions in Kdenlive itself, headless: a project in the form Kdenlive 22.12
+// The transitions in Kdenlive itself, headless: a project in the form Kdenlive 22.12
 // saves, opened by Kdenlive under Xvfb (tests/kdenlive/drive_kdenlive.sh), which writes the
 // render playlist of it as it rendered it; melt renders that playlist to raw RGBA, and
 // every frame equals libsegue's frame on its own at the frame's progress (and curve), or
 // the clip's own picture where no transition runs.
 //
-// The project, 384 x 288 at 25 frames a second (MLT's quarter_pal), pictures A to F:
+// The project, 384 x 288 at 25 frames a second (MLT's quarter_pal), pictures A to G:
 //   V1: A, B, C joined by same-track mixes of the clock and the split;
-//   V2: D, E, F joined by mixes of the ripple (eased in) and the white flip;
+//   V2: D, E, F, G joined by mixes of the ripple (eased in), the white flip and the crossfade;
 //   the black flip as a composition from C on V1 to D on V2, its progress keyframed.
 // Mixes take the descriptions' defaults, which Kdenlive fills in, and are of four lengths. A same-track mix lays
 // its two clips on the track's two inputs in turns, so the second mix of each track has
@@ -59,18 +59,20 @@ struct Join {
     const char* curve;     // a named curve, or nullptr for linear
 };
 
-// Mixes of 10, 16, 12 and 8 frames: the same default progress runs over each whole.
+// Mixes of 10, 16, 12, 8 and 10 frames: the same default progress runs over each whole.
 const std::vector<std::vector<Clip>> kTracks = {
     {{'a', 0, 39, 0}, {'b', 30, 79, 1}, {'c', 64, 119, 0}},
-    {{'d', 90, 129, 0}, {'e', 118, 169, 1}, {'f', 162, 199, 0}},
+    {{'d', 90, 129, 0}, {'e', 118, 169, 1}, {'f', 162, 199, 0}, {'g', 190, 229, 1}},
 };
-constexpr int kLength = 200;
+constexpr int kLength = 230;
+constexpr char kLastPicture = 'g';
 
 const std::vector<Join> kJoins = {
     {"clock", 'a', 'b', false, nullptr, nullptr},
     {"split", 'b', 'c', false, nullptr, nullptr},
     {"ripple", 'd', 'e', false, nullptr, "ease-in"},
     {"flip_white", 'e', 'f', false, nullptr, nullptr},
+    {"crossfade", 'f', 'g', false, nullptr, nullptr},
     {"flip_black", 'c', 'd', true, "0=0;8=0.7;-1=1", nullptr},
 };
 constexpr int kCompositionFirst = 95;
@@ -174,7 +176,7 @@ std::string projectXml() {
         << " <profile description=\"384x288 4:3 PAL\" width=\"" << kWidth << "\" height=\"" << kHeight
         << "\" progressive=\"1\" sample_aspect_num=\"1\" sample_aspect_den=\"1\" display_aspect_num=\"4\""
         << " display_aspect_den=\"3\" frame_rate_num=\"25\" frame_rate_den=\"1\" colorspace=\"601\"/>\n";
-    for (char name = 'a'; name <= 'f'; ++name) xml << producerXml(name, binIdOf(name));
+    for (char name = 'a'; name <= kLastPicture; ++name) xml << producerXml(name, binIdOf(name));
     xml << " <playlist id=\"main_bin\">\n"
         << "  <property name=\"kdenlive:docproperties.audioChannels\">2</property>\n"
         << "  <property name=\"kdenlive:docproperties.documentid\">1767225600000</property>\n"
@@ -183,7 +185,7 @@ std::string projectXml() {
         << "  <property name=\"kdenlive:docproperties.version\">1.04</property>\n"
         << "  <property name=\"kdenlive:docproperties.compositing\">1</property>\n"
         << "  <property name=\"xml_retain\">1</property>\n";
-    for (char name = 'a'; name <= 'f'; ++name) {
+    for (char name = 'a'; name <= kLastPicture; ++name) {
         xml << "  <entry producer=\"producer_" << name << "\" in=\"0\" out=\"124\"/>\n";
     }
     xml << " </playlist>\n"
@@ -288,7 +290,7 @@ protected:
         folder_ = fs::path(SEGUE_KDENLIVE_TEST_DIR) / ("run-" + std::to_string(getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        for (char name = 'a'; name <= 'f'; ++name) {
+        for (char name = 'a'; name <= kLastPicture; ++name) {
             pictures_[name] = testing::noisyPicture(kWidth, kHeight, static_cast<uint64_t>(name));
             ASSERT_TRUE(testing::writePng(folder_ / (std::string(1, name) + ".png"), pictures_[name], kWidth, kHeight));
         }
@@ -342,7 +344,7 @@ protected:
     static inline std::vector<uint8_t> frames_;
 };
 
-TEST_F(Kdenlive, ReadsTheFiveDescriptionsWithoutComplaint) {
+TEST_F(Kdenlive, ReadsTheDescriptionsWithoutComplaint) {
     ASSERT_TRUE(driven_) << driverLog_;
     const std::string log = readText(folder_ / "kdenlive" / "kdenlive.log");
     EXPECT_EQ(log.find("Unknown asset"), std::string::npos) << log;
@@ -433,7 +435,7 @@ TEST_F(Kdenlive, RendersEveryFrameAsTheLibraryDrawsIt) {
         ASSERT_EQ(top.size(), 1u);
         EXPECT_TRUE(frame(at) == pictures_[top[0]]) << "the picture " << top[0];
     }
-    EXPECT_EQ(transitionFrames, 10 + 16 + 12 + 8 + (kCompositionLast - kCompositionFirst + 1));
+    EXPECT_EQ(transitionFrames, 10 + 16 + 12 + 8 + 10 + (kCompositionLast - kCompositionFirst + 1));
 }
 
 }  // namespace

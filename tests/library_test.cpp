@@ -19,6 +19,8 @@
 
 #include "clock/clock.h"
 #include "common/frame.h"
+#include "crossfade/crossfade.h"
+#include "fade_black/fade_black.h"
 #include "flip/flip.h"
 #include "ripple/ripple.h"
 #include "segue/segue.h"
@@ -94,6 +96,10 @@ std::vector<std::vector<uint8_t>> playPlugin(segue_effect effect, SurfaceSet& se
             return playPlugin(RippleTransition{}, set, param1, param2, times);
         case SEGUE_EFFECT_CLOCK:
             return playPlugin(ClockTransition{}, set, param1, param2, times);
+        case SEGUE_EFFECT_CROSSFADE:
+            return playPlugin(CrossfadeTransition{}, set, param1, param2, times);
+        case SEGUE_EFFECT_FADE_BLACK:
+            return playPlugin(FadeBlackTransition{}, set, param1, param2, times);
         case SEGUE_EFFECT_SPLIT:
         case SEGUE_EFFECT_MAX_ENUM:
             break;
@@ -111,7 +117,7 @@ struct PackedCall {
 uint32_t randomDuration(Random& random) { return random.below(25) == 0 ? 0 : random.between(1, 3000); }
 
 PackedCall randomCall(Random& random, uint32_t width, uint32_t height) {
-    const auto effect = static_cast<segue_effect>(random.below(5));
+    const auto effect = static_cast<segue_effect>(random.below(static_cast<uint32_t>(segue_effect_count())));
     switch (effect) {
         case SEGUE_EFFECT_RIPPLE: {
             // Rectangles inside, across and beyond the surface, now and then inverted.

@@ -8,6 +8,8 @@
 
 #include "clock/clock.h"
 #include "common/frame.h"
+#include "crossfade/crossfade.h"
+#include "fade_black/fade_black.h"
 #include "flip/flip.h"
 #include "ripple/ripple.h"
 #include "split/split.h"
@@ -51,7 +53,7 @@ uint32_t scrambledPixel(uint32_t x, uint32_t y, uint32_t picture) {
     return v;
 }
 
-enum class Effect { FlipBlack, FlipWhite, Ripple, Clock, Split };
+enum class Effect { FlipBlack, FlipWhite, Ripple, Clock, Split, Crossfade, FadeBlack };
 
 struct PinnedCall {
     const char* name;
@@ -68,7 +70,8 @@ struct Layout {
 };
 
 // The rectangle 3,2 to 60,30 is cut to the 7x5 surface; the whole-surface rectangle
-// keeps its waves expanding.
+// keeps its waves expanding. The fades' odd duration leaves remainders in every weight, and
+// their param2 is not theirs to read.
 const PinnedCall kCalls[] = {
     {"flip_black", Effect::FlipBlack, 1000, 0, 1000},
     {"flip_black_near", Effect::FlipBlack, 900, 35, 900},
@@ -78,6 +81,10 @@ const PinnedCall kCalls[] = {
     {"clock", Effect::Clock, 1500, 0, 1500},
     {"split", Effect::Split, 1000, 100, 1000},
     {"split_steep", Effect::Split, 700, 37, 700},
+    {"crossfade", Effect::Crossfade, 1000, 0, 1000},
+    {"crossfade_odd", Effect::Crossfade, 777, 0xFFFFFFFFu, 777},
+    {"fade_black", Effect::FadeBlack, 1000, 0, 1000},
+    {"fade_black_odd", Effect::FadeBlack, 777, 0xFFFFFFFFu, 777},
 };
 
 // Odd sizes; the wider one is wide enough for the vector forms' groups and runs, with a
@@ -122,7 +129,7 @@ uint64_t hashOfFrames(Transition transition, const PinnedCall& setup, uint32_t b
     const EffectCall call{&set.screen, &set.work, &set.from, &set.to, setup.param1, setup.param2, &running, nullptr};
     const std::vector<uint32_t> times = frameTimes(setup.durationMs);
     playEffect(transition, call, ScriptedClock(clockReadings(times)));
-    // Every listed frame presented once (the clock and the split once more at the end).
+    // Every listed frame presented once (the clock, the split and the fades once more at the end).
     EXPECT_GE(presents, times.size()) << setup.name;
     return hash.value();
 }
@@ -134,6 +141,8 @@ uint64_t hashOfFrames(const PinnedCall& setup, uint32_t bitsPerPixel, const Layo
         case Effect::Ripple: return hashOfFrames(RippleTransition{}, setup, bitsPerPixel, layout);
         case Effect::Clock: return hashOfFrames(ClockTransition{}, setup, bitsPerPixel, layout);
         case Effect::Split: return hashOfFrames(SplitTransition{}, setup, bitsPerPixel, layout);
+        case Effect::Crossfade: return hashOfFrames(CrossfadeTransition{}, setup, bitsPerPixel, layout);
+        case Effect::FadeBlack: return hashOfFrames(FadeBlackTransition{}, setup, bitsPerPixel, layout);
     }
     return 0;
 }
@@ -194,6 +203,30 @@ const std::map<std::string, uint64_t> kPinnedHashes = {
     {"split_steep 32 7x5+0", 0xe3e28c2a5a1e2e60ull},
     {"split_steep 32 97x41+12", 0x623901ecd509abe3ull},
     {"split_steep 32 130x9+4", 0x755537e7f40eb4ffull},
+    {"crossfade 16 7x5+0", 0x44c0dee670b7a7baull},
+    {"crossfade 16 97x41+12", 0xc02143dcf1f30c1dull},
+    {"crossfade 16 130x9+4", 0x514619ae76b6c23eull},
+    {"crossfade 32 7x5+0", 0xb34f088e34b4d893ull},
+    {"crossfade 32 97x41+12", 0xdb75db021276ce6full},
+    {"crossfade 32 130x9+4", 0x26c6e7ed718c4797ull},
+    {"crossfade_odd 16 7x5+0", 0xfbe4e7171abbacb4ull},
+    {"crossfade_odd 16 97x41+12", 0xce6d61559568c559ull},
+    {"crossfade_odd 16 130x9+4", 0x2cad2d42a8e7bcfaull},
+    {"crossfade_odd 32 7x5+0", 0x5c37cfcde2b04a4aull},
+    {"crossfade_odd 32 97x41+12", 0x22553ef13e7eda14ull},
+    {"crossfade_odd 32 130x9+4", 0x3f629588c39ffb43ull},
+    {"fade_black 16 7x5+0", 0xdc39ff4ff6c17538ull},
+    {"fade_black 16 97x41+12", 0xe0f3ef21d8e608cdull},
+    {"fade_black 16 130x9+4", 0xf8d8d481fb0c2234ull},
+    {"fade_black 32 7x5+0", 0xfc8a64f55922671full},
+    {"fade_black 32 97x41+12", 0x18d673666a1cd65bull},
+    {"fade_black 32 130x9+4", 0x587e3d3d0bb2173dull},
+    {"fade_black_odd 16 7x5+0", 0x66ee3822463fa498ull},
+    {"fade_black_odd 16 97x41+12", 0x9d9ba21e7b18c0adull},
+    {"fade_black_odd 16 130x9+4", 0xe87e9d699f051234ull},
+    {"fade_black_odd 32 7x5+0", 0x5fb49de3fb5078f1ull},
+    {"fade_black_odd 32 97x41+12", 0x165fb3bd80e7c7b9ull},
+    {"fade_black_odd 32 130x9+4", 0xd620f8bf80c83c10ull},
 };
 
 TEST(PinnedFrames, EveryBuildDrawsTheCommittedFrames) {

@@ -159,6 +159,8 @@ TEST_F(SegueCommand, NamedParametersDrawWhatPackedOnesDo) {
         {"flip_white --duration 700 --distance 40", "flip_white --param1 700 --param2 40"},
         {"ripple --rect 1,0,8,6 --no-keep-expanding", "ripple --param1 1000 --param2 8006"},
         {"split --duration 500 --slope 300", "split --param1 500 --param2 300"},
+        {"crossfade --duration 700", "crossfade --param1 700 --param2 99"},
+        {"fade_black --duration 700", "fade_black --param1 700 --param2 99"},
     };
     const std::string common = " --from " + path("from.raw") + " --to " + path("to.raw") +
                                " --size 9x7 --bpp 16 --at 100,250,2500 --out ";

@@ -283,6 +283,8 @@ function buildAll() {
   const to = fitted(app.sources.to, width, height);
   const box = $('all');
   box.replaceChildren();
+  // One column an effect, as many as the table holds.
+  box.style.gridTemplateColumns = `repeat(${app.segue.effects.length}, 1fr)`;
   for (const info of app.segue.effects) {
     const figure = document.createElement('figure');
     const canvas = document.createElement('canvas');

@@ -91,6 +91,8 @@ BYTE_3 = {
     "ripple": {"in order": {33}, "alone": {11}},
     "clock": {"in order": {33, 22}, "alone": {11, 22}},
     "split": {"in order": {33, 11, 22}, "alone": {11, 22}},
+    "crossfade": {"in order": {33}, "alone": {11}},
+    "fade_black": {"in order": {33}, "alone": {11}},
 }
 
 
@@ -109,6 +111,7 @@ def test_byte_3_is_filled_copied_or_kept_as_documented(effect):
         seen["in order"].update(np.unique(work[..., 3]).tolist())
         seen["alone"].update(np.unique(transition.draw_alone(t, a, b)[..., 3]).tolist())
     assert seen == BYTE_3[effect]
+    assert (transition.draw_alone(transition.duration_ms, a, b)[..., 3] == 22).all()
     transition.finish(b, work)
     assert (work[..., 3] == 22).all()
 
@@ -124,8 +127,8 @@ def documented_parameters(doc):
     return lines
 
 
-def test_the_table_and_the_documentation_agree(table):
-    assert list(table) == [e.name for e in table.values()] and len(table) == 5
+def test_the_table_and_the_documentation_agree(table, c_library):
+    assert list(table) == [e.name for e in table.values()] and len(table) == c_library.segue_effect_count()
     assert table.easings[0] == "linear"
     for doc in (segue.Transition.__doc__, segue.frames.__doc__):
         documented = documented_parameters(doc)

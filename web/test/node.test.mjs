@@ -61,6 +61,14 @@ const effectCases = [
   { effect: 'split', times: [0, 1, 333, 667, 999, 1000], parameters: {} },
   { effect: 'split', times: [0, 200, 450, 800], parameters: { duration: 800, slope: 350 } },
 ];
+// Every other effect of the native table: its defaults, and an odd duration where it has
+// one, at early, middle, late and past-the-end times.
+const timesOver = (d) => [0, 1, Math.floor(d / 7), Math.floor(d / 3), Math.floor(d / 2), Math.floor(d * 4 / 5), d - 1, d, d + 300];
+for (const effect of nativeTable().effects.filter((e) => !effectCases.some((c) => c.effect === e.name))) {
+  const duration = effect.parameters.find((p) => p.name === 'duration');
+  effectCases.push({ effect: effect.name, times: timesOver(duration?.default ?? 1000), parameters: {} });
+  if (duration !== undefined) effectCases.push({ effect: effect.name, times: timesOver(777), parameters: { duration: 777 } });
+}
 const sizes = [[97, 61], [160, 120]];
 const cases = [];
 for (const c of effectCases) {
@@ -82,6 +90,12 @@ for (const [width, height] of [[7, 5], [9, 4], [33, 17], [2051, 9]]) {
     cases.push({ effect: 'flip_white', times: flipTimes, parameters: { distance: 1 }, bits, width, height, mode: 'alone' });
   }
 }
+// Every effect on the narrow and odd pictures that leave its rows' vector remainders.
+for (const { name } of nativeTable().effects) {
+  for (const [width, height] of [[1, 1], [7, 5], [33, 17], [2051, 3]]) {
+    for (const bits of [32, 16]) cases.push({ effect: name, times: [1, 333, 501, 999], parameters: {}, bits, width, height, mode: 'alone' });
+  }
+}
 
 // The ripple's SIMD128 form draws a register of pixels at a time on each side of the centre
 // (four 32-bit, eight 16-bit) and leaves what remains of a side to the plain steps: odd
@@ -94,8 +108,12 @@ const rippleTimes = [700, 1600, 2000, 2900, 3700];
 
 // Timing curves: the frames at eased times, as the native library draws them.
 const easedTimes = [0, 1, 150, 333, 480, 700, 999, 1000, 1300];
-for (const [effect, easing] of [['clock', 'ease-in-out'], ['split', 'steps(4, jump-start)'],
-  ['flip_black', 'cubic-bezier(0.5, 0.8, 0.5, 0.2)'], ['ripple', 'ease-out']]) {
+const chosenCurves = [['clock', 'ease-in-out'], ['split', 'steps(4, jump-start)'],
+  ['flip_black', 'cubic-bezier(0.5, 0.8, 0.5, 0.2)'], ['ripple', 'ease-out']];
+for (const { name } of nativeTable().effects) {
+  if (!chosenCurves.some(([effect]) => effect === name)) chosenCurves.push([name, 'ease-in-out']);
+}
+for (const [effect, easing] of chosenCurves) {
   const times = effect === 'ripple' ? easedTimes.map((t) => t * 4) : easedTimes;
   for (const mode of ['order', 'alone']) {
     cases.push({ effect, times, parameters: {}, easing, bits: 32, width: 97, height: 61, mode });

@@ -253,8 +253,9 @@ several threads draws one frame at a time. What the library refuses raises Segue
 
 Byte 3 (the alpha of RGBA): the flips' fill sets it (flip_white) or clears it
 (flip_black) with the colour; the flips, the clock and the split copy it with the pixels
-they copy; the ripple keeps it (in order: work's; on its own: from_'s). At the finish,
-and on its own at or past the duration, it is the incoming picture's.
+they copy; the ripple, the crossfade and the fade through black write bytes 0 to 2 alone
+and keep it (in order: work's; on its own: from_'s). At the finish, and on its own at or
+past the duration, it is the incoming picture's.
 
 {_table_text(_EFFECTS)}"""
 
