@@ -10,7 +10,7 @@
 # Usage: scripts/bench-kdenlive-mixes.sh [ROUNDS] [FRAMES]   (default 5 rounds of 250 frames)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/packages.sh
+source scripts/lib/packages.sh
 rounds=${1:-5}
 frames=${2:-250}
 out=build/bench-kdenlive-mixes

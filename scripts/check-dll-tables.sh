@@ -10,7 +10,7 @@
 # Prints one line per DLL; exits 1 when any DLL fails.
 set -uo pipefail
 
-source "$(dirname "$0")/dll-tables-common.sh"
+source "$(dirname "$0")/lib/dll-tables-common.sh"
 
 # The export and import tables of one DLL; prints the problems found, one a line.
 table_problems() {

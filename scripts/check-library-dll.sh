@@ -7,7 +7,7 @@
 set -uo pipefail
 repo_root=$(cd "$(dirname "$0")/.." && pwd)
 
-source "$(dirname "$0")/dll-tables-common.sh"
+source "$(dirname "$0")/lib/dll-tables-common.sh"
 
 # The functions the header declares, sorted, one a line.
 declared=$(grep -oE '^SEGUE_API [^(]*\b(segue_[a-z0-9_]+)\(' "$repo_root/include/segue/segue.h" |

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing Segue needs, when missing.
 # Usage: scripts/install-deps.sh [EXTRA-PACKAGE...]
 set -euo pipefail
-source "$(dirname "$0")/packages.sh"
+source "$(dirname "$0")/lib/packages.sh"
 
 # g++ brings the sanitizers' runtimes (libasan8, libubsan1, libtsan2) through libgcc-12-dev.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev libcli11-dev

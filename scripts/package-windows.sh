@@ -8,7 +8,7 @@
 # The zips land in build-win32/ and build-win64/ as segue-plugins-win32.zip and
 # segue-plugins-win64.zip. Environment: as for scripts/test-windows.sh.
 set -euo pipefail
-source "$(dirname "$0")/windows-common.sh"
+source "$(dirname "$0")/lib/windows-common.sh"
 cd "$repo_root"
 
 install_windows_deps

@@ -6,7 +6,7 @@
 # Environment: SEGUE_JOBS (parallel build jobs, default every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/packages.sh
+source scripts/lib/packages.sh
 
 install_missing_packages g++-aarch64-linux-gnu qemu-user-static
 

@@ -5,7 +5,7 @@
 # A step of its own: Kdenlive is a large install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/packages.sh
+source scripts/lib/packages.sh
 
 # Kdenlive's timeline draws its mixes with QtQuick.Shapes, which its package leaves out;
 # frei0r-plugins and mediainfo keep its first-run check from stopping on a warning.

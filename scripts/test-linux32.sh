@@ -6,7 +6,7 @@
 # Environment: SEGUE_JOBS (parallel build jobs, default every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/i386-emulation.sh
+source scripts/lib/i386-emulation.sh
 
 install_missing_packages g++-multilib qemu-user-static libc6:i386 libstdc++6:i386
 

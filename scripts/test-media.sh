@@ -9,7 +9,7 @@
 # package cannot be fetched or installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/packages.sh
+source scripts/lib/packages.sh
 
 skipped() {
   echo "media: skipped: $*"

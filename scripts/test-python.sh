@@ -10,7 +10,7 @@
 # through the build's shared libsegue.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/packages.sh
+source scripts/lib/packages.sh
 
 install_missing_packages g++ cmake ninja-build pkg-config binutils python3 python3-dev python3-venv python3-pip \
   python3-setuptools python3-wheel python3-pybind11 python3-numpy python3-pil python3-av python3-pytest \

@@ -7,7 +7,7 @@
 # when missing (emscripten, node and npm, chromium, TypeScript, the native build's tools).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/packages.sh
+source scripts/lib/packages.sh
 
 packages=(g++ cmake ninja-build pkg-config newlib-source emscripten chromium python3 node-typescript)
 command -v node >/dev/null || packages+=(nodejs)

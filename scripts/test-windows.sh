@@ -11,8 +11,8 @@
 # default the repository), SEGUE_JOBS (parallel build jobs).
 # Ends with "windows: N passed, M failed" and exits 1 when anything failed.
 set -uo pipefail
-source "$(dirname "$0")/windows-common.sh"
-source "$(dirname "$0")/i386-emulation.sh"
+source "$(dirname "$0")/lib/windows-common.sh"
+source "$(dirname "$0")/lib/i386-emulation.sh"
 cd "$repo_root" || exit 1
 
 passed=0

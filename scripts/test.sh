@@ -56,9 +56,7 @@ step tsan tsan
 step fuzz bash scripts/fuzz.sh
 step linux32 bash scripts/test-linux32.sh
 step arm64 bash scripts/test-arm64.sh
-if [ -f scripts/test-windows.sh ]; then
-  step windows bash scripts/test-windows.sh
-fi
+step windows bash scripts/test-windows.sh
 step web bash scripts/test-web.sh
 step python bash scripts/test-python.sh
 step kdenlive bash scripts/test-kdenlive.sh

@@ -2,10 +2,10 @@
 # SEGUE_WINDOWS_BUILD_ROOT: where build-win32/ and build-win64/ go (default: the repository).
 # SEGUE_JOBS: parallel build jobs (default: every processor).
 
-repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build_root=${SEGUE_WINDOWS_BUILD_ROOT:-$repo_root}
 build_jobs=${SEGUE_JOBS:-$(nproc)}
-source "$repo_root/scripts/packages.sh"
+source "$repo_root/scripts/lib/packages.sh"
 windows_architectures=(win32 win64)
 
 # Installs what the Windows builds and their tests need, when missing.
