@@ -366,9 +366,12 @@ const notAWholeNumber = fc.constantFrom(-1, 0.5, 8.25, NaN, Infinity, -Infinity,
   true, 8n, {}, [8]);
 
 // A call of one exported function with one argument of a kind it cannot take.
+// The effects that have parameters, for a parameter to be named.
+const withParameters = effects.filter((e) => e.parameters.length > 0).map((e) => e.name);
+
 const misuseArb = fc.record({
   variant: fc.constantFrom(...Object.keys(variants)),
-  effect: fc.constantFrom(...effects.map((e) => e.name)),
+  effect: fc.constantFrom(...withParameters),
   bad: notAWholeNumber,
   where: fc.constantFrom('width', 'height', 'bitsPerPixel', 'parameter', 'easing', 'time', 'durationMs',
     'easingTime', 'parameters', 'packedParams', 'setEasing'),
@@ -457,7 +460,7 @@ describe('random timing curves ease as the native library\'s do, or are refused 
 // A name of the table or a named curve with a NUL put in somewhere, and text after it.
 const withNulArb = fc.record({
   variant: fc.constantFrom(...Object.keys(variants)),
-  effect: fc.constantFrom(...effects.map((e) => e.name)),
+  effect: fc.constantFrom(...withParameters),
   what: fc.constantFrom('effect', 'parameter', 'easing'),
   at: fc.nat(),
   tail: fc.string({ maxLength: 4 }),
