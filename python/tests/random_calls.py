@@ -161,6 +161,10 @@ def transitions(arguments) -> None:
 
 # ---- Arrays ------------------------------------------------------------------------------
 
+PILLOW_MODES = ["1", "L", "P", "RGB", "RGBA", "CMYK", "YCbCr", "LAB", "HSV", "I", "F", "LA", "PA", "RGBX", "RGBa",
+                "La", "I;16"]
+modes = st.one_of(st.sampled_from(["RGB", "RGBA", "L"]), st.sampled_from(PILLOW_MODES))
+
 GUARD = 64
 
 ODD_DTYPES = [np.uint8, np.uint16, np.uint32, np.uint64, np.int8, np.int16, np.int32, np.float32, np.float64,
@@ -297,15 +301,43 @@ def pointer(array: np.ndarray) -> int:
     return array.__array_interface__["data"][0]
 
 
+def not_arrays_refusal(error: BaseException | None) -> bool:
+    """Whether the error is how a call with something other than an array is refused: a
+    TypeError (or the ValueError of an array before it), never the library's."""
+    return isinstance(error, (TypeError, ValueError)) and not isinstance(error, SegueError)
+
+
+def pillow_picture(mode: str, width: int, height: int) -> Any:
+    from PIL import Image
+
+    return Image.new(mode, (width, height))
+
+
+# What is no numpy array, made for pictures of width x height: Pillow pictures of each
+# mode, lists, bytes, a memoryview, a numpy scalar.
+STRANGERS = [*(lambda w, h, mode=mode: pillow_picture(mode, w, h) for mode in PILLOW_MODES),
+             lambda w, h: [[0] * 4 * w] * h, lambda w, h: bytes(4 * w * h), lambda w, h: memoryview(bytearray(4 * w * h)),
+             lambda w, h: np.uint32(7), lambda w, h: None]
+
+
 @bounded()
-@given(picture_cases(), st.integers(0, 5000), st.booleans(), st.data())
-def frames_alone(case, t, into_new, data) -> None:
-    """draw_alone: into the frame's buffer, or into a new array like from_."""
+@given(picture_cases(), st.integers(0, 5000), st.booleans(),
+       st.one_of(st.none(), st.tuples(st.integers(0, 2), st.sampled_from(STRANGERS))), st.data())
+def frames_alone(case, t, into_new, stranger, data) -> None:
+    """draw_alone: into the frame's buffer, or into a new array like from_; now and then
+    with something that is no array in one argument's place."""
     effect, width, height, bpp, layouts = case
     buffers = buffers_of(layouts, data)
     before = [buffer.copy() for buffer in buffers]
     from_, to, out = same_arrays(layouts, buffers)
     transition = segue.Transition(effect, width, height, bpp=bpp)
+    arguments: list[Any] = [from_, to, None if into_new else out]
+    if stranger is not None and not (stranger[0] == 2 and into_new):
+        arguments[stranger[0]] = stranger[1](width, height)
+        if arguments[stranger[0]] is not None:  # (None for out is a new array)
+            assert not_arrays_refusal(refused(lambda: transition.draw_alone(t, *arguments)))
+            assert all(np.array_equal(buffer, kept) for buffer, kept in zip(buffers, before)), "a refused call wrote"
+            return
     made: list[np.ndarray] = []
     error = refused(lambda: made.append(transition.draw_alone(t, from_, to, None if into_new else out)))
     if error is not None:
@@ -347,15 +379,24 @@ def in_order_steps(draw):
 
 
 @bounded()
-@given(picture_cases(), in_order_steps(), st.data())
-def frames_in_order(case, steps, data) -> None:
-    """draw and finish in turn over one work buffer, as the C library draws them."""
+@given(picture_cases(), in_order_steps(), st.one_of(st.none(), st.tuples(st.integers(0, 2), st.sampled_from(STRANGERS))),
+       st.data())
+def frames_in_order(case, steps, stranger, data) -> None:
+    """draw and finish in turn over one work buffer, as the C library draws them; something
+    that is no array in an argument's place, first, is refused and changes nothing."""
     effect, width, height, bpp, layouts = case
     buffers = buffers_of(layouts, data)
     theirs = [buffer.copy() for buffer in buffers]
     from_, to, work = same_arrays(layouts, buffers)
     c_from, c_to, c_work = same_arrays(layouts, theirs)
     transition = segue.Transition(effect, width, height, bpp=bpp)
+    if stranger is not None:
+        arguments: list[Any] = [from_, to, work]
+        arguments[stranger[0]] = stranger[1](width, height)
+        assert not_arrays_refusal(refused(lambda: transition.draw(0, *arguments)))
+        if stranger[0] > 0:
+            assert not_arrays_refusal(refused(lambda: transition.finish(*arguments[1:])))
+        assert all(np.array_equal(buffer, kept) for buffer, kept in zip(buffers, theirs)), "a refused call wrote"
     handle = None
     for step, t in steps:
         before = buffers[2].copy()
@@ -382,9 +423,6 @@ def frames_in_order(case, steps, data) -> None:
 
 # ---- frames() ----------------------------------------------------------------------------
 
-PILLOW_MODES = ["1", "L", "P", "RGB", "RGBA", "CMYK", "YCbCr", "LAB", "HSV", "I", "F", "LA", "PA", "RGBX", "RGBa",
-                "La", "I;16"]
-modes = st.one_of(st.sampled_from(["RGB", "RGBA", "L"]), st.sampled_from(PILLOW_MODES))
 
 
 @st.composite
