@@ -266,9 +266,9 @@ def picture_cases(draw):
         if draw(st.integers(0, 5)) == 0:  # the frame's buffer is from_ itself
             layouts[2] = layouts[0]
     else:
-        layouts = [draw(st.one_of(any_layouts(width, height, bpp),
-                                  taken_layouts(width, height, bpp, draw(st.sampled_from([0, 4])), draw(st.booleans()))))
-                   for _ in range(3)]
+        padding, writeable = draw(st.sampled_from([0, 4])), draw(st.booleans())
+        either = st.one_of(any_layouts(width, height, bpp), taken_layouts(width, height, bpp, padding, writeable))
+        layouts = [draw(either) for _ in range(3)]
         if draw(st.integers(0, 5)) == 0:  # the frame's buffer is from_ itself
             layouts[2] = layouts[0]
     return effect, width, height, bpp, layouts
@@ -316,7 +316,8 @@ def pillow_picture(mode: str, width: int, height: int) -> Any:
 # What is no numpy array, made for pictures of width x height: Pillow pictures of each
 # mode, lists, bytes, a memoryview, a numpy scalar.
 STRANGERS = [*(lambda w, h, mode=mode: pillow_picture(mode, w, h) for mode in PILLOW_MODES),
-             lambda w, h: [[0] * 4 * w] * h, lambda w, h: bytes(4 * w * h), lambda w, h: memoryview(bytearray(4 * w * h)),
+             lambda w, h: [[0] * 4 * w] * h, lambda w, h: bytes(4 * w * h),
+             lambda w, h: memoryview(bytearray(4 * w * h)),
              lambda w, h: np.uint32(7), lambda w, h: None]
 
 
@@ -379,8 +380,8 @@ def in_order_steps(draw):
 
 
 @bounded()
-@given(picture_cases(), in_order_steps(), st.one_of(st.none(), st.tuples(st.integers(0, 2), st.sampled_from(STRANGERS))),
-       st.data())
+@given(picture_cases(), in_order_steps(),
+       st.one_of(st.none(), st.tuples(st.integers(0, 2), st.sampled_from(STRANGERS))), st.data())
 def frames_in_order(case, steps, stranger, data) -> None:
     """draw and finish in turn over one work buffer, as the C library draws them; something
     that is no array in an argument's place, first, is refused and changes nothing."""
@@ -400,8 +401,10 @@ def frames_in_order(case, steps, stranger, data) -> None:
     handle = None
     for step, t in steps:
         before = buffers[2].copy()
-        call = (lambda: transition.draw(t, from_, to, work)) if step == "draw" else (lambda: transition.finish(to, work))
-        error = refused(call)
+        if step == "draw":
+            error = refused(lambda: transition.draw(t, from_, to, work))
+        else:
+            error = refused(lambda: transition.finish(to, work))
         if error is not None and not isinstance(error, SegueError):
             assert np.array_equal(buffers[2], before), "a refused call wrote"
             assert not taken_together(layouts), repr(error)
@@ -437,6 +440,11 @@ def frames_cases(draw):
     return effect, keywords, size, other, fps, draw(st.sampled_from(list(TABLE.easings)))
 
 
+def fps_taken(fps) -> bool:
+    return isinstance(fps, (int, float, fractions.Fraction)) and not isinstance(fps, bool) and math.isfinite(fps) \
+        and fps > 0
+
+
 def frame_times(duration_ms: int, fps) -> list[int]:
     times, index = [], 0
     while (time := math.floor(index * 1000 / fractions.Fraction(fps))) < duration_ms:
@@ -468,11 +476,11 @@ def frames_of_pictures(case, mode_a, mode_b, data) -> None:
     effect, keywords, size, other, fps, easing = case
     rng = np.random.default_rng(data.draw(st.integers(0, 2**32 - 1)))
     pictures = [Image.frombytes(mode, s, rng.integers(0, 256, len(mode) * s[0] * s[1], dtype=np.uint8).tobytes())
-                if mode in ("RGB", "RGBA", "L") else Image.new(mode, s) for mode, s in ((mode_a, size), (mode_b, other))]
+                if mode in ("RGB", "RGBA", "L") else Image.new(mode, s)
+                for mode, s in ((mode_a, size), (mode_b, other))]
     got: list[Any] = []
     error = refused(lambda: got.extend(segue.frames(effect, *pictures, fps=fps, easing=easing, **keywords)))
-    takes = {mode_a, mode_b} <= {"RGB", "RGBA", "L"} and size == other and isinstance(fps, (int, float, fractions.Fraction)) \
-        and not isinstance(fps, bool) and math.isfinite(fps) and fps > 0
+    takes = {mode_a, mode_b} <= {"RGB", "RGBA", "L"} and size == other and fps_taken(fps)
     assert (error is None) == takes, repr(error)
     if error is not None:
         return
@@ -504,9 +512,7 @@ def frames_of_arrays(case, data) -> None:
     error = refused(lambda: got.extend(segue.frames(effect, a, b, fps=fps, easing=easing, **keywords)))
     assert all(np.array_equal(buffer, kept) for buffer, kept in zip(buffers, before)), "a picture was written"
     if error is not None:
-        fps_taken = isinstance(fps, (int, float, fractions.Fraction)) and not isinstance(fps, bool) and \
-            math.isfinite(fps) and fps > 0
-        if taken_together(layouts) and fps_taken:
+        if taken_together(layouts) and fps_taken(fps):
             assert isinstance(error, SegueError), repr(error)
         return
     transition = segue.Transition(effect, width, height, bpp=16 if a.dtype == np.uint16 else 32, easing=easing,

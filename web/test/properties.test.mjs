@@ -117,9 +117,11 @@ function parametersArb(entry) {
 const coordinate = fc.integer({ min: -5, max: 15 }).map((tenths) => tenths / 10);
 const curveArb = fc.oneof(
   { weight: 4, arbitrary: fc.constantFrom(...easings) },
-  { weight: 3, arbitrary: fc.tuple(coordinate, coordinate, coordinate, coordinate).map((p) => `cubic-bezier(${p.join(',')})`) },
+  { weight: 3, arbitrary: fc.tuple(coordinate, coordinate, coordinate, coordinate)
+    .map((p) => `cubic-bezier(${p.join(',')})`) },
   { weight: 2, arbitrary: fc.tuple(fc.integer({ min: -1, max: 6 }), fc.option(fc.constantFrom('jump-start', 'jump-end',
-    'jump-none', 'jump-both', 'start', 'end', 'middle'))).map(([n, jump]) => `steps(${n}${jump === null ? '' : `,${jump}`})`) },
+    'jump-none', 'jump-both', 'start', 'end', 'middle')))
+    .map(([n, jump]) => `steps(${n}${jump === null ? '' : `,${jump}`})`) },
   { weight: 1, arbitrary: word },
 );
 
@@ -238,7 +240,8 @@ function moduleHashes(c) {
     const hashes = [];
     for (const [i, t] of c.times.entries()) {
       const out = c.outs[i] && makeHolder(c.outs[i], blank(transition.byteLength));
-      const drawn = outcome(() => (c.mode === 'alone' ? transition.drawAlone(t, out?.holder) : transition.draw(t, out?.holder)));
+      const drawn = outcome(() => (c.mode === 'alone' ? transition.drawAlone(t, out?.holder)
+        : transition.draw(t, out?.holder)));
       if (drawn.misuse) assert.fail(`${drawn.error}`);
       if (drawn.status !== undefined) {
         hashes.push('error', String(drawn.status));
@@ -279,13 +282,17 @@ function holderRefusal(holder, byteLength) {
   return holder.made.byteCount < byteLength ? RangeError : undefined;
 }
 
+// A picture's holder, too short now and then, or something that holds no picture at all.
+const pictureHolderArb = fc.oneof({ weight: 4, arbitrary: holderArb(40) },
+  { weight: 1, arbitrary: strangerArb.map((s) => ({ stranger: s })) });
+
 const misheldArb = fc.record({
   variant: fc.constantFrom(...Object.keys(variants)),
   effect: fc.constantFrom(...effects.map((e) => e.name)),
   size: fc.tuple(fc.integer({ min: 1, max: 24 }), fc.integer({ min: 1, max: 24 })),
   bits: fc.constantFrom(32, 16),
-  from: fc.oneof({ weight: 4, arbitrary: holderArb(40) }, { weight: 1, arbitrary: strangerArb.map((s) => ({ stranger: s })) }),
-  to: fc.oneof({ weight: 4, arbitrary: holderArb(40) }, { weight: 1, arbitrary: strangerArb.map((s) => ({ stranger: s })) }),
+  from: pictureHolderArb,
+  to: pictureHolderArb,
   call: fc.constantFrom('draw', 'drawAlone', 'finish'),
   out: fc.oneof({ weight: 4, arbitrary: holderArb(40) },
     { weight: 1, arbitrary: strangerArb.filter((s) => s !== undefined).map((s) => ({ stranger: s })) }),
@@ -303,8 +310,9 @@ describe('pictures and frames in holders of every kind and length', () => {
     fc.assert(fc.property(misheldArb, (c) => {
       const module = variants[c.variant];
       steadily(module, () => {
-        const transition = module.createTransition(c.effect, { width: c.size[0], height: c.size[1], bitsPerPixel: c.bits });
-        const reference = module.createTransition(c.effect, { width: c.size[0], height: c.size[1], bitsPerPixel: c.bits });
+        const options = { width: c.size[0], height: c.size[1], bitsPerPixel: c.bits };
+        const transition = module.createTransition(c.effect, options);
+        const reference = module.createTransition(c.effect, options);
         try {
           const n = transition.byteLength;
           const fromBytes = noisePicture(n, FROM_SEED);
@@ -365,10 +373,10 @@ describe('pictures larger than the module\'s memory', () => {
 const notAWholeNumber = fc.constantFrom(-1, 0.5, 8.25, NaN, Infinity, -Infinity, 2 ** 32, 2 ** 32 + 32, '8', '32', null,
   true, 8n, {}, [8]);
 
-// A call of one exported function with one argument of a kind it cannot take.
 // The effects that have parameters, for a parameter to be named.
 const withParameters = effects.filter((e) => e.parameters.length > 0).map((e) => e.name);
 
+// A call of one exported function with one argument of a kind it cannot take.
 const misuseArb = fc.record({
   variant: fc.constantFrom(...Object.keys(variants)),
   effect: fc.constantFrom(...withParameters),
@@ -381,7 +389,10 @@ function misuse({ variant, effect, bad, where }) {
   const module = variants[variant];
   const entry = entryOf(effect);
   const size = { width: 9, height: 7 };
+  // What is a parameter's value, a curve or a time in its own right stands aside for one
+  // that is none.
   const parameterValue = typeof bad === 'boolean' || typeof bad === 'bigint' || Number.isInteger(bad) ? 0.5 : bad;
+  const negative = typeof bad === 'number' && bad >= 0 && Number.isFinite(bad) ? -bad - 1 : bad;
   switch (where) {
     case 'width': case 'height': case 'bitsPerPixel':
       return module.createTransition(effect, { ...size, [where]: bad });
@@ -393,13 +404,13 @@ function misuse({ variant, effect, bad, where }) {
       const transition = module.createTransition(effect, size);
       try {
         if (where === 'setEasing') return transition.setEasing(typeof bad === 'string' ? 8 : bad ?? 8);
-        return transition.drawAlone(typeof bad === 'number' && bad >= 0 && Number.isFinite(bad) ? -bad - 1 : bad);
+        return transition.drawAlone(negative);
       } finally {
         transition.dispose();
       }
     }
     case 'durationMs': return module.easingTime('ease', bad, 10);
-    case 'easingTime': return module.easingTime('ease', 1000, typeof bad === 'number' && bad >= 0 && Number.isFinite(bad) ? -1 : bad);
+    case 'easingTime': return module.easingTime('ease', 1000, negative);
     case 'parameters': return module.parameters(effect, bad, 7);
     default: return module.packedParams(effect, 9, bad);
   }
@@ -448,7 +459,8 @@ describe('random timing curves ease as the native library\'s do, or are refused 
           return;
         }
         assert.equal(problem, null);
-        const got = EASING_DURATIONS.map((duration) => easedTimesHash((t) => module.easingTime(curve, duration, t), duration));
+        const got = EASING_DURATIONS.map((duration) =>
+          easedTimesHash((t) => module.easingTime(curve, duration, t), duration));
         assert.deepEqual(got, expected);
       });
     }), settings(Math.ceil(RUNS / 4)));
@@ -477,7 +489,8 @@ describe('text with a NUL inside is no name and no curve', () => {
       const options = { width: 8, height: 8 };
       if (what === 'parameter') options.parameters = { [named]: parameter.default };
       if (what === 'easing') options.easing = named;
-      const made = steadily(module, () => outcome(() => module.createTransition(what === 'effect' ? named : effect, options)));
+      const made = steadily(module, () =>
+        outcome(() => module.createTransition(what === 'effect' ? named : effect, options)));
       made.value?.dispose();
       const expected = { effect: Status.ERROR_UNKNOWN_EFFECT, parameter: Status.ERROR_UNKNOWN_PARAMETER,
         easing: Status.ERROR_EASING }[what];
@@ -496,7 +509,8 @@ const parametersCaseArb = effectArb.chain((effect) => fc.record({
   parameters: parametersArb(entryOf(effect)),
 }));
 
-const PARAMETER_STATUSES = () => [Status.ERROR_UNKNOWN_EFFECT, Status.ERROR_UNKNOWN_PARAMETER, Status.ERROR_PARAMETER_RANGE];
+const PARAMETER_STATUSES = () => [Status.ERROR_UNKNOWN_EFFECT, Status.ERROR_UNKNOWN_PARAMETER,
+  Status.ERROR_PARAMETER_RANGE];
 
 describe('random parameters read back as set, pack or are refused as a transition refuses them', () => {
   test('parameters and packedParams', () => {
