@@ -5,16 +5,17 @@
 # into build/NAME and installs it into build/NAME/prefix; builds the wheel from python/ on
 # that install's static library (found through its segue.pc); installs the wheel into a
 # fresh venv made with Debian's python and --system-site-packages (numpy, Pillow, PyAV,
-# pytest and mypy come from Debian); and runs pytest from outside the source tree, so that
-# `import segue` is the installed package. The frames are held to the C library's own,
-# through the build's shared libsegue.
+# pytest, hypothesis and mypy come from Debian); and runs pytest from outside the source
+# tree, so that `import segue` is the installed package. The frames are held to the C
+# library's own, through the build's shared libsegue. The random calls (hypothesis, in
+# child interpreters) run from a fixed seed, a bounded number of examples each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
 
 install_missing_packages g++ cmake ninja-build pkg-config binutils python3 python3-dev python3-venv python3-pip \
   python3-setuptools python3-wheel python3-pybind11 python3-numpy python3-pil python3-av python3-pytest \
-  python3-mypy ffmpeg
+  python3-mypy python3-hypothesis ffmpeg
 
 root=$PWD
 python=/usr/bin/python3   # Debian's, whose packages these are (not a pyenv one on PATH)
@@ -48,6 +49,7 @@ run_pytest() {
   (cd "build/$name/run" &&
     SEGUE_C_LIBRARY=$root/build/$name/library/libsegue.so SEGUE_README=$root/README.md \
       SEGUE_PYTHON_README=$root/python/README.md \
+      PROPERTY_SEED=20270104 PROPERTY_EXAMPLES=1000 \
       ../venv/bin/python -m pytest -p no:cacheprovider -q "$@" "$root/python/tests")
 }
 

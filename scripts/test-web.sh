@@ -2,8 +2,10 @@
 # The web tests: builds the WebAssembly module and the npm package (scripts/build-web.sh),
 # installs the package from its tarball into a scratch project, lints web/ with ESLint
 # (scripts/lint-web.sh, the tests' locked packages), holds the package's frames to the
-# native library's in node, type-checks its declarations (Debian's TypeScript), then drives
-# the page and the <segue-slideshow> element in headless chromium. Installs what it needs
+# native library's in node, runs random calls through everything it exports (fast-check, a
+# fixed seed and a bounded number of runs; a few seconds), type-checks its declarations
+# (Debian's TypeScript), then drives the page and the <segue-slideshow> element in headless
+# chromium. Installs what it needs
 # when missing (emscripten, node and npm, chromium, TypeScript, the native build's tools).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +44,10 @@ cp -r web/test/types "$project/types"
 
 echo "-- node"
 (cd "$project" && NATIVE_FRAMES=$PWD/../native_frames node --test node.test.mjs)
+
+echo "-- random calls in node"
+(cd "$project" && NATIVE_FRAMES=$PWD/../native_frames PROPERTY_SEED=20270104 PROPERTY_RUNS=1000 \
+  node --test properties.test.mjs)
 
 echo "-- browser"
 rm -rf build/web/screenshots

@@ -148,7 +148,10 @@ export class Segue {
   easingTime(curve: Easing | null, durationMs: number, t: number): number;
   /** Why the library refuses the curve, in one line, or null when it takes it. */
   easingProblem(curve: Easing | null): string | null;
-  /** The Emscripten module: libsegue's C functions as _segue_*, with _malloc, _free and HEAPU8. */
+  /**
+   * The Emscripten module: libsegue's C functions as _segue_*, with _malloc, _free, HEAPU8
+   * and _segue_web_heap_in_use() (the bytes malloc has handed out and not had back).
+   */
   readonly module: any;
   /** Each parameter's value for pictures of that size, `parameters` set over the defaults. */
   parameters(effect: EffectName | number, width: number, height: number, parameters?: Parameters): Record<string, number>;

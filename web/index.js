@@ -184,7 +184,7 @@ export class Segue {
   /** libsegue's statuses by name: the same object as the exported Status. */
   get Status() { return Status; }
 
-  /** The raw Emscripten module: libsegue's C functions as _segue_*, _malloc, _free, HEAPU8. */
+  /** The raw Emscripten module: libsegue's C functions as _segue_*, _malloc, _free, HEAPU8, _segue_web_heap_in_use. */
   get module() { return this.#module; }
 
   /** libsegue's version, "MAJOR.MINOR.PATCH". */
@@ -318,8 +318,11 @@ export class Segue {
     }
   }
 
+  // Runs body with the text as a C string in module memory. A C string ends at its first
+  // NUL, so a NUL within the text goes over as U+FFFD, which no name or curve of the library
+  // holds: "clock\0x" names no effect here, as it names none in JavaScript.
   withString(text, body) {
-    const bytes = new TextEncoder().encode(String(text));
+    const bytes = new TextEncoder().encode(String(text).replaceAll('\0', '\uFFFD'));
     return this.withScratch(bytes.length + 1, (address) => {
       const heap = this.#module.HEAPU8;
       heap.set(bytes, address);
@@ -355,7 +358,7 @@ export class Segue {
         throw new RangeError(`parameter ${name} must be a whole number, not ${number}`);
       }
       this.withString(name, (nameAddress) =>
-        this.check(m._segue_params_set(address, nameAddress, BigInt(number)), `segue_params_set(${name})`));
+        this.check(m._segue_params_set(address, nameAddress, toInt64(number)), `segue_params_set(${name})`));
     }
   }
 
@@ -408,6 +411,7 @@ export class Segue {
   createTransition(effect, { width, height, bitsPerPixel = 32, parameters = {}, easing } = {}) {
     checkDimension(width, 'width');
     checkDimension(height, 'height');
+    checkDimension(bitsPerPixel, 'bitsPerPixel');
     const transition = new Transition(this, this.#module, this.#layout, this.effectNumber(effect), width, height,
       bitsPerPixel, parameters);
     if (easing !== undefined && easing !== null) {
@@ -471,7 +475,8 @@ export class Transition {
   }
 
   #allocate() {
-    const address = this.#module._malloc(Math.max(this.byteLength, 4));
+    // malloc takes a 32-bit size: a picture of 4 GiB or more would wrap to a small block.
+    const address = this.byteLength <= MAX_BLOCK ? this.#module._malloc(Math.max(this.byteLength, 4)) : 0;
     if (address === 0) this.#segue.check(Status.ERROR_OUT_OF_MEMORY, 'malloc');
     this.#module.HEAPU8.fill(0, address, address + this.byteLength);
     return address;
@@ -490,13 +495,20 @@ export class Transition {
     this.#module.HEAPU8.set(bytes.subarray(0, this.byteLength), address);
   }
 
-  // The frame at `address` into out (made if absent), alpha set to 255 at 32 bits a pixel.
-  #copyOut(address, out) {
+  // Where a frame goes: out, or a new Uint8ClampedArray if absent. Judged before the frame
+  // is drawn, so that a frame with nowhere to go is never drawn (and an in-order one never
+  // lost).
+  #frameTarget(out) {
     const target = out === undefined ? new Uint8ClampedArray(this.byteLength) : out;
     const bytes = bytesOf(target, 'out');
     if (bytes.length < this.byteLength) {
       throw new RangeError(`out holds ${bytes.length} bytes; the frame needs ${this.byteLength}`);
     }
+    return { target, bytes };
+  }
+
+  // The frame at `address` into the target, alpha set to 255 at 32 bits a pixel.
+  #copyOut(address, { target, bytes }) {
     bytes.set(this.#module.HEAPU8.subarray(address, address + this.byteLength));
     if (this.bitsPerPixel === 32) {
       // Byte 3 of each pixel is alpha here; the effects leave it as they please. (Every
@@ -528,18 +540,20 @@ export class Transition {
    */
   draw(timeMs, out) {
     this.#live();
+    const target = this.#frameTarget(out);
     this.#segue.check(this.#module._segue_transition_draw(this.#handle, toTime(timeMs), this.#from, this.#to,
       this.#work), 'segue_transition_draw');
-    return this.#copyOut(this.#work, out);
+    return this.#copyOut(this.#work, target);
   }
 
   /** The frame at `timeMs` on its own, at any time and in any order. */
   drawAlone(timeMs, out) {
     this.#live();
+    const target = this.#frameTarget(out);
     if (this.#alone === 0) this.#alone = this.#allocate();
     this.#segue.check(this.#module._segue_transition_draw_alone(this.#handle, toTime(timeMs), this.#from, this.#to,
       this.#alone), 'segue_transition_draw_alone');
-    return this.#copyOut(this.#alone, out);
+    return this.#copyOut(this.#alone, target);
   }
 
   /**
@@ -570,9 +584,10 @@ export class Transition {
   /** Ends the in-order frames: the incoming picture, whole. */
   finish(out) {
     this.#live();
+    const target = this.#frameTarget(out);
     this.#segue.check(this.#module._segue_transition_finish(this.#handle, this.#to, this.#work),
       'segue_transition_finish');
-    return this.#copyOut(this.#work, out);
+    return this.#copyOut(this.#work, target);
   }
 
   /** Where the frames are drawn in module memory (for reading them without a copy). */
@@ -586,6 +601,20 @@ export class Transition {
     for (const address of [this.#from, this.#to, this.#work, this.#alone]) if (address !== 0) m._free(address);
     this.#handle = this.#from = this.#to = this.#work = this.#alone = 0;
   }
+}
+
+// The largest block malloc is asked for: its size is a 32-bit word.
+const MAX_BLOCK = 0xffffffff;
+
+const INT64_MAX = 2n ** 63n - 1n;
+const INT64_MIN = -(2n ** 63n);
+
+// A parameter's value as the library takes it: one beyond 64 bits is held at the nearest
+// 64-bit value, which lies outside every range of the table just as it does (handed over
+// as it is, it would wrap to a value that may lie inside one).
+function toInt64(value) {
+  const number = BigInt(value);
+  return number > INT64_MAX ? INT64_MAX : number < INT64_MIN ? INT64_MIN : number;
 }
 
 function toTime(timeMs) {

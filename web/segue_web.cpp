@@ -1,8 +1,10 @@
 // What the WebAssembly module adds to libsegue for its JavaScript side: where the fields
 // of the library's structs lie, and the numbers of its enums, each by its name in
-// segue/segue.h; and allocation that fails as the library expects.
+// segue/segue.h; allocation that fails as the library expects; and how much of the heap is
+// in use.
 
 #include <emscripten/emscripten.h>
+#include <malloc.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -114,5 +116,9 @@ EMSCRIPTEN_KEEPALIVE const segue_web_entry* segue_web_layout(void) { return kLay
 // reads from segue_status_name).
 EMSCRIPTEN_KEEPALIVE const segue_web_entry* segue_web_default_sources(void) { return kDefaultSources; }
 EMSCRIPTEN_KEEPALIVE const segue_web_entry* segue_web_editor_scales(void) { return kEditorScales; }
+
+// The bytes that malloc has handed out and not had back: a caller that frees all it takes
+// leaves this as it found it.
+EMSCRIPTEN_KEEPALIVE uint32_t segue_web_heap_in_use(void) { return static_cast<uint32_t>(mallinfo().uordblks); }
 
 }  // extern "C"

@@ -141,6 +141,20 @@ def test_bad_transitions_are_refused(table, case):
         assert not isinstance(raised.value, SegueError)
 
 
+def test_names_and_curves_that_hold_a_nul_are_no_names_and_no_curves(table):
+    """C's strings end at a NUL: a name or curve with one in it must not be taken for what comes before it."""
+    parameter = largest(table, "clock")
+    refusals = [
+        (("clock\0x", W, H), {}, Status.UNKNOWN_EFFECT),
+        (("clock", W, H), {f"{parameter.name}\0": parameter.default}, Status.UNKNOWN_PARAMETER),
+        (("clock", W, H), {"easing": "ease\0x"}, Status.EASING),
+    ]
+    for arguments, keywords, status in refusals:
+        with pytest.raises(SegueError) as raised:
+            segue.Transition(*arguments, **keywords)
+        assert raised.value.status == status
+
+
 def test_a_parameter_out_of_range_names_it_and_its_range(table):
     parameter = largest(table, "split")
     with pytest.raises(SegueError) as raised:

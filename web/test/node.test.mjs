@@ -2,32 +2,18 @@
 // library's (native_frames, named by NATIVE_FRAMES), its errors, and memory that grows or
 // runs out under a transition.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 
 import { loadSegue, SegueError, Status } from 'segue-transitions';
 
-import { nativeTable } from './native.mjs';
+import { EASING_DURATIONS, easedTimesHash, nativeEasings, nativeHashes, nativeTable } from './native.mjs';
 import { FROM_SEED, TO_SEED, frameHash, noisePicture } from './pictures.js';
 
 // The module built with SIMD128 where it runs (here), and the plain one.
 const segue = await loadSegue();
 const variants = { simd128: segue, plain: await loadSegue({ simd: false }) };
 
-// What the native library draws for cases written as native_frames reads them (a case's
-// easing, if any, written without spaces).
-function nativeHashes(cases) {
-  const input = cases.map((c) =>
-    [c.effect, c.width, c.height, c.bits, c.mode, c.times.join(','),
-      ...Object.entries(c.parameters).map(([name, value]) => `${name}=${value}`),
-      ...(c.easing === undefined ? [] : [`easing=${c.easing.replace(/\s/g, '')}`])].join(' ')).join('\n') + '\n';
-  const run = spawnSync(process.env.NATIVE_FRAMES, { input, encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr);
-  return run.stdout.trim().split('\n').map((line) => line.split(' '));
-}
-
-// The native library's table and statuses, as native_frames prints them.
 function transitionOf(c, from = segue) {
   const transition = from.createTransition(c.effect, {
     width: c.width, height: c.height, bitsPerPixel: c.bits, parameters: c.parameters, easing: c.easing,
@@ -218,6 +204,18 @@ describe('errors arrive as exceptions with the library\'s message', () => {
       const t = segue.createTransition('clock', { width: 8, height: 8 });
       try { t.draw(500); t.draw(499); } finally { t.dispose(); }
     }, 9, 'frames must be drawn in increasing time'],
+    ['a parameter past 64 bits, which would wrap to one inside its range',
+      () => segue.createTransition('ripple', { width: 8, height: 8, parameters: { bottom: -(2 ** 64) } }), 4,
+      'the parameter\'s value is outside its valid range'],
+    ['pictures of 4 GiB, which a 32-bit malloc would take as a small block',
+      () => segue.createTransition('ripple', { width: 65536, height: 65537 }), 10, 'out of memory'],
+    ['an effect whose name holds a NUL', () => segue.createTransition('clock\0x', { width: 8, height: 8 }), 2,
+      'no effect has that name or number'],
+    ['a parameter whose name holds a NUL',
+      () => segue.createTransition('clock', { width: 8, height: 8, parameters: { 'duration\0': 600 } }), 3,
+      'the effect has no parameter of that name'],
+    ['a curve that holds a NUL', () => segue.createTransition('clock', { width: 8, height: 8, easing: 'ease\0x' }), 14,
+      'not a timing curve that is taken: a CSS easing function that never goes back in time: text after the timing curve'],
     ['an in-order frame after the finish', () => {
       const t = segue.createTransition('split', { width: 8, height: 8 });
       try { t.finish(); t.draw(10); } finally { t.dispose(); }
@@ -234,6 +232,9 @@ describe('errors arrive as exceptions with the library\'s message', () => {
       try { t.setPictures(new Uint8Array(255), new Uint8Array(256)); } finally { t.dispose(); }
     }, RangeError],
     ['a size that is no whole number', () => segue.createTransition('clock', { width: 8.5, height: 8 }), RangeError],
+    ['bits a pixel below 0', () => segue.createTransition('clock', { width: 8, height: 8, bitsPerPixel: -1 }), RangeError],
+    ['bits a pixel past 32 bits', () => segue.createTransition('clock', { width: 8, height: 8, bitsPerPixel: 2 ** 32 + 32 }),
+      RangeError],
     ['a negative time', () => {
       const t = segue.createTransition('clock', { width: 8, height: 8 });
       try { t.drawAlone(-1); } finally { t.dispose(); }
@@ -245,6 +246,16 @@ describe('errors arrive as exceptions with the library\'s message', () => {
     }, Error],
   ];
   for (const [name, action, kind] of misuse) test(name, () => assert.throws(action, kind));
+
+  test('a frame with too few bytes to go into is refused before it is drawn', () => {
+    const t = segue.createTransition('clock', { width: 8, height: 8 });
+    try {
+      assert.throws(() => t.draw(500, new Uint8Array(255)), RangeError);
+      t.draw(400);
+    } finally {
+      t.dispose();
+    }
+  });
 
   test('a refused frame after a success still leaves the transition usable', () => {
     const t = segue.createTransition('clock', { width: 8, height: 8 });
@@ -369,9 +380,6 @@ describe('timing curves', () => {
     'cubic-bezier(0.3, 1.2, 0.7, 0.5)',
     'steps(1)', 'steps(4)', 'steps(3, jump-start)', 'steps(5, jump-none)', 'steps(2, jump-both)',
     'steps(6, start)', 'steps(7, end)', 'STEPS(2, Jump-End)'];
-  // native_frames' durations, and the late times past each.
-  const durations = [1, 7, 1000, 4000];
-  const late = 16;
 
   test('the named curves are the native library\'s, linear first', () => {
     assert.equal(native.easings[0], 'linear');
@@ -383,20 +391,12 @@ describe('timing curves', () => {
   });
 
   test('every curve eases to the native library\'s milliseconds at every time, in both modules', () => {
-    const run = spawnSync(process.env.NATIVE_FRAMES, ['easing', ...curves], { encoding: 'utf8' });
-    assert.equal(run.status, 0, run.stderr);
-    const expected = run.stdout.trim().split('\n').map((line) => line.split(' '));
+    const expected = nativeEasings(curves);
     assert.equal(expected.length, curves.length);
     for (const [variant, module] of Object.entries(variants)) {
       curves.forEach((curve, i) => {
-        const got = durations.map((duration) => {
-          let hash = 2166136261;
-          for (let t = 0; t <= duration + late; ++t) {
-            const eased = module.easingTime(curve, duration, t);
-            for (let b = 0; b < 4; ++b) hash = Math.imul(hash ^ ((eased >>> (8 * b)) & 0xff), 16777619);
-          }
-          return (hash >>> 0).toString(16).padStart(8, '0');
-        });
+        const got = EASING_DURATIONS.map((duration) =>
+          easedTimesHash((t) => module.easingTime(curve, duration, t), duration));
         assert.deepEqual(got, expected[i], `${variant}: ${curve}`);
       });
     }

@@ -58,6 +58,16 @@ void raiseSegueError(const LibraryRefusal& refusal) {
     PyErr_SetObject(segueErrorType, error.ptr());
 }
 
+// Text as a C string for the library. A C string ends at its first NUL, so a NUL within the
+// text goes over as U+FFFD, which no name or curve of the library holds: "clock\0x" names
+// no effect here, as it names none in Python.
+std::string cText(std::string text) {
+    for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at)) {
+        text.replace(at, 1, "\xEF\xBF\xBD");
+    }
+    return text;
+}
+
 std::string typeName(py::handle object) { return py::str(py::type::handle_of(object).attr("__name__")); }
 
 // A whole number from Python: TypeError for anything else (a float, a string).
@@ -262,13 +272,13 @@ public:
         easing_ = easing.is_none() ? "linear" : easing.cast<std::string>();
 
         segue_effect number;
-        if (segue_effect_find(effectName_.c_str(), &number) != SEGUE_OK) {
+        if (segue_effect_find(cText(effectName_).c_str(), &number) != SEGUE_OK) {
             refuse(SEGUE_ERROR_UNKNOWN_EFFECT, "effect " + std::string(py::repr(effect)));
         }
         check(segue_params_default(number, layout_.width, layout_.height, &params_), "the defaults");
         for (const auto& [key, value] : parameters) {
             const std::string name = py::str(key);
-            const segue_status status = segue_params_set(&params_, name.c_str(), parameterValue(value, name));
+            const segue_status status = segue_params_set(&params_, cText(name).c_str(), parameterValue(value, name));
             if (status != SEGUE_OK) {
                 refuse(status, effectName_ + " " + name + "=" + std::string(py::repr(value)) + rangeText(number, name));
             }
@@ -369,8 +379,9 @@ private:
         segue_transition* made = nullptr;
         check(segue_transition_create(&params_, &format, &made), effectName_.c_str());
         TransitionHandle transition(made);
-        const segue_status easing = segue_transition_set_easing(made, easing_.c_str());
-        if (easing != SEGUE_OK) refuse(easing, "easing " + easing_, segue_easing_problem(easing_.c_str()));
+        const std::string curve = cText(easing_);
+        const segue_status easing = segue_transition_set_easing(made, curve.c_str());
+        if (easing != SEGUE_OK) refuse(easing, "easing " + easing_, segue_easing_problem(curve.c_str()));
         check(segue_transition_set_threads(made, threads_), "threads");
         return transition;
     }
