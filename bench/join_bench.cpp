@@ -36,10 +36,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "tools/segue/clip.h"
-#include "tools/segue/preview.h"
-#include "tools/segue/slideshow_frames.h"
-#include "tools/segue/video_writer.h"
+#include "tools/segue/media/clip.h"
+#include "tools/segue/effects/animation_times.h"
+#include "tools/segue/slideshow/slideshow_frames.h"
+#include "tools/segue/media/video_writer.h"
 
 namespace segue::bench {
 namespace {

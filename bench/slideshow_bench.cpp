@@ -44,12 +44,12 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "tools/segue/builtin_pictures.h"
-#include "tools/segue/picture.h"
-#include "tools/segue/preview.h"
-#include "tools/segue/slideshow_frames.h"
-#include "tools/segue/surface_io.h"
-#include "tools/segue/video_writer.h"
+#include "tools/segue/media/builtin_pictures.h"
+#include "tools/segue/media/picture.h"
+#include "tools/segue/effects/animation_times.h"
+#include "tools/segue/slideshow/slideshow_frames.h"
+#include "tools/segue/media/surface_io.h"
+#include "tools/segue/media/video_writer.h"
 
 namespace segue::bench {
 namespace {

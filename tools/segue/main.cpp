@@ -7,15 +7,15 @@
 #include <exception>
 #include <string>
 
-#include "tools/segue/bench.h"
-#include "tools/segue/builtin_pictures.h"
-#include "tools/segue/effects.h"
-#include "tools/segue/errors.h"
-#include "tools/segue/picture.h"
-#include "tools/segue/play.h"
-#include "tools/segue/preview.h"
-#include "tools/segue/render.h"
-#include "tools/segue/slideshow.h"
+#include "tools/segue/commands/bench.h"
+#include "tools/segue/media/builtin_pictures.h"
+#include "tools/segue/effects/effects.h"
+#include "tools/segue/base/errors.h"
+#include "tools/segue/media/picture.h"
+#include "tools/segue/commands/play.h"
+#include "tools/segue/commands/preview.h"
+#include "tools/segue/commands/render.h"
+#include "tools/segue/slideshow/slideshow.h"
 
 namespace {
 

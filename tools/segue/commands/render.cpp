@@ -1,0 +1,128 @@
+#include "tools/segue/commands/render.h"
+
+#include <memory>
+
+#include "common/surfaces.h"
+#include "tools/segue/base/errors.h"
+#include "tools/segue/base/output_file.h"
+#include "tools/segue/effects/surface_format.h"
+#include "tools/segue/media/surface_io.h"
+
+namespace segue {
+
+namespace {
+
+constexpr uint32_t kMaxSide = kMaxTableRows;
+constexpr std::string_view kFramePlaceholder = "{ms}";
+
+std::string withFrameName(const std::string& pattern, const std::string& name) {
+    std::string path = pattern;
+    const size_t at = path.find(kFramePlaceholder);
+    if (at != std::string::npos) path.replace(at, kFramePlaceholder.size(), name);
+    return path;
+}
+
+void checkOutputPath(const std::string& path) {
+    if (path.empty()) throw UsageError("--out is required");
+    const bool png = path.size() >= 4 && (path.ends_with(".png") || path.ends_with(".PNG"));
+    if (!png && !hasRawExtension(path)) throw UsageError("--out " + path + ": must end in .png or .raw");
+    checkWritable(path, "--out " + path);
+}
+
+}  // namespace
+
+void parseSize(const std::string& text, uint32_t& width, uint32_t& height) {
+    const size_t x = text.find_first_of("xX");
+    auto parseSide = [&text](const std::string& part) {
+        if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos) {
+            throw UsageError("--size " + text + ": expected WIDTHxHEIGHT, for example 640x480");
+        }
+        const auto value = static_cast<uint32_t>(std::stoul(part));
+        if (value < 1 || value > kMaxSide) {
+            throw UsageError("--size " + text + ": each side must be from 1 to " + std::to_string(kMaxSide));
+        }
+        return value;
+    };
+    if (x == std::string::npos) throw UsageError("--size " + text + ": expected WIDTHxHEIGHT, for example 640x480");
+    width = parseSide(text.substr(0, x));
+    height = parseSide(text.substr(x + 1));
+}
+
+void checkFrameTimes(const std::vector<uint32_t>& times) {
+    for (size_t i = 1; i < times.size(); ++i) {
+        if (times[i] < times[i - 1]) {
+            throw UsageError("--at: " + std::to_string(times[i]) + " after " + std::to_string(times[i - 1]) +
+                             ": frames are drawn in increasing time, each building on the ones before");
+        }
+    }
+}
+
+std::vector<std::string> runRender(const RenderOptions& options) {
+    const segue_effect effect = effectNamed(options.effect);
+    if (options.bitsPerPixel != 16 && options.bitsPerPixel != 32) {
+        throw UsageError("--bpp " + std::to_string(options.bitsPerPixel) + ": must be 16 or 32");
+    }
+    checkOutputPath(options.outPath);
+    checkEasing(options.easing);
+    const bool perFrame = options.outPath.find(kFramePlaceholder) != std::string::npos;
+    if (options.alone) {
+        if (!options.workPath.empty()) throw UsageError("--work: not with --alone, which starts from the outgoing picture");
+        if (options.finalCopy) throw UsageError("--final: not with --alone, whose frames at or past the end are the incoming picture");
+        if (options.frameTimes.size() > 1 && !perFrame) {
+            throw UsageError("--out " + options.outPath + ": several --at times with --alone need {ms} in the name");
+        }
+    } else {
+        checkFrameTimes(options.frameTimes);
+    }
+    const uint64_t rowBytes = uint64_t{options.width} * (options.bitsPerPixel / 8);
+    const uint32_t pitch = options.pitch != 0 ? options.pitch : defaultPitch(options.width, options.bitsPerPixel);
+    if (pitch < rowBytes) {
+        throw UsageError("--pitch " + std::to_string(pitch) + ": below the row's " + std::to_string(rowBytes) + " bytes");
+    }
+    if (pitch % 4 != 0) throw UsageError("--pitch " + std::to_string(pitch) + ": must be a multiple of 4");
+    if (uint64_t{pitch} * options.height > (uint64_t{1} << 31)) throw UsageError("the surfaces would be too large");
+    const segue_params params = resolveParams(effect, options.width, options.height, options.parameters);
+
+    MemorySurface work(options.width, options.height, options.bitsPerPixel, pitch);
+    Transition transition(params, formatOf(work));
+    transition.setEasing(options.easing);
+    MemorySurface from(options.width, options.height, options.bitsPerPixel, pitch);
+    MemorySurface to(options.width, options.height, options.bitsPerPixel, pitch);
+    loadSurface(options.fromPath, from);
+    loadSurface(options.toPath, to);
+    loadSurface(options.workPath.empty() ? options.fromPath : options.workPath, work);
+
+    // Each frame's work surface as it stood once the frame was drawn.
+    std::vector<std::vector<uint8_t>> frames;
+    for (const uint32_t time : options.frameTimes) {
+        if (options.alone) {
+            transition.drawAlone(time, from.pixels(), to.pixels(), work.pixels());
+        } else {
+            transition.draw(time, from.pixels(), to.pixels(), work.pixels());
+        }
+        frames.push_back(work.memory());
+    }
+    const std::vector<uint8_t> lastFrame = work.memory();
+    if (options.finalCopy) transition.finish(to.pixels(), work.pixels());
+
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
+    MemorySurface result(options.width, options.height, options.bitsPerPixel, pitch);
+    auto encode = [&](const std::string& name, const std::vector<uint8_t>& memory) {
+        result.memory() = memory;
+        outputs.emplace_back(withFrameName(options.outPath, name), encodeSurface(options.outPath, result));
+    };
+    if (perFrame) {
+        for (size_t i = 0; i < frames.size(); ++i) encode(std::to_string(options.frameTimes[i]), frames[i]);
+        if (options.finalCopy) encode("final", work.memory());
+    } else {
+        encode("", options.finalCopy ? work.memory() : lastFrame);
+    }
+    std::vector<std::string> written;
+    for (const auto& [path, bytes] : outputs) {
+        writeFileAtomically(path, bytes);
+        written.push_back(path);
+    }
+    return written;
+}
+
+}  // namespace segue
