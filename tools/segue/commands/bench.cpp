@@ -1,5 +1,6 @@
 #include "tools/segue/commands/bench.h"
 
+#include "tools/segue/commands/command_line.h"
 #include "tools/segue/effects/plugin_library.h"
 
 #include <algorithm>
@@ -212,6 +213,24 @@ void runBench(const BenchOptions& options) {
                 "every present counted.\n",
                 options.durationMs, fixedDurations().c_str());
     printCallTable(options);
+}
+
+Command addBenchCommand(CLI::App& app) {
+    auto options = std::make_shared<BenchOptions>();
+    auto size = std::make_shared<std::string>("1920x1080");
+    CLI::App* bench = app.add_subcommand("bench", "Time each transition's frames and each plug-in's frame rate on this machine");
+    bench->add_option("--size", *size, "Surface size WIDTHxHEIGHT, " + kSideLimit)->capture_default_str();
+    bench->add_option("--bpp", options->bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")
+        ->capture_default_str()
+        ->check(bitsPerPixel());
+    bench->add_option("--duration", options->durationMs, "Milliseconds of each plug-in call (" + fixedDurations() + ")")
+        ->capture_default_str()
+        ->check(anyWholeNumber());
+    addThreadsOption(bench, options->threads, "1; the plug-ins' calls always run on one");
+    return {bench, [options, size] {
+        parseSize(*size, options->width, options->height);
+        runBench(*options);
+    }};
 }
 
 }  // namespace segue

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "tools/segue/commands/command.h"
+
 namespace segue {
 
 struct BenchOptions {
@@ -16,5 +18,8 @@ struct BenchOptions {
 // calls each built plug-in's CGEffect for real and counts its presents. Prints both as
 // tables. Throws UsageError on bad usage.
 void runBench(const BenchOptions& options);
+
+// segue bench: its options and help, and what runs it.
+Command addBenchCommand(CLI::App& app);
 
 }  // namespace segue

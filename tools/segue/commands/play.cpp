@@ -1,5 +1,6 @@
 #include "tools/segue/commands/play.h"
 
+#include "tools/segue/commands/command_line.h"
 #include "tools/segue/effects/plugin_library.h"
 
 #define SDL_MAIN_HANDLED
@@ -238,6 +239,33 @@ void runPlay(const PlayOptions& options) {
                 played.stopped ? " (stopped)" : "");
     std::fflush(stdout);
     if (!played.stopped) holdIncoming(window, work, options.holdSeconds);
+}
+
+Command addPlayCommand(CLI::App& app) {
+    auto options = std::make_shared<PlayOptions>();
+    auto size = std::make_shared<std::string>("640x480");
+    CLI::App* play = app.add_subcommand("play", "Play an effect's plug-in in real time in a window (Escape stops it)");
+    play->add_option("effect", options->effect, "Effect: " + effectList())->required();
+    play->add_option("--from", options->fromPath, "Outgoing picture, PNG, JPEG, WebP or TIFF")->required();
+    play->add_option("--to", options->toPath, "Incoming picture, PNG, JPEG, WebP or TIFF")->required();
+    play->add_option("--size", *size, "Picture size WIDTHxHEIGHT, " + kSideLimit + "; pictures are scaled to cover it")
+        ->capture_default_str();
+    play->add_option("--bpp", options->bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")
+        ->capture_default_str()
+        ->check(bitsPerPixel());
+    addParameterOptions(play, options->parameters);
+    addEasingOption(play, options->easing);
+    play->add_option("--hold", options->holdSeconds, "Seconds the incoming picture stays on show at the end, 0 to 3600")
+        ->capture_default_str()
+        ->check(seconds(3600));
+    play->add_option("--plugin", options->pluginPath,
+                     "Play this plug-in library through its CGEffect, as a host calls it, instead of the library");
+    options->threads = threadsPerProcessor();
+    addThreadsOption(play, options->threads, "one per processor; a --plugin draws on one");
+    return {play, [options, size] {
+        parseSize(*size, options->width, options->height);
+        runPlay(*options);
+    }};
 }
 
 }  // namespace segue

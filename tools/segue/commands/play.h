@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/segue/commands/command.h"
 #include "tools/segue/effects/effects.h"
 
 namespace segue {
@@ -28,5 +29,8 @@ struct PlayOptions {
 // frames presented and the frame rate, then holds the incoming picture. Throws
 // UsageError on bad usage or bad input, or when there is no display to show it on.
 void runPlay(const PlayOptions& options);
+
+// segue play: its options and help, and what runs it.
+Command addPlayCommand(CLI::App& app);
 
 }  // namespace segue

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "tools/segue/commands/command_line.h"
 #include "tools/segue/effects/animation_times.h"
 #include "tools/segue/media/picture_pair.h"
 #include "tools/segue/commands/contact_sheet.h"
@@ -158,6 +159,31 @@ void runPreview(const PreviewOptions& options) {
         writeFileAtomically(sheetPath, preview.sheet);
         std::printf("%s\n%s\n", animationPath.c_str(), sheetPath.c_str());
     }
+}
+
+Command addPreviewCommand(CLI::App& app) {
+    auto options = std::make_shared<PreviewOptions>();
+    auto size = std::make_shared<std::string>("640x480");
+    CLI::App* preview = app.add_subcommand("preview", "Write an animated WebP and a contact sheet of each effect");
+    preview->add_option("effect", options->effect, "Effect: " + effectList() + ", or all")->required();
+    preview->add_option("--from", options->fromPath, "Outgoing picture, PNG, JPEG, WebP or TIFF (default: a built-in picture)");
+    preview->add_option("--to", options->toPath, "Incoming picture, PNG, JPEG, WebP or TIFF (default: a built-in picture)");
+    preview->add_option("--size", *size,
+                        "Frame size WIDTHxHEIGHT, each side 1 to 16383; pictures are scaled to cover it")
+        ->capture_default_str();
+    preview->add_option("--bpp", options->bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")
+        ->capture_default_str()
+        ->check(bitsPerPixel());
+    addParameterOptions(preview, options->parameters);
+    addEasingOption(preview, options->easing);
+    preview->add_option("--fps", options->fps, "Frames per second of the animation, 1 to 120")
+        ->capture_default_str()
+        ->check(wholeNumber(1, 120, "frames a second"));
+    preview->add_option("--out", options->outDir, "Folder for EFFECT.webp and EFFECT-sheet.png")->required();
+    return {preview, [options, size] {
+        parseSize(*size, options->width, options->height);
+        runPreview(*options);
+    }};
 }
 
 }  // namespace segue

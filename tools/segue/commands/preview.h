@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/segue/commands/command.h"
 #include "tools/segue/effects/effects.h"
 
 namespace segue {
@@ -27,5 +28,8 @@ struct PreviewOptions {
 // chosen effect. Throws UsageError on bad usage or bad input; files are written only
 // once every effect has rendered.
 void runPreview(const PreviewOptions& options);
+
+// segue preview: its options and help, and what runs it.
+Command addPreviewCommand(CLI::App& app);
 
 }  // namespace segue

@@ -4,6 +4,7 @@
 
 #include "common/surfaces.h"
 #include "tools/segue/base/errors.h"
+#include "tools/segue/commands/command_line.h"
 #include "tools/segue/base/output_file.h"
 #include "tools/segue/effects/surface_format.h"
 #include "tools/segue/media/surface_io.h"
@@ -12,7 +13,6 @@ namespace segue {
 
 namespace {
 
-constexpr uint32_t kMaxSide = kMaxTableRows;
 constexpr std::string_view kFramePlaceholder = "{ms}";
 
 std::string withFrameName(const std::string& pattern, const std::string& name) {
@@ -30,23 +30,6 @@ void checkOutputPath(const std::string& path) {
 }
 
 }  // namespace
-
-void parseSize(const std::string& text, uint32_t& width, uint32_t& height) {
-    const size_t x = text.find_first_of("xX");
-    auto parseSide = [&text](const std::string& part) {
-        if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos) {
-            throw UsageError("--size " + text + ": expected WIDTHxHEIGHT, for example 640x480");
-        }
-        const auto value = static_cast<uint32_t>(std::stoul(part));
-        if (value < 1 || value > kMaxSide) {
-            throw UsageError("--size " + text + ": each side must be from 1 to " + std::to_string(kMaxSide));
-        }
-        return value;
-    };
-    if (x == std::string::npos) throw UsageError("--size " + text + ": expected WIDTHxHEIGHT, for example 640x480");
-    width = parseSide(text.substr(0, x));
-    height = parseSide(text.substr(x + 1));
-}
 
 void checkFrameTimes(const std::vector<uint32_t>& times) {
     for (size_t i = 1; i < times.size(); ++i) {
@@ -123,6 +106,40 @@ std::vector<std::string> runRender(const RenderOptions& options) {
         written.push_back(path);
     }
     return written;
+}
+
+Command addRenderCommand(CLI::App& app) {
+    auto options = std::make_shared<RenderOptions>();
+    auto size = std::make_shared<std::string>();
+    CLI::App* render = app.add_subcommand("render", "Render frames exactly as a plug-in draws them at the given times");
+    render->add_option("effect", options->effect, "Effect: " + effectList())->required();
+    render->add_option("--from", options->fromPath, "Outgoing picture (PNG, JPEG, WebP, TIFF or .raw surface memory)")->required();
+    render->add_option("--to", options->toPath, "Incoming picture (PNG, JPEG, WebP, TIFF or .raw surface memory)")->required();
+    render->add_option("--work", options->workPath, "Work surface on entry (default: the outgoing picture)");
+    render->add_option("--size", *size,
+                       "Surface size WIDTHxHEIGHT, " + kSideLimit + "; a picture must be this size upright")
+        ->required();
+    render->add_option("--bpp", options->bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->required()->check(bitsPerPixel());
+    render->add_option("--pitch", options->pitch, "Bytes from one row to the next in all surfaces (default: the row's bytes)")
+        ->check(anyWholeNumber());
+    addParameterOptions(render, options->parameters);
+    render->add_option("--at", options->frameTimes,
+                       "Elapsed milliseconds of successive frames in increasing order, e.g. 100,400,500; "
+                       "each frame builds on the ones before (the clock and the split draw only what changed)")
+        ->delimiter(',')
+        ->check(anyWholeNumber())
+        ->required();
+    addEasingOption(render, options->easing);
+    render->add_flag("--final", options->finalCopy, "End as the call does: copy the incoming picture into work");
+    render->add_flag("--alone", options->alone,
+                     "Draw each --at time on its own (any order, repeats allowed): what the frames of every "
+                     "millisecond up to it leave on the outgoing picture; not with --work or --final");
+    render->add_option("--out", options->outPath, "Output .png or .raw; {ms} in the name writes one file per frame")
+        ->required();
+    return {render, [options, size] {
+        parseSize(*size, options->width, options->height);
+        printPaths(runRender(*options));
+    }};
 }
 
 }  // namespace segue

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/segue/commands/command.h"
 #include "tools/segue/effects/effects.h"
 
 namespace segue {
@@ -33,7 +34,7 @@ struct RenderOptions {
 // or bad input; nothing is written then.
 std::vector<std::string> runRender(const RenderOptions& options);
 
-// Reads "WxH"; throws UsageError unless both are whole numbers from 1 to the limit.
-void parseSize(const std::string& text, uint32_t& width, uint32_t& height);
+// segue render: its options and help, and what runs it.
+Command addRenderCommand(CLI::App& app);
 
 }  // namespace segue
