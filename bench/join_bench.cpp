@@ -256,9 +256,8 @@ void segueFrames(const Join& join, const std::vector<std::string>& paths) {
     const FrameFit fit{kWidth, kHeight, 32, false, {}};
     FrameConverter converter(kWidth, kHeight, 32);
     auto toEncoder = [&converter](const MemorySurface& frame) {
-        AVFrame* converted = converter.convert(frame);
+        const FramePtr converted = converter.convert(frame);
         benchmark::DoNotOptimize(converted->data[0]);
-        av_frame_free(&converted);
     };
     const uint64_t clipFrames = static_cast<uint64_t>(join.clipSeconds) * kFps;
     std::unique_ptr<ClipFrames> shown;

@@ -86,9 +86,8 @@ void seguePipeline(benchmark::State& state, const std::string& effect) {
     for (auto _ : state) {
         transition.start(from, to);
         for (const uint32_t elapsedMs : times) {
-            AVFrame* converted = converter.convert(transition.drawFrame(elapsedMs));
+            const FramePtr converted = converter.convert(transition.drawFrame(elapsedMs));
             benchmark::DoNotOptimize(converted->data[0]);
-            av_frame_free(&converted);
         }
     }
     const auto frames = static_cast<double>(state.iterations() * times.size());

@@ -13,7 +13,7 @@ extern "C" {
 #include <stdexcept>
 
 #include "tools/segue/base/errors.h"
-#include "tools/segue/media/ffmpeg_log.h"
+#include "tools/segue/media/ffmpeg.h"
 
 namespace segue {
 
@@ -21,50 +21,33 @@ namespace segue {
 // for, the conversion and the samples converted but not yet read.
 struct AudioTrack::State {
     State(const std::string& path, const std::string& name) : path(path), name(name) { open(); }
-    ~State() { close(); }
 
     void open() {
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) throw UsageError(name + ": is a folder, not a file");
-        applyFfmpegLog();
-        if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
-            throw UsageError(name + ": cannot be read as sound (missing, or not a format FFmpeg reads)");
-        }
-        if (avformat_find_stream_info(format, nullptr) < 0) {
-            close();
-            throw UsageError(name + ": cannot be read as sound");
-        }
-        const AVCodec* codec = nullptr;
-        streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-        if (streamIndex < 0 || codec == nullptr) {
-            close();
-            throw UsageError(name + ": has no sound this FFmpeg decodes");
-        }
-        decoder = avcodec_alloc_context3(codec);
-        packet = av_packet_alloc();
-        decoded = av_frame_alloc();
-        converted = av_frame_alloc();
-        if (decoder == nullptr || packet == nullptr || decoded == nullptr || converted == nullptr) {
-            close();
-            throw std::bad_alloc();
-        }
-        if (avcodec_parameters_to_context(decoder, format->streams[streamIndex]->codecpar) < 0 ||
-            avcodec_open2(decoder, codec, nullptr) < 0) {
-            close();
-            throw UsageError(name + ": its sound cannot be decoded");
-        }
+        DecoderChecks checks;
+        checks.refuse = [this](DecoderProblem problem, const AVStream*, const AVCodec*) {
+            switch (problem) {
+                case DecoderProblem::Unopened:
+                    throw UsageError(name + ": cannot be read as sound (missing, or not a format FFmpeg reads)");
+                case DecoderProblem::NoStreamInfo: throw UsageError(name + ": cannot be read as sound");
+                case DecoderProblem::NoStream:
+                case DecoderProblem::NoDecoder: throw UsageError(name + ": has no sound this FFmpeg decodes");
+                case DecoderProblem::CannotDecode: throw UsageError(name + ": its sound cannot be decoded");
+            }
+        };
+        OpenedDecoder opened = openDecoder(path, AVMEDIA_TYPE_AUDIO, checks);
+        format = std::move(opened.format);
+        decoder = std::move(opened.decoder);
+        streamIndex = opened.streamIndex;
         ended = false;
     }
 
     void close() {
-        av_audio_fifo_free(fifo);
-        fifo = nullptr;
-        swr_free(&resampler);
-        av_frame_free(&converted);
-        av_frame_free(&decoded);
-        av_packet_free(&packet);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&format);
+        fifo.reset();
+        resampler.reset();
+        decoder.reset();
+        format.reset();
     }
 
     // Decodes the next packet of sound, or at the end what the decoder and the
@@ -72,17 +55,17 @@ struct AudioTrack::State {
     template <typename Take>
     void decodeMore(Take take) {
         for (;;) {
-            const int got = av_read_frame(format, packet);
+            const int got = av_read_frame(format.get(), packet.get());
             if (got < 0) {
-                avcodec_send_packet(decoder, nullptr);
+                avcodec_send_packet(decoder.get(), nullptr);
                 receive(take);
                 ended = true;
                 return;
             }
             const bool ours = packet->stream_index == streamIndex;
             // A damaged packet is skipped, as players skip it.
-            if (ours) avcodec_send_packet(decoder, packet);
-            av_packet_unref(packet);
+            if (ours) avcodec_send_packet(decoder.get(), packet.get());
+            av_packet_unref(packet.get());
             if (ours) {
                 receive(take);
                 return;
@@ -92,44 +75,44 @@ struct AudioTrack::State {
 
     template <typename Take>
     void receive(Take take) {
-        while (avcodec_receive_frame(decoder, decoded) == 0) {
+        while (avcodec_receive_frame(decoder.get(), decoded.get()) == 0) {
             if (decoded->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
                 const int channels = decoded->ch_layout.nb_channels;
                 av_channel_layout_uninit(&decoded->ch_layout);
                 av_channel_layout_default(&decoded->ch_layout, channels);
             }
-            take(decoded);
-            av_frame_unref(decoded);
+            take(decoded.get());
+            av_frame_unref(decoded.get());
         }
     }
 
     // Resamples a decoded frame (or, with none, what the resampler holds back) into the
     // queue of converted samples.
     void convert(const AVFrame* in) {
-        av_frame_unref(converted);
+        av_frame_unref(converted.get());
         converted->format = sampleFormat;
         converted->sample_rate = sampleRate;
         const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         av_channel_layout_copy(&converted->ch_layout, &stereo);
-        if (in == nullptr && !swr_is_initialized(resampler)) return;
-        const int result = swr_convert_frame(resampler, converted, in);
+        if (in == nullptr && !swr_is_initialized(resampler.get())) return;
+        const int result = swr_convert_frame(resampler.get(), converted.get(), in);
         if (result < 0) throw std::runtime_error(name + ": its sound cannot be resampled");
         if (converted->nb_samples > 0 &&
-            av_audio_fifo_write(fifo, reinterpret_cast<void**>(converted->data), converted->nb_samples) < 0) {
+            av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(converted->data), converted->nb_samples) < 0) {
             throw std::bad_alloc();
         }
     }
 
     std::string path;
     std::string name;  // how errors name the file
-    AVFormatContext* format = nullptr;
-    AVCodecContext* decoder = nullptr;
+    InputFormatPtr format;
+    CodecContextPtr decoder;
     int streamIndex = -1;
-    AVPacket* packet = nullptr;
-    AVFrame* decoded = nullptr;
-    AVFrame* converted = nullptr;
-    SwrContext* resampler = nullptr;
-    AVAudioFifo* fifo = nullptr;
+    PacketPtr packet = allocPacket();
+    FramePtr decoded = allocFrame();
+    FramePtr converted = allocFrame();
+    ResamplerPtr resampler;
+    AudioFifoPtr fifo;
     int sampleRate = 0;
     int sampleFormat = AV_SAMPLE_FMT_NONE;
     bool ended = false;
@@ -167,10 +150,8 @@ void AudioTrack::convertTo(int sampleRate, int sampleFormat) {
     State& s = *state_;
     s.sampleRate = sampleRate;
     s.sampleFormat = sampleFormat;
-    swr_free(&s.resampler);
-    s.resampler = swr_alloc();
-    av_audio_fifo_free(s.fifo);
-    s.fifo = av_audio_fifo_alloc(static_cast<AVSampleFormat>(sampleFormat), 2, 1);
+    s.resampler.reset(swr_alloc());
+    s.fifo.reset(av_audio_fifo_alloc(static_cast<AVSampleFormat>(sampleFormat), 2, 1));
     if (s.resampler == nullptr || s.fifo == nullptr) throw std::bad_alloc();
 }
 
@@ -181,12 +162,12 @@ double AudioTrack::startSeconds() const {
 
 int AudioTrack::read(AVFrame* frame, int count) {
     State& s = *state_;
-    while (av_audio_fifo_size(s.fifo) < count && !s.ended) {
+    while (av_audio_fifo_size(s.fifo.get()) < count && !s.ended) {
         s.decodeMore([&s](const AVFrame* decoded) { s.convert(decoded); });
         if (s.ended) s.convert(nullptr);
     }
-    const int available = std::min(count, av_audio_fifo_size(s.fifo));
-    if (available > 0 && av_audio_fifo_read(s.fifo, reinterpret_cast<void**>(frame->data), available) < available) {
+    const int available = std::min(count, av_audio_fifo_size(s.fifo.get()));
+    if (available > 0 && av_audio_fifo_read(s.fifo.get(), reinterpret_cast<void**>(frame->data), available) < available) {
         throw std::runtime_error(s.name + ": cannot queue its samples");
     }
     return available;

@@ -19,6 +19,7 @@ extern "C" {
 #include <vector>
 
 #include "tools/segue/base/errors.h"
+#include "tools/segue/media/ffmpeg.h"
 #include "tools/segue/media/ffmpeg_log.h"
 #include "tools/segue/media/resample.h"
 #include "tools/segue/media/surface_io.h"
@@ -49,11 +50,11 @@ bool readsPictures(const std::string& demuxer) {
 // it opens a file, but without the file's name: FFmpeg's lists of extensions name text
 // and sound files as containers' and leave out many clips'. nullptr when none fits.
 const AVInputFormat* demuxerByContent(const std::string& path) {
-    AVIOContext* file = nullptr;
-    if (avio_open(&file, path.c_str(), AVIO_FLAG_READ) < 0) return nullptr;
+    AVIOContext* opened = nullptr;
+    if (avio_open(&opened, path.c_str(), AVIO_FLAG_READ) < 0) return nullptr;
+    const IoContextPtr file(opened);
     const AVInputFormat* demuxer = nullptr;
-    if (av_probe_input_buffer2(file, &demuxer, "", nullptr, 0, 0) < 0) demuxer = nullptr;
-    avio_closep(&file);
+    if (av_probe_input_buffer2(file.get(), &demuxer, "", nullptr, 0, 0) < 0) demuxer = nullptr;
     return demuxer;
 }
 
@@ -131,56 +132,44 @@ int64_t frameTicks(const AVStream& stream) {
 
 // The container and the decoder of a clip's best video stream, opened and checked.
 struct OpenClip {
-    explicit OpenClip(const std::string& path) : path(path) {
-        applyFfmpegLog();
-        if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) throwUnopened(path);
-        try {
-            open();
-        } catch (...) {
-            close();
-            throw;
-        }
-    }
-    ~OpenClip() { close(); }
-    OpenClip(const OpenClip&) = delete;
-    OpenClip& operator=(const OpenClip&) = delete;
-
-    void open() {
-        const std::string demuxer = format->iformat->name;
-        if (readsPictures(demuxer)) {
-            throw UsageError(path + ": not a PNG, JPEG, WebP or TIFF picture, nor a video clip (FFmpeg reads it as " +
-                             demuxer + " pictures)");
-        }
-        if (avformat_find_stream_info(format, nullptr) < 0) {
-            throw UsageError(path + ": a broken video clip (its streams cannot be read)");
-        }
-        const AVCodec* codec = nullptr;
-        streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-        if (streamIndex == AVERROR_STREAM_NOT_FOUND) throw UsageError(path + ": a file with no video in it");
-        stream = format->streams[streamIndex];
-        if (streamIndex < 0 || codec == nullptr) {
-            throw UsageError(path + ": its video (" + avcodec_get_name(stream->codecpar->codec_id) +
-                             ") has no decoder in this FFmpeg");
-        }
-        if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0) {
-            throw UsageError(path + ": its video has no size");
-        }
-        if (uint64_t(stream->codecpar->width) * uint64_t(stream->codecpar->height) > kMaxPicturePixels) {
-            throw UsageError(path + ": its frames are too large (" + std::to_string(stream->codecpar->width) + "x" +
-                             std::to_string(stream->codecpar->height) + ")");
-        }
-        decoder = avcodec_alloc_context3(codec);
-        if (decoder == nullptr) throw std::bad_alloc();
-        if (avcodec_parameters_to_context(decoder, stream->codecpar) < 0) throw std::bad_alloc();
-        decoder->thread_count = kDecoderThreads;
-        if (avcodec_open2(decoder, codec, nullptr) < 0) {
-            throw UsageError(path + ": its video (" + codec->name + ") cannot be decoded");
-        }
+    explicit OpenClip(const std::string& path) : path(path), opened(openDecoder(path, AVMEDIA_TYPE_VIDEO, checks(path))) {
+        format = opened.format.get();
+        decoder = opened.decoder.get();
+        stream = opened.stream;
+        streamIndex = opened.streamIndex;
     }
 
-    void close() {
-        avcodec_free_context(&decoder);
-        avformat_close_input(&format);
+    static DecoderChecks checks(const std::string& path) {
+        DecoderChecks checks;
+        checks.refuse = [&path](DecoderProblem problem, const AVStream* stream, const AVCodec* codec) {
+            switch (problem) {
+                case DecoderProblem::Unopened: throwUnopened(path);
+                case DecoderProblem::NoStreamInfo: throw UsageError(path + ": a broken video clip (its streams cannot be read)");
+                case DecoderProblem::NoStream: throw UsageError(path + ": a file with no video in it");
+                case DecoderProblem::NoDecoder:
+                    throw UsageError(path + ": its video (" + avcodec_get_name(stream->codecpar->codec_id) +
+                                     ") has no decoder in this FFmpeg");
+                case DecoderProblem::CannotDecode: throw UsageError(path + ": its video (" + codec->name + ") cannot be decoded");
+            }
+        };
+        checks.checkContainer = [&path](const AVFormatContext& format) {
+            const std::string demuxer = format.iformat->name;
+            if (readsPictures(demuxer)) {
+                throw UsageError(path + ": not a PNG, JPEG, WebP or TIFF picture, nor a video clip (FFmpeg reads it as " +
+                                 demuxer + " pictures)");
+            }
+        };
+        checks.checkStream = [&path](const AVStream& stream) {
+            if (stream.codecpar->width <= 0 || stream.codecpar->height <= 0) {
+                throw UsageError(path + ": its video has no size");
+            }
+            if (uint64_t(stream.codecpar->width) * uint64_t(stream.codecpar->height) > kMaxPicturePixels) {
+                throw UsageError(path + ": its frames are too large (" + std::to_string(stream.codecpar->width) + "x" +
+                                 std::to_string(stream.codecpar->height) + ")");
+            }
+        };
+        checks.threads = kDecoderThreads;
+        return checks;
     }
 
     // Degrees clockwise the frames are turned to be shown, from the display matrix that
@@ -200,8 +189,8 @@ struct OpenClip {
     // any stream. A packet that does not say how long it lasts lasts a frame of its
     // stream's rate.
     PacketReach readPacketReach() {
-        AVPacket* packet = av_packet_alloc();
-        if (packet == nullptr) throw std::bad_alloc();
+        const PacketPtr packetHandle = allocPacket();
+        AVPacket* packet = packetHandle.get();
         std::vector<Span> spans(format->nb_streams);
         while (av_read_frame(format, packet) >= 0) {
             const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
@@ -218,7 +207,6 @@ struct OpenClip {
             }
             av_packet_unref(packet);
         }
-        av_packet_free(&packet);
         PacketReach reach;
         const Span& video = spans[static_cast<size_t>(streamIndex)];
         if (video.end > video.start) {
@@ -276,6 +264,7 @@ struct OpenClip {
     }
 
     std::string path;
+    OpenedDecoder opened;
     AVFormatContext* format = nullptr;
     AVCodecContext* decoder = nullptr;
     AVStream* stream = nullptr;
@@ -324,22 +313,11 @@ bool fullRange(const AVFrame& frame) {
 // A converter of frames like `frame` to `format` at width x height, on bands of rows
 // side by side, one a core. HDR (PQ or HLG) is taken as it is stored, through its own
 // matrix, without tone mapping.
-SwsContext* makeScaler(const AVFrame& frame, AVPixelFormat format, uint32_t width, uint32_t height) {
-    SwsContext* scaler = sws_alloc_context();
+ScalerPtr frameScaler(const AVFrame& frame, AVPixelFormat format, uint32_t width, uint32_t height) {
+    ScalerPtr scaler = makeScaler(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), static_cast<int>(width),
+                                  static_cast<int>(height), format);
     if (scaler == nullptr) return nullptr;
-    av_opt_set_int(scaler, "srcw", frame.width, 0);
-    av_opt_set_int(scaler, "srch", frame.height, 0);
-    av_opt_set_int(scaler, "src_format", frame.format, 0);
-    av_opt_set_int(scaler, "dstw", width, 0);
-    av_opt_set_int(scaler, "dsth", height, 0);
-    av_opt_set_int(scaler, "dst_format", format, 0);
-    av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(scaler, "threads", 0, 0);
-    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
-        sws_freeContext(scaler);
-        return nullptr;
-    }
-    sws_setColorspaceDetails(scaler, sws_getCoefficients(swsMatrixOf(frame)), fullRange(frame) ? 1 : 0,
+    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(swsMatrixOf(frame)), fullRange(frame) ? 1 : 0,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     return scaler;
 }
@@ -392,8 +370,10 @@ bool holdsVideoClip(const std::string& path) {
     applyFfmpegLog();
     const AVInputFormat* demuxer = demuxerByContent(path);
     if (demuxer == nullptr || readsPictures(demuxer->name)) return false;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), demuxer, nullptr) < 0) return false;
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), demuxer, nullptr) < 0) return false;
+    const InputFormatPtr file(opened);
+    AVFormatContext* format = file.get();
     // MPEG-TS and PS name their streams only as their packets come.
     if (format->nb_streams == 0 || (format->ctx_flags & AVFMTCTX_NOHEADER) != 0) avformat_find_stream_info(format, nullptr);
     bool video = false;
@@ -403,7 +383,6 @@ bool holdsVideoClip(const std::string& path) {
             video = true;
         }
     }
-    avformat_close_input(&format);
     return video;
 }
 
@@ -413,15 +392,7 @@ struct ClipFrames::Decoder {
     Decoder(const std::string& path, const ClipInfo& info, const FrameFit& fit, double inSeconds)
         : clip(path), fit(fit), rotation(info.rotation), lengthSeconds(info.durationSeconds) {
         if (inSeconds > 0) seekTo(inSeconds);
-        packet = av_packet_alloc();
-        shown = av_frame_alloc();
-        next = av_frame_alloc();
-        if (packet == nullptr || shown == nullptr || next == nullptr) {
-            release();
-            throw std::bad_alloc();
-        }
     }
-    ~Decoder() { release(); }
 
     // Starts from the key frame at or before `seconds` of the clip, its frames' times
     // counted from the stream's start so that the trim falls where it says.
@@ -435,14 +406,6 @@ struct ClipFrames::Decoder {
         }
     }
 
-    void release() {
-        sws_freeContext(scaler);
-        av_frame_free(&converted);
-        av_frame_free(&next);
-        av_frame_free(&shown);
-        av_packet_free(&packet);
-    }
-
     [[noreturn]] void fail(const std::string& why) const {
         throw UsageError(clip.path + ": " + why + ", after " + secondsText(lastSeconds) + " of its " +
                          secondsText(lengthSeconds));
@@ -451,22 +414,22 @@ struct ClipFrames::Decoder {
     // Decodes the clip's next frame into `next`; false at its end.
     bool decodeNext() {
         for (;;) {
-            const int received = avcodec_receive_frame(clip.decoder, next);
+            const int received = avcodec_receive_frame(clip.decoder, next.get());
             if (received == 0) return true;
             if (received == AVERROR_EOF) return false;
             if (received != AVERROR(EAGAIN)) fail("a frame cannot be decoded");
-            const int read = av_read_frame(clip.format, packet);
+            const int read = av_read_frame(clip.format, packet.get());
             if (read == AVERROR_EOF) {
                 avcodec_send_packet(clip.decoder, nullptr);
                 continue;
             }
             if (read < 0) fail("the file cannot be read further");
             if (packet->stream_index == clip.streamIndex) {
-                const int sent = avcodec_send_packet(clip.decoder, packet);
-                av_packet_unref(packet);
+                const int sent = avcodec_send_packet(clip.decoder, packet.get());
+                av_packet_unref(packet.get());
                 if (sent < 0 && sent != AVERROR(EAGAIN)) fail("a frame cannot be decoded");
             } else {
-                av_packet_unref(packet);
+                av_packet_unref(packet.get());
             }
         }
     }
@@ -498,8 +461,8 @@ struct ClipFrames::Decoder {
                 av_compare_ts(at, timeBase, static_cast<int64_t>(index), AVRational{1, static_cast<int>(fps)}) > 0) {
                 break;
             }
-            av_frame_unref(shown);
-            av_frame_move_ref(shown, next);
+            av_frame_unref(shown.get());
+            av_frame_move_ref(shown.get(), next.get());
             lastPts = std::max(lastPts, at);
             lastSeconds = static_cast<double>(lastPts) * av_q2d(timeBase);
             shownAny = true;
@@ -519,22 +482,19 @@ struct ClipFrames::Decoder {
         const int key[] = {shown->width, shown->height, shown->format, static_cast<int>(width), static_cast<int>(height),
                            format, shown->colorspace, shown->color_range};
         if (scaler == nullptr || !std::equal(std::begin(key), std::end(key), scalerKey)) {
-            sws_freeContext(scaler);
-            scaler = makeScaler(*shown, format, width, height);
+            scaler = frameScaler(*shown, format, width, height);
             if (scaler == nullptr) fail("its frames cannot be converted");
             std::copy(std::begin(key), std::end(key), scalerKey);
         }
         if (converted == nullptr || converted->format != format || converted->width != static_cast<int>(width) ||
             converted->height != static_cast<int>(height)) {
-            av_frame_free(&converted);
-            converted = av_frame_alloc();
-            if (converted == nullptr) throw std::bad_alloc();
+            converted = allocFrame();
             converted->format = format;
             converted->width = static_cast<int>(width);
             converted->height = static_cast<int>(height);
-            if (av_frame_get_buffer(converted, 0) < 0) throw std::bad_alloc();
+            if (av_frame_get_buffer(converted.get(), 0) < 0) throw std::bad_alloc();
         }
-        if (sws_scale_frame(scaler, converted, shown) < 0) fail("a frame cannot be converted");
+        if (sws_scale_frame(scaler.get(), converted.get(), shown.get()) < 0) fail("a frame cannot be converted");
         for (uint32_t y = 0; y < height; ++y) row(y, converted->data[0] + static_cast<ptrdiff_t>(y) * converted->linesize[0]);
     }
 
@@ -543,7 +503,7 @@ struct ClipFrames::Decoder {
     // surface's size that needs no turning goes straight into the surface.
     void fitInto(MemorySurface& surface) {
         const uint32_t width = shownWidth(static_cast<uint32_t>(shown->width),
-                                          av_guess_sample_aspect_ratio(clip.format, clip.stream, shown));
+                                          av_guess_sample_aspect_ratio(clip.format, clip.stream, shown.get()));
         const auto height = static_cast<uint32_t>(shown->height);
         if (surface.bitsPerPixel() == 32 && rotation == 0 && width == surface.width() && height == surface.height() &&
             static_cast<uint32_t>(shown->width) == width) {
@@ -573,9 +533,9 @@ struct ClipFrames::Decoder {
     FrameFit fit;
     int rotation = 0;
     double lengthSeconds = 0;
-    AVPacket* packet = nullptr;
-    AVFrame* shown = nullptr;
-    AVFrame* next = nullptr;
+    PacketPtr packet = allocPacket();
+    FramePtr shown = allocFrame();
+    FramePtr next = allocFrame();
     bool started = false;
     bool hasNext = false;
     bool shownAny = false;
@@ -583,9 +543,9 @@ struct ClipFrames::Decoder {
     int64_t inTicks = 0;                // where the clip starts playing, in its time base
     int64_t lastPts = 0;
     double lastSeconds = 0;
-    SwsContext* scaler = nullptr;
+    ScalerPtr scaler;
     int scalerKey[8] = {};  // what the scaler was made for
-    AVFrame* converted = nullptr;
+    FramePtr converted;
 };
 
 ClipFrames::ClipFrames(const std::string& path, const ClipInfo& info, const FrameFit& fit, double inSeconds)
@@ -606,7 +566,7 @@ const MemorySurface& ClipFrames::frame() {
 
 const AVFrame* ClipFrames::decodedAsShown() const {
     const AVFrame& shown = *decoder_->shown;
-    const AVRational shape = av_guess_sample_aspect_ratio(decoder_->clip.format, decoder_->clip.stream, decoder_->shown);
+    const AVRational shape = av_guess_sample_aspect_ratio(decoder_->clip.format, decoder_->clip.stream, decoder_->shown.get());
     const bool square = shape.num == 0 || shape.num == shape.den;
     const bool sized = shown.width == static_cast<int>(shown_.width()) && shown.height == static_cast<int>(shown_.height());
     return decoder_->rotation == 0 && square && sized ? &shown : nullptr;

@@ -19,6 +19,7 @@ extern "C" {
 
 #include "tools/segue/media/audio_track.h"
 #include "tools/segue/base/errors.h"
+#include "tools/segue/media/ffmpeg.h"
 #include "tools/segue/media/ffmpeg_log.h"
 #include "tools/segue/media/surface_io.h"
 #include "tools/segue/media/webp_animation.h"
@@ -91,31 +92,16 @@ FrameConverter::FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPer
       height_(height),
       source_(bitsPerPixel == 16 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_BGR0),
       target_(toBgr0 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_YUV420P) {
-    context_ = sws_alloc_context();
-    if (context_ == nullptr) throw std::bad_alloc();
-    av_opt_set_int(context_, "srcw", width, 0);
-    av_opt_set_int(context_, "srch", height, 0);
-    av_opt_set_int(context_, "src_format", source_, 0);
-    av_opt_set_int(context_, "dstw", width, 0);
-    av_opt_set_int(context_, "dsth", height, 0);
-    av_opt_set_int(context_, "dst_format", target_, 0);
-    av_opt_set_int(context_, "sws_flags", SWS_BILINEAR, 0);
-    // Bands of rows converted side by side, one a core.
-    av_opt_set_int(context_, "threads", 0, 0);
-    if (sws_init_context(context_, nullptr, nullptr) < 0) {
-        sws_freeContext(context_);
-        throw std::runtime_error("libswscale: cannot convert frames of this size");
-    }
+    context_ = makeScaler(static_cast<int>(width), static_cast<int>(height), static_cast<AVPixelFormat>(source_),
+                          static_cast<int>(width), static_cast<int>(height), static_cast<AVPixelFormat>(target_));
+    if (context_ == nullptr) throw std::runtime_error("libswscale: cannot convert frames of this size");
     // Full-range RGB in, limited-range BT.709 out: what the file is tagged with.
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    if (target_ == AV_PIX_FMT_YUV420P) sws_setColorspaceDetails(context_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    if (target_ == AV_PIX_FMT_YUV420P) sws_setColorspaceDetails(context_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 }
 
-FrameConverter::~FrameConverter() { sws_freeContext(context_); }
-
-AVFrame* FrameConverter::convert(const MemorySurface& frame) {
-    AVFrame* out = av_frame_alloc();
-    if (out == nullptr) throw std::bad_alloc();
+FramePtr FrameConverter::convert(const MemorySurface& frame) {
+    FramePtr out = allocFrame();
     out->format = target_;
     out->width = static_cast<int>(width_);
     out->height = static_cast<int>(height_);
@@ -124,24 +110,15 @@ AVFrame* FrameConverter::convert(const MemorySurface& frame) {
     out->colorspace = rgb ? AVCOL_SPC_RGB : AVCOL_SPC_BT709;
     out->color_primaries = AVCOL_PRI_BT709;
     out->color_trc = rgb ? AVCOL_TRC_IEC61966_2_1 : AVCOL_TRC_BT709;
-    AVFrame* in = av_frame_alloc();
-    if (in == nullptr || av_frame_get_buffer(out, 0) < 0) {
-        av_frame_free(&in);
-        av_frame_free(&out);
-        throw std::bad_alloc();
-    }
+    const FramePtr in = allocFrame();
+    if (av_frame_get_buffer(out.get(), 0) < 0) throw std::bad_alloc();
     // The surface's memory as a frame of its own, without a copy.
     in->format = source_;
     in->width = static_cast<int>(width_);
     in->height = static_cast<int>(height_);
     in->data[0] = const_cast<uint8_t*>(frame.pixels());
     in->linesize[0] = static_cast<int>(frame.pitch());
-    const int converted = sws_scale_frame(context_, out, in);
-    av_frame_free(&in);
-    if (converted < 0) {
-        av_frame_free(&out);
-        check(converted, "libswscale: cannot convert a frame");
-    }
+    check(sws_scale_frame(context_.get(), out.get(), in.get()), "libswscale: cannot convert a frame");
     return out;
 }
 
@@ -201,10 +178,12 @@ public:
         const char* encoderName = settings.lossless ? "ffv1" : vp9 ? "libvpx-vp9" : "libx264";
         const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
         if (codec == nullptr) throw std::runtime_error(std::string("this FFmpeg has no ") + encoderName + " encoder");
-        check(avformat_alloc_output_context2(&format_, nullptr, containerName(settings.format), path.c_str()),
+        AVFormatContext* format = nullptr;
+        check(avformat_alloc_output_context2(&format, nullptr, containerName(settings.format), path.c_str()),
               "libavformat");
-        stream_ = avformat_new_stream(format_, nullptr);
-        encoder_ = avcodec_alloc_context3(codec);
+        format_.reset(format);
+        stream_ = avformat_new_stream(format_.get(), nullptr);
+        encoder_.reset(avcodec_alloc_context3(codec));
         if (stream_ == nullptr || encoder_ == nullptr) throw std::bad_alloc();
 
         const int fps = static_cast<int>(settings.fps);
@@ -223,7 +202,7 @@ public:
         const int quality = settings.quality.value_or(kDefaultQuality);
         AVDictionary* options = nullptr;
         if (settings.lossless) {
-            setLossless(encoder_, &options);
+            setLossless(encoder_.get(), &options);
         } else if (!vp9) {
             av_dict_set_int(&options, "crf", constantRateFactor(quality, 51), 0);
             av_dict_set(&options, "preset", x264Preset(settings.preset), 0);
@@ -247,10 +226,10 @@ public:
                                                                    : "2",
                         0);
         }
-        const int opened = avcodec_open2(encoder_, codec, &options);
+        const int opened = avcodec_open2(encoder_.get(), codec, &options);
         av_dict_free(&options);
         check(opened, std::string("cannot start ") + encoderName);
-        check(avcodec_parameters_from_context(stream_->codecpar, encoder_), "libavcodec");
+        check(avcodec_parameters_from_context(stream_->codecpar, encoder_.get()), "libavcodec");
         stream_->time_base = encoder_->time_base;
         stream_->avg_frame_rate = encoder_->framerate;
         if (settings.sound) startAudio(settings);
@@ -262,32 +241,20 @@ public:
         if (settings.format == VideoFormat::Mp4 || settings.format == VideoFormat::Mov) {
             av_dict_set(&muxing, "movflags", "+faststart", 0);
         }
-        const int written = avformat_write_header(format_, &muxing);
+        const int written = avformat_write_header(format_.get(), &muxing);
         av_dict_free(&muxing);
         check(written, "cannot start the file");
-        packet_ = av_packet_alloc();
-        if (packet_ == nullptr) throw std::bad_alloc();
-    }
-
-    ~EncodedVideo() override {
-        av_frame_free(&last_);
-        av_frame_free(&sound_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&encoder_);
-        avcodec_free_context(&audioEncoder_);
-        if (format_ != nullptr) avio_closep(&format_->pb);
-        avformat_free_context(format_);
+        packet_ = allocPacket();
     }
 
     void addFrame(const MemorySurface& frame) override {
-        av_frame_free(&last_);
         last_ = converter_.convert(frame);
-        send(last_);
+        send(last_.get());
     }
 
     // The encoder may keep a reference to a frame it was sent; the pixels are never
     // changed afterwards, so a held picture is sent again as it is.
-    void repeatFrame() override { send(last_); }
+    void repeatFrame() override { send(last_.get()); }
 
     bool takesDecoded(const AVFrame& frame) const override {
         // An untagged matrix is BT.709 from 720 rows up, as clips are converted.
@@ -303,10 +270,9 @@ public:
     // A reference to the decoded pixels, without what the decoder said of its frame
     // type and side data: the encoder chooses its own frame types.
     void addDecodedFrame(const AVFrame& frame) override {
-        av_frame_free(&last_);
-        last_ = av_frame_clone(&frame);
+        last_.reset(av_frame_clone(&frame));
         if (last_ == nullptr) throw std::bad_alloc();
-        while (last_->nb_side_data > 0) av_frame_remove_side_data(last_, last_->side_data[0]->type);
+        while (last_->nb_side_data > 0) av_frame_remove_side_data(last_.get(), last_->side_data[0]->type);
         last_->pict_type = AV_PICTURE_TYPE_NONE;
         last_->key_frame = 0;
         last_->color_range = AVCOL_RANGE_MPEG;
@@ -314,18 +280,18 @@ public:
         last_->color_primaries = AVCOL_PRI_BT709;
         last_->color_trc = AVCOL_TRC_BT709;
         last_->sample_aspect_ratio = AVRational{1, 1};
-        send(last_);
+        send(last_.get());
     }
 
     void finish() override {
-        check(avcodec_send_frame(encoder_, nullptr), "cannot flush the encoder");
-        writePackets(encoder_, stream_);
+        check(avcodec_send_frame(encoder_.get(), nullptr), "cannot flush the encoder");
+        writePackets(encoder_.get(), stream_);
         if (audioEncoder_ != nullptr) {
             encodeAudioUntil(audioSamples_, true);
-            check(avcodec_send_frame(audioEncoder_, nullptr), "cannot flush the sound encoder");
-            writePackets(audioEncoder_, audioStream_);
+            check(avcodec_send_frame(audioEncoder_.get(), nullptr), "cannot flush the sound encoder");
+            writePackets(audioEncoder_.get(), audioStream_);
         }
-        check(av_write_trailer(format_), "cannot end the file");
+        check(av_write_trailer(format_.get()), "cannot end the file");
         check(avio_closep(&format_->pb), "cannot close the file");
     }
 
@@ -340,8 +306,8 @@ private:
         const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
         if (codec == nullptr) throw std::runtime_error(std::string("this FFmpeg has no ") + encoderName + " encoder");
         track_ = settings.sound;
-        audioStream_ = avformat_new_stream(format_, nullptr);
-        audioEncoder_ = avcodec_alloc_context3(codec);
+        audioStream_ = avformat_new_stream(format_.get(), nullptr);
+        audioEncoder_.reset(avcodec_alloc_context3(codec));
         if (audioStream_ == nullptr || audioEncoder_ == nullptr) throw std::bad_alloc();
         audioEncoder_->sample_rate = kSampleRate;
         audioEncoder_->sample_fmt = settings.lossless ? AV_SAMPLE_FMT_S16 : aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT;
@@ -350,15 +316,14 @@ private:
         if (!settings.lossless) audioEncoder_->bit_rate = aac ? 192000 : 128000;
         audioEncoder_->time_base = AVRational{1, kSampleRate};
         if (format_->oformat->flags & AVFMT_GLOBALHEADER) audioEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(audioEncoder_, codec, nullptr), std::string("cannot start ") + encoderName);
-        check(avcodec_parameters_from_context(audioStream_->codecpar, audioEncoder_), "libavcodec");
+        check(avcodec_open2(audioEncoder_.get(), codec, nullptr), std::string("cannot start ") + encoderName);
+        check(avcodec_parameters_from_context(audioStream_->codecpar, audioEncoder_.get()), "libavcodec");
         audioStream_->time_base = audioEncoder_->time_base;
         track_->convertTo(kSampleRate, audioEncoder_->sample_fmt);
         audioSamples_ = static_cast<int64_t>(settings.frames) * kSampleRate / settings.fps;
         fadeSamples_ = std::clamp<int64_t>(std::llround(settings.fadeSeconds * kSampleRate), 1, std::max<int64_t>(audioSamples_, 1));
         frameSamples_ = audioEncoder_->frame_size > 0 ? audioEncoder_->frame_size : 1024;
-        sound_ = av_frame_alloc();
-        if (sound_ == nullptr) throw std::bad_alloc();
+        sound_ = allocFrame();
         // Matroska takes the encoder's priming samples (Opus's 312) as coming before the
         // first timestamp and shifts every stream by them where they do not; counted in,
         // the sound and the pictures start together. MP4 says so in its edit list.
@@ -374,21 +339,21 @@ private:
         while (audioDone_ < until) {
             const int count = static_cast<int>(std::min<int64_t>(frameSamples_, until - audioDone_));
             if (count < frameSamples_ && !last) return;
-            av_frame_unref(sound_);
+            av_frame_unref(sound_.get());
             sound_->format = audioEncoder_->sample_fmt;
             sound_->sample_rate = kSampleRate;
             check(av_channel_layout_copy(&sound_->ch_layout, &audioEncoder_->ch_layout), "libavutil");
             // A small last frame only where the encoder takes one; otherwise silence pads it.
             const bool small = (audioEncoder_->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
             sound_->nb_samples = small ? count : frameSamples_;
-            check(av_frame_get_buffer(sound_, 0), "libavutil");
-            const int read = track_->read(sound_, count);
+            check(av_frame_get_buffer(sound_.get(), 0), "libavutil");
+            const int read = track_->read(sound_.get(), count);
             av_samples_set_silence(sound_->data, read, sound_->nb_samples - read, 2, audioEncoder_->sample_fmt);
-            fadeOut(sound_, count);
+            fadeOut(sound_.get(), count);
             sound_->pts = audioDone_ + primingOffset_;
             audioDone_ += count;
-            check(avcodec_send_frame(audioEncoder_, sound_), "cannot encode the sound");
-            writePackets(audioEncoder_, audioStream_);
+            check(avcodec_send_frame(audioEncoder_.get(), sound_.get()), "cannot encode the sound");
+            writePackets(audioEncoder_.get(), audioStream_);
         }
     }
 
@@ -417,36 +382,36 @@ private:
 
     void send(AVFrame* frame) {
         frame->pts = nextPts_++;
-        check(avcodec_send_frame(encoder_, frame), "cannot encode a frame");
-        writePackets(encoder_, stream_);
+        check(avcodec_send_frame(encoder_.get(), frame), "cannot encode a frame");
+        writePackets(encoder_.get(), stream_);
         // The sound keeps pace with the pictures, so the muxer interleaves both as they come.
         if (audioEncoder_ != nullptr) encodeAudioUntil(nextPts_ * kSampleRate / settings_.fps, false);
     }
 
     void writePackets(AVCodecContext* encoder, AVStream* stream) {
         for (;;) {
-            const int received = avcodec_receive_packet(encoder, packet_);
+            const int received = avcodec_receive_packet(encoder, packet_.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
             check(received, "cannot encode a frame");
-            av_packet_rescale_ts(packet_, encoder->time_base, stream->time_base);
+            av_packet_rescale_ts(packet_.get(), encoder->time_base, stream->time_base);
             packet_->stream_index = stream->index;
-            check(av_interleaved_write_frame(format_, packet_), "cannot write the file");
+            check(av_interleaved_write_frame(format_.get(), packet_.get()), "cannot write the file");
         }
     }
 
     FrameConverter converter_;
     VideoSettings settings_;
-    AVFormatContext* format_ = nullptr;
+    OutputFormatPtr format_;
     AVStream* stream_ = nullptr;
-    AVCodecContext* encoder_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* last_ = nullptr;
+    CodecContextPtr encoder_;
+    PacketPtr packet_;
+    FramePtr last_;
     int64_t nextPts_ = 0;
 
     std::shared_ptr<SoundSource> track_;
     AVStream* audioStream_ = nullptr;
-    AVCodecContext* audioEncoder_ = nullptr;
-    AVFrame* sound_ = nullptr;
+    CodecContextPtr audioEncoder_;
+    FramePtr sound_;
     int64_t audioSamples_ = 0;  // the whole video's length
     int64_t fadeSamples_ = 1;
     int64_t audioDone_ = 0;

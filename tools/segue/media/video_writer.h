@@ -6,9 +6,7 @@
 #include <string>
 
 #include "platform/memory_surface.h"
-
-struct AVFrame;
-struct SwsContext;
+#include "tools/segue/media/ffmpeg.h"
 
 namespace segue {
 
@@ -70,15 +68,14 @@ struct VideoSettings {
 class FrameConverter {
 public:
     FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPerPixel, bool toBgr0 = false);
-    ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
 
-    // A fresh frame of the converted pixels; the caller owns it (av_frame_free).
-    AVFrame* convert(const MemorySurface& frame);
+    // A fresh frame of the converted pixels.
+    FramePtr convert(const MemorySurface& frame);
 
 private:
-    SwsContext* context_;
+    ScalerPtr context_;
     uint32_t width_;
     uint32_t height_;
     int source_;  // the surfaces' AVPixelFormat

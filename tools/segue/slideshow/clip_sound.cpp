@@ -1,7 +1,6 @@
 #include "tools/segue/slideshow/clip_sound.h"
 
 extern "C" {
-#include <libavutil/frame.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -9,6 +8,8 @@ extern "C" {
 #include <cmath>
 #include <new>
 #include <stdexcept>
+
+#include "tools/segue/media/ffmpeg.h"
 
 namespace segue {
 
@@ -24,13 +25,10 @@ struct ClipSoundtrack::Playing {
         : track(item.path, item.path), start(start), end(end), fadeIn(fadeIn), fadeOut(fadeOut) {
         track.convertTo(sampleRate, AV_SAMPLE_FMT_FLT);
         lead = std::llround(item.leadSeconds * sampleRate);
-        frame = av_frame_alloc();
-        if (frame == nullptr) throw std::bad_alloc();
     }
     ~Playing() {
         // The frame only lends its pointers to our own buffer.
         frame->data[0] = nullptr;
-        av_frame_free(&frame);
     }
     Playing(const Playing&) = delete;
     Playing& operator=(const Playing&) = delete;
@@ -58,7 +56,7 @@ struct ClipSoundtrack::Playing {
         while (consumed < wanted && !ended) skip(wanted - consumed);
         if (ended || at >= to) return;
         frame->data[0] = reinterpret_cast<uint8_t*>(samples.data() + (at - from) * 2);
-        const int got = track.read(frame, static_cast<int>(to - at));
+        const int got = track.read(frame.get(), static_cast<int>(to - at));
         consumed += got;
         if (got < to - at) ended = true;
     }
@@ -67,7 +65,7 @@ struct ClipSoundtrack::Playing {
         scratch.resize(static_cast<size_t>(std::min<int64_t>(count, 4096)) * 2);
         frame->data[0] = reinterpret_cast<uint8_t*>(scratch.data());
         const int want = static_cast<int>(scratch.size() / 2);
-        const int got = track.read(frame, want);
+        const int got = track.read(frame.get(), want);
         consumed += got;
         if (got < want) ended = true;
     }
@@ -80,7 +78,7 @@ struct ClipSoundtrack::Playing {
     int64_t lead = 0;
     int64_t consumed = 0;  // track samples read
     bool ended = false;
-    AVFrame* frame = nullptr;
+    FramePtr frame = allocFrame();
     std::vector<float> samples;
     std::vector<float> scratch;
 };
