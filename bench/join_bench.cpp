@@ -36,10 +36,11 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "tools/segue/media/clip.h"
 #include "tools/segue/effects/animation_times.h"
-#include "tools/segue/slideshow/slideshow_frames.h"
+#include "tools/segue/effects/transition.h"
+#include "tools/segue/media/clip.h"
 #include "tools/segue/media/video_writer.h"
+#include "tools/segue/slideshow/slideshow_frames.h"
 
 namespace segue::bench {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/segue/effects/effects.h"
+#include "tools/segue/effects/parameters.h"
 #include "tools/segue/base/errors.h"
 #include "tools/segue/slideshow/picture_list.h"
 #include "tools/segue/slideshow/slideshow_items.h"

@@ -12,7 +12,7 @@
 #include "segue/segue.h"
 #include "support/fixtures.h"
 #include "support/photos.h"
-#include "tools/segue/effects/effects.h"
+#include "tools/segue/effects/names.h"
 #include "tools/segue/media/picture.h"
 #include "tools/segue/media/surface_io.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tools/segue/media/builtin_pictures.h"
-#include "tools/segue/effects/effects.h"
+#include "tools/segue/effects/names.h"
 #include "tools/segue/media/picture.h"
 
 namespace segue {

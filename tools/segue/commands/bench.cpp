@@ -15,7 +15,9 @@
 
 #include "platform/memory_surface.h"
 #include "segue/cgeffect.h"
-#include "tools/segue/effects/effects.h"
+#include "tools/segue/effects/names.h"
+#include "tools/segue/effects/parameters.h"
+#include "tools/segue/effects/transition.h"
 #include "tools/segue/base/errors.h"
 #include "tools/segue/effects/surface_format.h"
 

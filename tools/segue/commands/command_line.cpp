@@ -6,6 +6,8 @@
 
 #include "common/surfaces.h"
 #include "tools/segue/base/errors.h"
+#include "tools/segue/effects/easing.h"
+#include "tools/segue/effects/parameters.h"
 
 namespace segue {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/segue/effects/effects.h"
+#include "tools/segue/effects/parameters.h"
 
 namespace segue {
 

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "tools/segue/commands/command_line.h"
-#include "tools/segue/effects/effects.h"
+#include "tools/segue/effects/easing.h"
+#include "tools/segue/effects/parameters.h"
 
 namespace segue {
 

@@ -14,7 +14,10 @@
 #include <utility>
 
 #include "platform/memory_surface.h"
-#include "tools/segue/effects/effects.h"
+#include "tools/segue/effects/easing.h"
+#include "tools/segue/effects/names.h"
+#include "tools/segue/effects/parameters.h"
+#include "tools/segue/effects/transition.h"
 #include "tools/segue/base/errors.h"
 #include "tools/segue/media/picture_pair.h"
 #include "tools/segue/effects/surface_format.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tools/segue/commands/command.h"
-#include "tools/segue/effects/effects.h"
+#include "tools/segue/effects/parameters.h"
 
 namespace segue {
 

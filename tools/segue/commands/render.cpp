@@ -4,9 +4,13 @@
 
 #include "common/surfaces.h"
 #include "tools/segue/base/errors.h"
-#include "tools/segue/commands/command_line.h"
 #include "tools/segue/base/output_file.h"
+#include "tools/segue/commands/command_line.h"
+#include "tools/segue/effects/easing.h"
+#include "tools/segue/effects/names.h"
+#include "tools/segue/effects/parameters.h"
 #include "tools/segue/effects/surface_format.h"
+#include "tools/segue/effects/transition.h"
 #include "tools/segue/media/surface_io.h"
 
 namespace segue {

@@ -4,6 +4,10 @@
 #include <memory>
 
 #include "tools/segue/commands/command_line.h"
+#include "tools/segue/effects/easing.h"
+#include "tools/segue/effects/names.h"
+#include "tools/segue/effects/parameters.h"
+#include "tools/segue/effects/transition.h"
 #include "tools/segue/media/picture.h"
 #include "tools/segue/slideshow/slideshow.h"
 

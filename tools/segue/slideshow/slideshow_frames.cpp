@@ -1,6 +1,8 @@
 #include "tools/segue/slideshow/slideshow_frames.h"
 
-#include "tools/segue/effects/effects.h"
+#include "tools/segue/effects/names.h"
+#include "tools/segue/effects/parameters.h"
+#include "tools/segue/effects/transition.h"
 #include "tools/segue/effects/surface_format.h"
 
 namespace segue {

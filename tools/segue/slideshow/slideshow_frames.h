@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/memory_surface.h"
-#include "tools/segue/effects/effects.h"
+#include "tools/segue/effects/parameters.h"
 
 namespace segue {
 

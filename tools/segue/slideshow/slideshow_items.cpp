@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "tools/segue/effects/effects.h"
+#include "tools/segue/effects/easing.h"
+#include "tools/segue/effects/names.h"
+#include "tools/segue/effects/parameters.h"
 #include "tools/segue/base/errors.h"
 #include "tools/segue/slideshow/slideshow.h"
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,19 +9,6 @@
 #include "segue/segue.h"
 
 namespace segue {
-
-// Every effect's name, in the library's order.
-std::vector<std::string> effectNames();
-// "flip_black, flip_white, ripple, clock, split".
-std::string effectList();
-// The effect of that name; throws UsageError for any other.
-segue_effect effectNamed(const std::string& name);
-
-// The one of `names` a mistyped `word` most likely meant: the nearest by edit distance
-// (letters inserted, deleted or changed, regardless of case), when at most 2 edits or a
-// third of the name away and fewer edits than the word has letters; "" when none is that
-// near. For "did you mean" in messages.
-std::string nearestName(const std::string& word, const std::vector<std::string>& names);
 
 // The effects' parameters as a person reads them, from the library's table: what
 // `segue effects` prints and every subcommand's help ends with; with `packed`, each
@@ -85,43 +71,5 @@ uint32_t durationOf(const segue_params& params);
 // The effects that take no --duration, each with the length it always has:
 // "the ripple always lasts 4000 ms".
 std::string fixedDurations();
-
-// Threads that draw a frame unless asked otherwise: one per processor, at most as many as
-// the library takes.
-uint32_t threadsPerProcessor();
-
-// Why the library refuses a timing curve (CSS easing text), in one line, or "" when it
-// takes it ("" itself is linear).
-std::string easingProblem(const std::string& curve);
-// Throws UsageError("--easing CURVE: why") for a curve the library refuses.
-void checkEasing(const std::string& curve);
-// "linear, ease, ...": the library's named curves.
-std::string namedEasings();
-// "Timing curves (--easing): linear, ease, ..., and cubic-bezier(x1, y1, x2, y2) or
-// steps(n[, position])": the library's named curves, for `segue effects`.
-std::string describeEasings();
-
-// A library transition that throws instead of returning a status.
-class Transition {
-public:
-    Transition(const segue_params& params, const segue_format& format);
-    uint32_t durationMs() const { return segue_transition_duration_ms(handle_.get()); }
-    void draw(uint32_t elapsedMs, const void* from, const void* to, void* work);
-    void finish(const void* to, void* work);
-    // The frame at elapsedMs on its own: what every millisecond's frame up to it leaves.
-    void drawAlone(uint32_t elapsedMs, const void* from, const void* to, void* out);
-    // Draws each frame on `threads` threads (1 to SEGUE_MAX_THREADS), the caller's among them.
-    void setThreads(uint32_t threads);
-    // Shows the frame at e(t) of the timing curve from now on, in order and on its own
-    // ("" is linear); throws UsageError naming --easing and the problem for a curve the
-    // library refuses.
-    void setEasing(const std::string& curve);
-
-private:
-    struct Destroy {
-        void operator()(segue_transition* transition) const { segue_transition_destroy(transition); }
-    };
-    std::unique_ptr<segue_transition, Destroy> handle_;
-};
 
 }  // namespace segue

@@ -1,4 +1,4 @@
-#include "tools/segue/effects/effects.h"
+#include "tools/segue/effects/parameters.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
 #include "tools/segue/base/errors.h"
+#include "tools/segue/effects/names.h"
 
 namespace segue {
 
@@ -236,59 +236,6 @@ ParameterOptions ParameterOptions::takenBy(segue_effect effect) const {
     return taken;
 }
 
-std::vector<std::string> effectNames() {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < segue_effect_count(); ++i) names.emplace_back(infoOf(static_cast<segue_effect>(i)).name);
-    return names;
-}
-
-std::string effectList() {
-    std::string list;
-    for (const std::string& name : effectNames()) list += (list.empty() ? "" : ", ") + name;
-    return list;
-}
-
-std::string nearestName(const std::string& word, const std::vector<std::string>& names) {
-    std::string nearest;
-    size_t nearestDistance = SIZE_MAX;
-    for (const std::string& name : names) {
-        // One row of the Levenshtein table at a time: row[j] is the distance from the
-        // word's first i letters to the name's first j.
-        std::vector<size_t> row(name.size() + 1);
-        for (size_t j = 0; j <= name.size(); ++j) row[j] = j;
-        for (size_t i = 1; i <= word.size(); ++i) {
-            size_t diagonal = row[0];
-            row[0] = i;
-            for (size_t j = 1; j <= name.size(); ++j) {
-                const size_t above = row[j];
-                const size_t changed = diagonal + (std::tolower(static_cast<unsigned char>(word[i - 1])) ==
-                                                           std::tolower(static_cast<unsigned char>(name[j - 1]))
-                                                       ? 0
-                                                       : 1);
-                row[j] = std::min({above + 1, row[j - 1] + 1, changed});
-                diagonal = above;
-            }
-        }
-        const size_t distance = row[name.size()];
-        // Near enough, and not a short word made over: "x" is no mistyped "in".
-        if (distance <= std::max<size_t>(2, name.size() / 3) && distance < word.size() && distance < nearestDistance) {
-            nearest = name;
-            nearestDistance = distance;
-        }
-    }
-    return nearest;
-}
-
-segue_effect effectNamed(const std::string& name) {
-    segue_effect effect;
-    if (segue_effect_find(name.c_str(), &effect) != SEGUE_OK) {
-        const std::string nearest = nearestName(name, effectNames());
-        throw UsageError("unknown effect '" + name + "'" + (nearest.empty() ? "" : "; did you mean " + nearest + "?") +
-                         " (the effects: " + effectList() + ")");
-    }
-    return effect;
-}
-
 std::string describeEffects(bool packed) {
     std::string text;
     char line[512];
@@ -375,73 +322,6 @@ std::string fixedDurations() {
                         std::to_string(durationOf(params)) + " ms");
     }
     return joinedNames(fixed, " and ");
-}
-
-uint32_t threadsPerProcessor() {
-    return std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, SEGUE_MAX_THREADS);
-}
-
-Transition::Transition(const segue_params& params, const segue_format& format) {
-    segue_transition* made = nullptr;
-    const segue_status status = segue_transition_create(&params, &format, &made);
-    if (status != SEGUE_OK) {
-        throw UsageError(std::string(infoOf(params.effect).name) + " at " + std::to_string(format.width) + "x" +
-                         std::to_string(format.height) + ": " + segue_status_message(status));
-    }
-    handle_.reset(made);
-}
-
-void Transition::draw(uint32_t elapsedMs, const void* from, const void* to, void* work) {
-    const segue_status status = segue_transition_draw(handle_.get(), elapsedMs, from, to, work);
-    if (status != SEGUE_OK) throw std::runtime_error(segue_status_message(status));
-}
-
-void Transition::drawAlone(uint32_t elapsedMs, const void* from, const void* to, void* out) {
-    const segue_status status = segue_transition_draw_alone(handle_.get(), elapsedMs, from, to, out);
-    if (status != SEGUE_OK) throw std::runtime_error(segue_status_message(status));
-}
-
-void Transition::setThreads(uint32_t threads) {
-    const segue_status status = segue_transition_set_threads(handle_.get(), threads);
-    if (status != SEGUE_OK) {
-        throw std::runtime_error("--threads " + std::to_string(threads) + ": " + segue_status_message(status));
-    }
-}
-
-void Transition::setEasing(const std::string& curve) {
-    const segue_status status = segue_transition_set_easing(handle_.get(), curve.empty() ? nullptr : curve.c_str());
-    if (status == SEGUE_ERROR_EASING) checkEasing(curve);
-    if (status != SEGUE_OK) throw std::runtime_error("--easing " + curve + ": " + segue_status_message(status));
-}
-
-std::string easingProblem(const std::string& curve) {
-    const char* problem = curve.empty() ? nullptr : segue_easing_problem(curve.c_str());
-    if (problem == nullptr) return "";
-    // A word that is none of the named curves may be one of them mistyped.
-    std::vector<std::string> names;
-    for (size_t i = 0; i < segue_easing_count(); ++i) names.emplace_back(segue_easing_name(i));
-    const std::string nearest = curve.find('(') == std::string::npos ? nearestName(curve, names) : "";
-    return std::string(problem) + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
-}
-
-void checkEasing(const std::string& curve) {
-    const std::string problem = easingProblem(curve);
-    if (!problem.empty()) throw UsageError("--easing " + curve + ": " + problem);
-}
-
-std::string namedEasings() {
-    std::string names;
-    for (size_t i = 0; i < segue_easing_count(); ++i) names += std::string(i == 0 ? "" : ", ") + segue_easing_name(i);
-    return names;
-}
-
-std::string describeEasings() {
-    return "Timing curves (--easing): " + namedEasings() + ", and cubic-bezier(x1, y1, x2, y2) or steps(n[, position])\n";
-}
-
-void Transition::finish(const void* to, void* work) {
-    const segue_status status = segue_transition_finish(handle_.get(), to, work);
-    if (status != SEGUE_OK) throw std::runtime_error(segue_status_message(status));
 }
 
 }  // namespace segue
