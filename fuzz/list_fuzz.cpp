@@ -11,7 +11,7 @@
 
 #include "tools/segue/effects/parameters.h"
 #include "tools/segue/base/errors.h"
-#include "tools/segue/slideshow/picture_list.h"
+#include "tools/segue/slideshow/item_list.h"
 #include "tools/segue/slideshow/slideshow_items.h"
 
 namespace {

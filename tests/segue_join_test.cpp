@@ -20,7 +20,7 @@
 #include "tools/segue/effects/names.h"
 #include "tools/segue/effects/parameters.h"
 #include "tools/segue/effects/transition.h"
-#include "tools/segue/slideshow/picture_list.h"
+#include "tools/segue/slideshow/item_list.h"
 #include "tools/segue/effects/animation_times.h"
 #include "tools/segue/effects/surface_format.h"
 #include "tools/segue/media/surface_io.h"

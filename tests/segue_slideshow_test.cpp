@@ -37,7 +37,7 @@ extern "C" {
 #include "tools/segue/effects/transition.h"
 #include "tools/segue/base/errors.h"
 #include "tools/segue/media/picture.h"
-#include "tools/segue/slideshow/picture_list.h"
+#include "tools/segue/slideshow/item_list.h"
 #include "tools/segue/slideshow/slideshow.h"
 #include "tools/segue/slideshow/slideshow_frames.h"
 #include "tools/segue/media/surface_io.h"

@@ -155,11 +155,6 @@ void AudioTrack::convertTo(int sampleRate, int sampleFormat) {
     if (s.resampler == nullptr || s.fifo == nullptr) throw std::bad_alloc();
 }
 
-double AudioTrack::startSeconds() const {
-    const AVStream* stream = state_->format->streams[state_->streamIndex];
-    return stream->start_time == AV_NOPTS_VALUE ? 0 : static_cast<double>(stream->start_time) * av_q2d(stream->time_base);
-}
-
 int AudioTrack::read(AVFrame* frame, int count) {
     State& s = *state_;
     while (av_audio_fifo_size(s.fifo.get()) < count && !s.ended) {

@@ -39,9 +39,6 @@ public:
     // when the container does not say.
     double durationSeconds();
 
-    // When the sound starts on the file's clock, in seconds.
-    double startSeconds() const;
-
     void convertTo(int sampleRate, int sampleFormat) override;
     int read(AVFrame* frame, int count) override;
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/segue/media/colour.h"
+
 namespace segue {
 
 // An 8-bit RGB picture, rows top to bottom, three bytes a pixel.
@@ -11,14 +13,6 @@ struct Picture {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint8_t> rgb;
-};
-
-// An 8-bit sRGB colour.
-struct Colour {
-    uint8_t r = 0;
-    uint8_t g = 0;
-    uint8_t b = 0;
-    bool operator==(const Colour&) const = default;
 };
 
 // The largest picture read unless the reader is told less, in pixels (16384 x 16384);

@@ -20,7 +20,7 @@
 #include "tools/segue/base/interrupt_guard.h"
 #include "tools/segue/base/output_file.h"
 #include "tools/segue/media/picture.h"
-#include "tools/segue/slideshow/picture_list.h"
+#include "tools/segue/slideshow/item_list.h"
 #include "tools/segue/slideshow/slideshow_items.h"
 #include "tools/segue/effects/animation_times.h"
 #include "tools/segue/base/progress_line.h"

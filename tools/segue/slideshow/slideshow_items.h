@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/segue/media/clip.h"
-#include "tools/segue/slideshow/picture_list.h"
+#include "tools/segue/slideshow/item_list.h"
 
 namespace segue {
 

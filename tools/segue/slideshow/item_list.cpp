@@ -1,4 +1,4 @@
-#include "tools/segue/slideshow/picture_list.h"
+#include "tools/segue/slideshow/item_list.h"
 
 #include <algorithm>
 #include <cctype>
@@ -198,12 +198,6 @@ std::vector<ListedItem> readListText(const std::string& text, const std::string&
         items.push_back(readListLine(line, folder, where, exists));
     }
     return items;
-}
-
-std::vector<std::string> expandPictures(const std::vector<std::string>& arguments) {
-    std::vector<std::string> paths;
-    for (const ListedItem& item : expandItems(arguments)) paths.push_back(item.path);
-    return paths;
 }
 
 std::vector<ListedItem> expandItems(const std::vector<std::string>& arguments, std::vector<std::string>* skipped) {

@@ -7,14 +7,6 @@
 
 namespace segue {
 
-// The pictures and clips the arguments stand for, in order: a file as it is, a folder's
-// PNG, JPEG, WebP and TIFF pictures (by extension), its MP4, MOV, MKV, WebM and M4V
-// clips (by extension) and every other file that holds a video clip (by content, see
-// holdsVideoClip) in natural order, and @FILE the lines of a list, each a picture or a
-// folder, relative ones from the list's folder. Throws UsageError for a missing list, an
-// empty folder or an empty result.
-std::vector<std::string> expandPictures(const std::vector<std::string>& arguments);
-
 // One setting of an item, as a list line writes it: key=value.
 struct ItemSetting {
     std::string key;
@@ -29,10 +21,15 @@ struct ListedItem {
     std::string line;  // "" for an argument or a folder's file
 };
 
-// As expandPictures, with each list line's settings, the lines read as readListText
-// reads them. A fault of a list's item (a missing path, a folder without pictures)
-// names the list and the line. The folders' files that are neither picture nor clip go
-// to `skipped`, in natural order folder by folder, when it is given.
+// The pictures and clips the arguments stand for, in order, each with its list line's
+// settings: a file as it is, a folder's PNG, JPEG, WebP and TIFF pictures (by
+// extension), its MP4, MOV, MKV, WebM and M4V clips (by extension) and every other file
+// that holds a video clip (by content, see holdsVideoClip) in natural order, and @FILE
+// the lines of a list, each a picture or a folder, relative ones from the list's folder,
+// read as readListText reads them. Throws UsageError for a missing list, an empty
+// folder or an empty result; a fault of a list's item (a missing path, a folder without
+// pictures) names the list and the line. The folders' files that are neither picture
+// nor clip go to `skipped`, in natural order folder by folder, when it is given.
 std::vector<ListedItem> expandItems(const std::vector<std::string>& arguments,
                                     std::vector<std::string>* skipped = nullptr);
 
