@@ -256,7 +256,7 @@ void segueFrames(const Join& join, const std::vector<std::string>& paths) {
     settings.threads = threadsPerProcessor();
     const FrameFit fit{kWidth, kHeight, 32, false, {}};
     FrameConverter converter(kWidth, kHeight, 32);
-    auto toEncoder = [&converter](const MemorySurface& frame) {
+    auto toEncoder = [&converter](ConstFrameView frame) {
         const FramePtr converted = converter.convert(frame);
         benchmark::DoNotOptimize(converted->data[0]);
     };
@@ -269,7 +269,7 @@ void segueFrames(const Join& join, const std::vector<std::string>& paths) {
         if (shown) {
             SlideshowTransition transition(join.effect, kWidth, kHeight, 32, settings);
             for (const uint32_t elapsedMs : animationTimes(transition.durationMs(), kFps)) {
-                const MemorySurface& from = shown->frameAt(shownAt++, kFps);
+                const FrameBuffer& from = shown->frameAt(shownAt++, kFps);
                 toEncoder(transition.drawAlone(elapsedMs, from, coming->frameAt(comingAt++, kFps)));
             }
         }

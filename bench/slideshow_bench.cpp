@@ -44,6 +44,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "platform/memory_surface.h"
 #include "tools/segue/media/builtin_pictures.h"
 #include "tools/segue/media/picture.h"
 #include "tools/segue/effects/animation_times.h"

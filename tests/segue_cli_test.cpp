@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_surface.h"
 #include "segue/segue.h"
 #include "support/fixtures.h"
 #include "support/photos.h"

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/memory_surface.h"
 #include "support/clips.h"
 #include "support/photos.h"
 #include "support/segue_runs.h"

@@ -28,6 +28,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/memory_surface.h"
 #include "support/photos.h"
 #include "support/segue_runs.h"
 #include "tools/segue/media/builtin_pictures.h"

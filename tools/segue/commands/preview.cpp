@@ -76,9 +76,9 @@ void playAndWatch(const PlannedEffect& effect, const PicturePair& pictures, uint
                   const std::string& easing, const std::vector<uint32_t>& times, const std::function<void(const Picture&, size_t)>& onFrame) {
     const uint32_t width = pictures.from.width;
     const uint32_t height = pictures.from.height;
-    MemorySurface work(width, height, bitsPerPixel);
-    MemorySurface from(width, height, bitsPerPixel);
-    MemorySurface to(width, height, bitsPerPixel);
+    FrameBuffer work(width, height, bitsPerPixel);
+    FrameBuffer from(width, height, bitsPerPixel);
+    FrameBuffer to(width, height, bitsPerPixel);
     pictureIntoSurface(pictures.from, from);
     pictureIntoSurface(pictures.to, to);
     // Where an effect does not draw, the work surface shows the outgoing picture.

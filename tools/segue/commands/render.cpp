@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "common/surfaces.h"
 #include "tools/segue/base/errors.h"
 #include "tools/segue/base/output_file.h"
 #include "tools/segue/commands/command_line.h"
@@ -70,11 +69,11 @@ std::vector<std::string> runRender(const RenderOptions& options) {
     if (uint64_t{pitch} * options.height > (uint64_t{1} << 31)) throw UsageError("the surfaces would be too large");
     const segue_params params = resolveParams(effect, options.width, options.height, options.parameters);
 
-    MemorySurface work(options.width, options.height, options.bitsPerPixel, pitch);
+    FrameBuffer work(options.width, options.height, options.bitsPerPixel, pitch);
     Transition transition(params, formatOf(work));
     transition.setEasing(options.easing);
-    MemorySurface from(options.width, options.height, options.bitsPerPixel, pitch);
-    MemorySurface to(options.width, options.height, options.bitsPerPixel, pitch);
+    FrameBuffer from(options.width, options.height, options.bitsPerPixel, pitch);
+    FrameBuffer to(options.width, options.height, options.bitsPerPixel, pitch);
     loadSurface(options.fromPath, from);
     loadSurface(options.toPath, to);
     loadSurface(options.workPath.empty() ? options.fromPath : options.workPath, work);
@@ -93,7 +92,7 @@ std::vector<std::string> runRender(const RenderOptions& options) {
     if (options.finalCopy) transition.finish(to.pixels(), work.pixels());
 
     std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
-    MemorySurface result(options.width, options.height, options.bitsPerPixel, pitch);
+    FrameBuffer result(options.width, options.height, options.bitsPerPixel, pitch);
     auto encode = [&](const std::string& name, const std::vector<uint8_t>& memory) {
         result.memory() = memory;
         outputs.emplace_back(withFrameName(options.outPath, name), encodeSurface(options.outPath, result));

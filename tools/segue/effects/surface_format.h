@@ -2,16 +2,16 @@
 
 #include <cstdint>
 
-#include "platform/memory_surface.h"
+#include "tools/segue/base/frame_buffer.h"
 #include "segue/segue.h"
 
 namespace segue {
 
 // The layout of the surface's buffer as the library's transitions are told it: its
 // size, depth and pitch.
-segue_format formatOf(const MemorySurface& surface);
+segue_format formatOf(ConstFrameView surface);
 
-// The pitch a MemorySurface of that width and depth takes when none is given (the
+// The pitch a frame of that width and depth takes when none is given (the
 // row's bytes rounded up to a multiple of 4), for a size whose surfaces are not made yet.
 uint32_t defaultPitch(uint32_t width, uint32_t bitsPerPixel);
 

@@ -501,7 +501,7 @@ struct ClipFrames::Decoder {
     // The shown frame fitted into the surface as a picture is: turned upright, scaled to
     // cover or fit the frame, and laid out on its pixels. A 32-bit frame of the
     // surface's size that needs no turning goes straight into the surface.
-    void fitInto(MemorySurface& surface) {
+    void fitInto(FrameBuffer& surface) {
         const uint32_t width = shownWidth(static_cast<uint32_t>(shown->width),
                                           av_guess_sample_aspect_ratio(clip.format, clip.stream, shown.get()));
         const auto height = static_cast<uint32_t>(shown->height);
@@ -558,7 +558,7 @@ void ClipFrames::advance(uint64_t index, uint32_t fps) {
     if (changed_) fitted_ = false;
 }
 
-const MemorySurface& ClipFrames::frame() {
+const FrameBuffer& ClipFrames::frame() {
     if (!fitted_) decoder_->fitInto(shown_);
     fitted_ = true;
     return shown_;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/memory_surface.h"
+#include "tools/segue/base/frame_buffer.h"
 #include "tools/segue/media/picture.h"
 
 struct AVFrame;
@@ -61,12 +61,12 @@ public:
     // Whether the last advance showed another of the clip's frames than the one before.
     bool changed() const { return changed_; }
     // The frame shown, fitted into a surface of the slideshow's frames.
-    const MemorySurface& frame();
+    const FrameBuffer& frame();
     // The frame shown as it was decoded, when that is already how it is shown: of the
     // slideshow's size, square pixels, no turning; else nullptr.
     const AVFrame* decodedAsShown() const;
     // advance, then frame.
-    const MemorySurface& frameAt(uint64_t index, uint32_t fps) {
+    const FrameBuffer& frameAt(uint64_t index, uint32_t fps) {
         advance(index, fps);
         return frame();
     }
@@ -74,7 +74,7 @@ public:
 private:
     struct Decoder;
     std::unique_ptr<Decoder> decoder_;
-    MemorySurface shown_;
+    FrameBuffer shown_;
     bool changed_ = false;
     bool fitted_ = false;  // whether shown_ holds the frame shown
 };

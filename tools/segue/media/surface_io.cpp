@@ -30,7 +30,7 @@ bool hasRawExtension(const std::string& path) {
     return tail == ".raw";
 }
 
-void pictureIntoSurface(const Picture& picture, MemorySurface& surface) {
+void pictureIntoSurface(const Picture& picture, FrameView surface) {
     for (uint32_t y = 0; y < surface.height(); ++y) {
         uint8_t* row = surface.row(y);
         for (uint32_t x = 0; x < surface.width(); ++x) {
@@ -45,7 +45,7 @@ void pictureIntoSurface(const Picture& picture, MemorySurface& surface) {
     }
 }
 
-Picture surfaceToPicture(const MemorySurface& surface) {
+Picture surfaceToPicture(ConstFrameView surface) {
     Picture picture;
     picture.width = surface.width();
     picture.height = surface.height();
@@ -71,16 +71,16 @@ Picture surfaceToPicture(const MemorySurface& surface) {
     return picture;
 }
 
-void loadSurface(const std::string& path, MemorySurface& surface) {
+void loadSurface(const std::string& path, FrameView surface) {
     if (hasRawExtension(path)) {
         const std::vector<uint8_t> bytes = readFileBytes(path);
-        if (bytes.size() != surface.memory().size()) {
+        if (bytes.size() != surface.size()) {
             throw UsageError(path + ": holds " + std::to_string(bytes.size()) + " bytes, a " +
                              sizeText(surface.width(), surface.height()) + " surface with pitch " +
                              std::to_string(surface.pitch()) + " needs exactly " +
-                             std::to_string(surface.memory().size()));
+                             std::to_string(surface.size()));
         }
-        surface.memory() = bytes;
+        std::copy(bytes.begin(), bytes.end(), surface.pixels());
         return;
     }
     const Picture picture = readPicture(path);
@@ -91,8 +91,8 @@ void loadSurface(const std::string& path, MemorySurface& surface) {
     pictureIntoSurface(picture, surface);
 }
 
-std::vector<uint8_t> encodeSurface(const std::string& path, const MemorySurface& surface) {
-    if (hasRawExtension(path)) return surface.memory();
+std::vector<uint8_t> encodeSurface(const std::string& path, ConstFrameView surface) {
+    if (hasRawExtension(path)) return std::vector<uint8_t>(surface.pixels(), surface.pixels() + surface.size());
     return encodePng(surfaceToPicture(surface));
 }
 

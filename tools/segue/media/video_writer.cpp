@@ -100,7 +100,7 @@ FrameConverter::FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPer
     if (target_ == AV_PIX_FMT_YUV420P) sws_setColorspaceDetails(context_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 }
 
-FramePtr FrameConverter::convert(const MemorySurface& frame) {
+FramePtr FrameConverter::convert(ConstFrameView frame) {
     FramePtr out = allocFrame();
     out->format = target_;
     out->width = static_cast<int>(width_);
@@ -125,7 +125,7 @@ FramePtr FrameConverter::convert(const MemorySurface& frame) {
 class VideoWriter::Backend {
 public:
     virtual ~Backend() = default;
-    virtual void addFrame(const MemorySurface& frame) = 0;
+    virtual void addFrame(ConstFrameView frame) = 0;
     virtual void repeatFrame() = 0;
     virtual bool takesDecoded(const AVFrame&) const { return false; }
     virtual void addDecodedFrame(const AVFrame&) { throw std::logic_error("this video takes no decoded frames"); }
@@ -247,7 +247,7 @@ public:
         packet_ = allocPacket();
     }
 
-    void addFrame(const MemorySurface& frame) override {
+    void addFrame(ConstFrameView frame) override {
         last_ = converter_.convert(frame);
         send(last_.get());
     }
@@ -426,7 +426,7 @@ public:
     WebpVideo(const std::string& path, const VideoSettings& settings)
         : path_(path), fps_(settings.fps), animation_(settings.width, settings.height, settings.quality) {}
 
-    void addFrame(const MemorySurface& frame) override {
+    void addFrame(ConstFrameView frame) override {
         animation_.addFrame(surfaceToPicture(frame), startMs(frames_));
         ++frames_;
     }
@@ -463,7 +463,7 @@ VideoWriter::VideoWriter(const std::string& path, const VideoSettings& settings)
 
 VideoWriter::~VideoWriter() = default;
 
-void VideoWriter::addFrame(const MemorySurface& frame) { backend_->addFrame(frame); }
+void VideoWriter::addFrame(ConstFrameView frame) { backend_->addFrame(frame); }
 
 void VideoWriter::repeatFrame() { backend_->repeatFrame(); }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/memory_surface.h"
+#include "tools/segue/base/frame_buffer.h"
 #include "tools/segue/media/ffmpeg.h"
 
 namespace segue {
@@ -72,7 +72,7 @@ public:
     FrameConverter& operator=(const FrameConverter&) = delete;
 
     // A fresh frame of the converted pixels.
-    FramePtr convert(const MemorySurface& frame);
+    FramePtr convert(ConstFrameView frame);
 
 private:
     ScalerPtr context_;
@@ -93,7 +93,7 @@ public:
     VideoWriter& operator=(const VideoWriter&) = delete;
 
     // Shows the frame (of the settings' size and depth) for one frame time.
-    void addFrame(const MemorySurface& frame);
+    void addFrame(ConstFrameView frame);
     // Shows the last frame added for one more frame time, without converting it again.
     void repeatFrame();
     // Whether a decoded frame can go to the encoder as it is: yuv420p of the settings'

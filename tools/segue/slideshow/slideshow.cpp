@@ -301,8 +301,8 @@ FrameFit frameFitOf(const SlideshowOptions& options) {
                     parseColour(options.background)};
 }
 
-MemorySurface loadFrame(const std::string& path, const SlideshowOptions& options) {
-    MemorySurface frame(options.width, options.height, options.bitsPerPixel);
+FrameBuffer loadFrame(const std::string& path, const SlideshowOptions& options) {
+    FrameBuffer frame(options.width, options.height, options.bitsPerPixel);
     const Colour background = parseColour(options.background);
     const Picture picture = readPicture(path, background);
     pictureIntoSurface(options.fit == "contain" ? containPicture(picture, options.width, options.height, background)
@@ -319,7 +319,7 @@ public:
         if (item.clip) {
             clip_ = std::make_unique<ClipFrames>(item.path, *item.clip, frameFitOf(options), item.inSeconds);
         } else {
-            still_ = std::make_unique<MemorySurface>(loadFrame(item.path, options));
+            still_ = std::make_unique<FrameBuffer>(loadFrame(item.path, options));
         }
     }
 
@@ -334,7 +334,7 @@ public:
     // Whether the frame now shown differs from the one before it.
     bool changed() const { return still_ != nullptr ? shown_ == 1 : clip_->changed(); }
 
-    const MemorySurface& frame() { return still_ != nullptr ? *still_ : clip_->frame(); }
+    const FrameBuffer& frame() { return still_ != nullptr ? *still_ : clip_->frame(); }
 
     // Shows the frame now shown through the writer: a clip's decoded frame as it is
     // where the encoder takes it, else the frame fitted.
@@ -348,7 +348,7 @@ public:
     }
 
 private:
-    std::unique_ptr<MemorySurface> still_;
+    std::unique_ptr<FrameBuffer> still_;
     std::unique_ptr<ClipFrames> clip_;
     uint64_t shown_ = 0;
 };

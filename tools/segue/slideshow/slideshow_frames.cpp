@@ -24,10 +24,10 @@ struct SlideshowTransition::State {
         : params(params), work(width, height, bitsPerPixel), transition(params, formatOf(work)) {}
 
     segue_params params;
-    MemorySurface work;
+    FrameBuffer work;
     // The pictures of the current start, the caller's own.
-    const MemorySurface* from = nullptr;
-    const MemorySurface* to = nullptr;
+    const uint8_t* from = nullptr;
+    const uint8_t* to = nullptr;
     Transition transition;
 };
 
@@ -45,25 +45,24 @@ SlideshowTransition::~SlideshowTransition() = default;
 
 uint32_t SlideshowTransition::durationMs() const { return state_->transition.durationMs(); }
 
-void SlideshowTransition::start(const MemorySurface& from, const MemorySurface& to) {
+void SlideshowTransition::start(ConstFrameView from, ConstFrameView to) {
     State& s = *state_;
-    s.from = &from;
-    s.to = &to;
+    s.from = from.pixels();
+    s.to = to.pixels();
     // Where an effect does not draw, the work frame shows the outgoing picture.
-    s.work.memory() = from.memory();
+    s.work.memory().assign(from.pixels(), from.pixels() + from.size());
     s.transition = Transition(s.params, formatOf(s.work));
     s.transition.setThreads(threads_);
     s.transition.setEasing(easing_);
 }
 
-const MemorySurface& SlideshowTransition::drawFrame(uint32_t elapsedMs) {
+const FrameBuffer& SlideshowTransition::drawFrame(uint32_t elapsedMs) {
     State& s = *state_;
-    s.transition.draw(elapsedMs, s.from->pixels(), s.to->pixels(), s.work.pixels());
+    s.transition.draw(elapsedMs, s.from, s.to, s.work.pixels());
     return s.work;
 }
 
-const MemorySurface& SlideshowTransition::drawAlone(uint32_t elapsedMs, const MemorySurface& from,
-                                                   const MemorySurface& to) {
+const FrameBuffer& SlideshowTransition::drawAlone(uint32_t elapsedMs, ConstFrameView from, ConstFrameView to) {
     State& s = *state_;
     s.transition.drawAlone(elapsedMs, from.pixels(), to.pixels(), s.work.pixels());
     return s.work;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/memory_surface.h"
+#include "tools/segue/base/frame_buffer.h"
 #include "tools/segue/effects/parameters.h"
 
 namespace segue {
@@ -36,14 +36,14 @@ public:
     uint32_t durationMs() const;
     // Starts the transition afresh between two frames of this transition's size and
     // depth, which are read (not copied) and must stay unchanged while its frames are drawn.
-    void start(const MemorySurface& from, const MemorySurface& to);
+    void start(ConstFrameView from, ConstFrameView to);
     // Draws the frame at the elapsed time into the work frame and returns it. Times
     // must not decrease from one frame to the next of a start.
-    const MemorySurface& drawFrame(uint32_t elapsedMs);
+    const FrameBuffer& drawFrame(uint32_t elapsedMs);
     // Draws the frame at the elapsed time on its own, from two frames of this
     // transition's size and depth, into the work frame and returns it: what a moving
     // picture on either side needs, since the in-order frames build on the one before.
-    const MemorySurface& drawAlone(uint32_t elapsedMs, const MemorySurface& from, const MemorySurface& to);
+    const FrameBuffer& drawAlone(uint32_t elapsedMs, ConstFrameView from, ConstFrameView to);
 
 private:
     struct State;
