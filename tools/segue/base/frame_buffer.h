@@ -48,7 +48,7 @@ template <typename Byte>
 class FrameViewOf {
 public:
     template <typename Frame>
-    FrameViewOf(Frame& frame)  // NOLINT: any frame stands for its memory
+    FrameViewOf(Frame& frame)  // not explicit: any frame stands for its memory
         : pixels_(frame.pixels()),
           width_(frame.width()),
           height_(frame.height()),
