@@ -36,10 +36,11 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "tools/segue/clip.h"
-#include "tools/segue/preview.h"
-#include "tools/segue/slideshow_frames.h"
-#include "tools/segue/video_writer.h"
+#include "tools/segue/effects/animation_times.h"
+#include "tools/segue/effects/transition.h"
+#include "tools/segue/media/clip.h"
+#include "tools/segue/media/video_writer.h"
+#include "tools/segue/slideshow/slideshow_frames.h"
 
 namespace segue::bench {
 namespace {
@@ -255,10 +256,9 @@ void segueFrames(const Join& join, const std::vector<std::string>& paths) {
     settings.threads = threadsPerProcessor();
     const FrameFit fit{kWidth, kHeight, 32, false, {}};
     FrameConverter converter(kWidth, kHeight, 32);
-    auto toEncoder = [&converter](const MemorySurface& frame) {
-        AVFrame* converted = converter.convert(frame);
+    auto toEncoder = [&converter](ConstFrameView frame) {
+        const FramePtr converted = converter.convert(frame);
         benchmark::DoNotOptimize(converted->data[0]);
-        av_frame_free(&converted);
     };
     const uint64_t clipFrames = static_cast<uint64_t>(join.clipSeconds) * kFps;
     std::unique_ptr<ClipFrames> shown;
@@ -269,7 +269,7 @@ void segueFrames(const Join& join, const std::vector<std::string>& paths) {
         if (shown) {
             SlideshowTransition transition(join.effect, kWidth, kHeight, 32, settings);
             for (const uint32_t elapsedMs : animationTimes(transition.durationMs(), kFps)) {
-                const MemorySurface& from = shown->frameAt(shownAt++, kFps);
+                const FrameBuffer& from = shown->frameAt(shownAt++, kFps);
                 toEncoder(transition.drawAlone(elapsedMs, from, coming->frameAt(comingAt++, kFps)));
             }
         }

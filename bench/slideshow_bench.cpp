@@ -46,12 +46,13 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "tools/segue/builtin_pictures.h"
-#include "tools/segue/picture.h"
-#include "tools/segue/preview.h"
-#include "tools/segue/slideshow_frames.h"
-#include "tools/segue/surface_io.h"
-#include "tools/segue/video_writer.h"
+#include "platform/memory_surface.h"
+#include "tools/segue/media/builtin_pictures.h"
+#include "tools/segue/media/picture.h"
+#include "tools/segue/effects/animation_times.h"
+#include "tools/segue/slideshow/slideshow_frames.h"
+#include "tools/segue/media/surface_io.h"
+#include "tools/segue/media/video_writer.h"
 
 namespace segue::bench {
 namespace {
@@ -88,9 +89,8 @@ void seguePipeline(benchmark::State& state, const std::string& effect) {
     for (auto _ : state) {
         transition.start(from, to);
         for (const uint32_t elapsedMs : times) {
-            AVFrame* converted = converter.convert(transition.drawFrame(elapsedMs));
+            const FramePtr converted = converter.convert(transition.drawFrame(elapsedMs));
             benchmark::DoNotOptimize(converted->data[0]);
-            av_frame_free(&converted);
         }
     }
     const auto frames = static_cast<double>(state.iterations() * times.size());

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/segue/effects.h"
-#include "tools/segue/errors.h"
-#include "tools/segue/picture_list.h"
-#include "tools/segue/slideshow_items.h"
+#include "tools/segue/effects/parameters.h"
+#include "tools/segue/base/errors.h"
+#include "tools/segue/slideshow/item_list.h"
+#include "tools/segue/slideshow/slideshow_items.h"
 
 namespace {
 

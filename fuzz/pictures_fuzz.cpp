@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/segue/errors.h"
-#include "tools/segue/picture.h"
-#include "tools/segue/resample.h"
+#include "tools/segue/base/errors.h"
+#include "tools/segue/media/picture.h"
+#include "tools/segue/media/resample.h"
 
 namespace {
 

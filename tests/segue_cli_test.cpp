@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_surface.h"
 #include "segue/segue.h"
 #include "support/fixtures.h"
 #include "support/photos.h"
-#include "tools/segue/effects.h"
-#include "tools/segue/picture.h"
-#include "tools/segue/surface_io.h"
+#include "tools/segue/effects/names.h"
+#include "tools/segue/media/picture.h"
+#include "tools/segue/media/surface_io.h"
 
 namespace segue {
 namespace {

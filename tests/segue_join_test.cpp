@@ -14,14 +14,17 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/memory_surface.h"
 #include "support/clips.h"
 #include "support/photos.h"
 #include "support/segue_runs.h"
-#include "tools/segue/effects.h"
-#include "tools/segue/picture_list.h"
-#include "tools/segue/preview.h"
-#include "tools/segue/surface_format.h"
-#include "tools/segue/surface_io.h"
+#include "tools/segue/effects/names.h"
+#include "tools/segue/effects/parameters.h"
+#include "tools/segue/effects/transition.h"
+#include "tools/segue/slideshow/item_list.h"
+#include "tools/segue/effects/animation_times.h"
+#include "tools/segue/effects/surface_format.h"
+#include "tools/segue/media/surface_io.h"
 
 namespace segue {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/segue/builtin_pictures.h"
-#include "tools/segue/effects.h"
-#include "tools/segue/picture.h"
+#include "tools/segue/media/builtin_pictures.h"
+#include "tools/segue/effects/names.h"
+#include "tools/segue/media/picture.h"
 
 namespace segue {
 namespace {

@@ -28,17 +28,20 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/memory_surface.h"
 #include "support/photos.h"
 #include "support/segue_runs.h"
-#include "tools/segue/builtin_pictures.h"
-#include "tools/segue/colour.h"
-#include "tools/segue/effects.h"
-#include "tools/segue/errors.h"
-#include "tools/segue/picture.h"
-#include "tools/segue/picture_list.h"
-#include "tools/segue/slideshow.h"
-#include "tools/segue/slideshow_frames.h"
-#include "tools/segue/surface_io.h"
+#include "tools/segue/media/builtin_pictures.h"
+#include "tools/segue/media/colour.h"
+#include "tools/segue/effects/names.h"
+#include "tools/segue/effects/parameters.h"
+#include "tools/segue/effects/transition.h"
+#include "tools/segue/base/errors.h"
+#include "tools/segue/media/picture.h"
+#include "tools/segue/slideshow/item_list.h"
+#include "tools/segue/slideshow/slideshow.h"
+#include "tools/segue/slideshow/slideshow_frames.h"
+#include "tools/segue/media/surface_io.h"
 
 namespace segue {
 namespace {

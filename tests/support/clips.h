@@ -24,7 +24,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "tools/segue/picture.h"
+#include "tools/segue/media/picture.h"
 
 namespace segue {
 

@@ -27,8 +27,8 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "tools/segue/builtin_pictures.h"
-#include "tools/segue/picture.h"
+#include "tools/segue/media/builtin_pictures.h"
+#include "tools/segue/media/picture.h"
 
 namespace segue {
 
