@@ -108,9 +108,11 @@ Size readSize(FuzzReader& in) {
 }
 
 double readValue(FuzzReader& in) {
+    // clang-format off
     static constexpr double kEdges[] = {0.0,  1.0,  0.5,   -0.0,  0.4999999999999999, 0.5000000000000001, -1.0, 2.0,
                                         1e308, -1e308, 5e-324, std::numeric_limits<double>::quiet_NaN(),
                                         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    // clang-format on
     switch (in.below(4)) {
         case 0: return in.pick(kEdges);
         case 1: {

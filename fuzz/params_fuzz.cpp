@@ -54,9 +54,11 @@ std::string readName(FuzzReader& in, segue_effect effect) {
 }
 
 double readPosition(FuzzReader& in) {
+    // clang-format off
     static constexpr double kEdges[] = {0.0,  1.0,   0.5,  -0.0, 0.4999999999999999, -1.0, 2.0, 1e308, -1e308,
                                         5e-324, std::numeric_limits<double>::quiet_NaN(),
                                         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    // clang-format on
     switch (in.below(4)) {
         case 0: return in.pick(kEdges);
         case 1: {

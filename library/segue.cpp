@@ -139,7 +139,9 @@ struct StatusText {
     const char* name;
     const char* message;
 };
+// clang-format off
 #define SEGUE_STATUS_TEXT(constant, message) StatusText{constant, #constant, message}
+// clang-format on
 constexpr StatusText kStatusTexts[] = {
     SEGUE_STATUS_TEXT(SEGUE_OK, "no error"),
     SEGUE_STATUS_TEXT(SEGUE_ERROR_NULL_ARGUMENT, "a required pointer argument is NULL"),

@@ -153,6 +153,7 @@ constexpr int32_t kNothing = -1;  // a span end before any first position
 
 TEST(Clock, WorkedExampleOf40x24) {
     // centreX 20, centreY 12.
+    // clang-format off
     expectFrameCopies({
         {"0", 40, 24, {}, 0, {20, 0, 20, 11}, {{Line::Column, 20, 20, 0, 11}}},
         {"100", 40, 24, {}, 100, {20, 0, 39, 11},
@@ -168,12 +169,14 @@ TEST(Clock, WorkedExampleOf40x24) {
         {"900 after 750", 40, 24, {750}, 900, {0, 0, 19, 12},
          {{Line::Column, 0, 0, 0, 12}, {Line::Column, 19, 19, 11, 12}}},
     });
+    // clang-format on
 }
 
 TEST(Clock, AtEachQuarterLimitOnlyTheCatchUpIsCopied) {
     // 10 x 8: centreX 5, centreY 4. The hand at the limit stands a hair before the clock
     // position and adds nothing; what is copied is the rest of the quarter just before,
     // beyond where the previous hand crossed each line.
+    // clang-format off
     expectFrameCopies({
         {"0.25 after 0.2", 10, 8, {200}, 250, {9, 0, 9, 3},
          {{Line::Column, 9, 9, 0, 3}, {Line::Column, 5, 8, 0, kNothing}}},
@@ -185,12 +188,14 @@ TEST(Clock, AtEachQuarterLimitOnlyTheCatchUpIsCopied) {
          {{Line::Column, 0, 1, 0, kNothing}, {Line::Column, 2, 2, 0, 0}, {Line::Column, 3, 3, 0, 2},
           {Line::Column, 4, 4, 0, 3}}},
     });
+    // clang-format on
 }
 
 TEST(Clock, FirstFrameLateStartsFromAPreviousHandOfZero) {
     // The previous tangent is 0: quarter 2 starts at the 3 o'clock line, quarter 3 divides
     // by 0 and stops at the centre column, quarter 4 stops at the centre row. The
     // quarters before are not drawn.
+    // clang-format off
     expectFrameCopies({
         {"first at 0.35", 10, 8, {}, 350, {7, 4, 9, 5},
          {{Line::Column, 5, 6, 0, kNothing}, {Line::Column, 7, 7, 4, 4}, {Line::Column, 8, 9, 4, 5}}},
@@ -199,6 +204,7 @@ TEST(Clock, FirstFrameLateStartsFromAPreviousHandOfZero) {
         {"first at 0.9", 10, 8, {}, 900, {0, 0, 4, 4},
          {{Line::Column, 0, 2, 0, 4}, {Line::Column, 3, 3, 2, 4}, {Line::Column, 4, 4, 3, 4}}},
     });
+    // clang-format on
 }
 
 TEST(Clock, EachQuarterStaysInItsPartAndOneTurnUncoversEverything) {

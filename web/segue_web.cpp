@@ -35,9 +35,11 @@ namespace {
 static_assert(sizeof(void*) == 4 && sizeof(segue_web_entry) == 8, "JavaScript reads an entry as two 32-bit words");
 
 // Each name as written in segue/segue.h, so that no name is spelt twice.
+// clang-format off
 #define SEGUE_WEB_SIZE(type) segue_web_entry{#type ".sizeof", sizeof(type)}
 #define SEGUE_WEB_OFFSET(type, field) segue_web_entry{#type "." #field, offsetof(type, field)}
 #define SEGUE_WEB_ENUM(constant) segue_web_entry{#constant, static_cast<uint32_t>(constant)}
+// clang-format on
 
 constexpr segue_web_entry kLayout[] = {
     SEGUE_WEB_SIZE(segue_effect_info),

@@ -13,11 +13,13 @@
 int32_t __cdecl CGEffect(void* screen, void* work, void* from, void* to, uint32_t reserved, uint32_t param1,
                          uint32_t param2, int32_t* running, void* screenRect) {
     (void)screen, (void)work, (void)from, (void)to, (void)reserved, (void)param1, (void)param2, (void)screenRect;
+    // clang-format off
     __asm__ volatile("sub $64, " STACK_POINTER "\n\t"
                      "vmovdqa %%ymm0, (" STACK_POINTER ")\n\t"
                      "add $64, " STACK_POINTER
                      :
                      :
                      : "memory");
+    // clang-format on
     return *running;
 }

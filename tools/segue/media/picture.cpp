@@ -184,6 +184,7 @@ Picture uprightPicture(Picture stored, int orientation) {
         for (uint32_t x = 0; x < shown.width; ++x) {
             uint32_t sx = x;
             uint32_t sy = y;
+            // clang-format off
             switch (orientation) {
                 case 2: sx = w - 1 - x; break;
                 case 3: sx = w - 1 - x; sy = h - 1 - y; break;
@@ -194,6 +195,7 @@ Picture uprightPicture(Picture stored, int orientation) {
                 case 8: sx = w - 1 - y; sy = x; break;
                 default: break;
             }
+            // clang-format on
             const uint8_t* from = stored.rgb.data() + (size_t{sy} * w + sx) * 3;
             std::copy(from, from + 3, shown.rgb.data() + (size_t{y} * shown.width + x) * 3);
         }
