@@ -12,6 +12,7 @@ gave both.
 from __future__ import annotations
 
 import json
+import math
 import re
 import statistics
 import sys
@@ -42,10 +43,19 @@ def figure(value: float) -> str:
 
 
 def median_fastest(runs: list[dict], counter: str, fastest_counter: str | None = None) -> str:
-    if not runs:
+    """The median of the repetitions' counter, and in brackets the fastest (of fastest_counter
+    when the program timed a fastest of its own); a repetition whose figure is not finite
+    is left out, and said so."""
+    measured = [run for run in runs if math.isfinite(run[counter]) and math.isfinite(run[fastest_counter or counter])]
+    for run in runs:
+        if run not in measured:
+            print(f"{run['name']}: {counter} is not a finite figure; left out", file=sys.stderr)
+    if not measured:
         return ""
-    values = [run[counter] for run in runs]
-    fastest = min(run[fastest_counter or counter] for run in runs)
+    values = [run[counter] for run in measured]
+    if len(measured) == 1 and fastest_counter is None:
+        return figure(values[0])
+    fastest = min(run[fastest_counter or counter] for run in measured)
     return f"{figure(statistics.median(values))} ({figure(fastest)})"
 
 
@@ -69,6 +79,7 @@ def cores_table(cases) -> str:
     header = ["effect"] + [f"{size}, {n} thread{'' if n == 1 else 's'}" for size, n in columns]
     rows = [[effect] + [median_fastest(cases.get(f"library/{effect}/{size}@32/threads:{n}", []), "ns_per_px")
                         for size, n in columns] for effect in effects]
+    rows = [row for row in rows if any(row[1:])]
     return markdown(header, rows) if rows else ""
 
 
@@ -111,10 +122,12 @@ def joins_table(cases) -> str:
     rows = []
     for kind, label in (("encode", "whole run"), ("pipeline", "to the encoder")):
         for name, runs in cases.items():
-            if not name.startswith(kind + "/"):
+            if not name.startswith(kind + "/") or name.count("/") != 1:
                 continue
             run = runs[0]
-            peak = f"{run['segue_peak_MB']:.0f} / {run['ffmpeg_peak_MB']:.0f} MB" if kind == "encode" else ""
+            # segue's peak is known only where the child's own could be read
+            segue_peak = f"{run['segue_peak_MB']:.0f}" if "segue_peak_MB" in run else "?"
+            peak = f"{segue_peak} / {run['ffmpeg_peak_MB']:.0f} MB" if kind == "encode" else ""
             rows.append([f"{name.split('/')[1]}, {label}", seconds(run, "segue"), seconds(run, "ffmpeg"),
                          f"{run['ratio_median']:.2f}", peak])
     header = ["join", "segue", "ffmpeg xfade", "segue / ffmpeg", "peak memory, segue / ffmpeg"]
@@ -124,7 +137,7 @@ def joins_table(cases) -> str:
 def joins_sound_table(cases) -> str:
     rows = [[name.split("/")[1], seconds(runs[0], "sound"), seconds(runs[0], "mute"), f"{runs[0]['ratio_median']:.2f}",
              f"{runs[0]['sound_peak_MB']:.0f} / {runs[0]['mute_peak_MB']:.0f} MB"]
-            for name, runs in cases.items() if name.startswith("sound/")]
+            for name, runs in cases.items() if name.startswith("sound/") and name.count("/") == 1]
     return markdown(["join", "with the clips' sound", "`--mute`", "sound / mute", "peak memory"], rows, 5) if rows else ""
 
 
