@@ -4,7 +4,9 @@
 # alone (-DSEGUE_VECTOR_FORMS=OFF, what the 32-bit DLLs and ARM64 compile). The runs are
 # interleaved, round after round (plain, avx2, avx512, off, plain, ...), so that every
 # form meets the same machine; the table gives, in microseconds per frame, the median of
-# all repetitions' median frames and the fastest repetition.
+# all repetitions' median frames and the fastest repetition. The cases are the frames of
+# docs/benchmarks.md's table (not the whole pictures nor the easing curves), and the table
+# goes into its block there, "forms" (scripts/write-benchmark-figures.py).
 # Usage: scripts/bench-forms.sh [ROUNDS] [REPETITIONS]   (default 3 rounds of 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +14,7 @@ rounds=${1:-3}
 repetitions=${2:-3}
 out=build/bench-forms
 mkdir -p "$out"
+cases='--benchmark_filter=-^(library|easing)/|^ripple/(1280x720|2560x1440|3200x1800|3840x2160|5120x2880|7680x4320)'
 
 bash scripts/build.sh release -DCMAKE_BUILD_TYPE=Release >/dev/null
 bash scripts/build.sh bench-plain -DCMAKE_BUILD_TYPE=Release -DSEGUE_VECTOR_FORMS=OFF -DSEGUE_BUILD_TOOLS=OFF \
@@ -28,30 +31,27 @@ for round in $(seq "$rounds"); do
   for form in "${forms[@]}"; do
     echo "round $round: $form" >&2
     if [ "$form" = off ]; then
-      build/bench-plain/bench/segue_bench --benchmark_repetitions="$repetitions" --benchmark_format=json \
+      build/bench-plain/bench/segue_bench "$cases" --benchmark_repetitions="$repetitions" --benchmark_format=json \
         >"$out/$form-$round.json"
     else
-      SEGUE_VECTOR_FORM=$form build/release/bench/segue_bench --benchmark_repetitions="$repetitions" \
+      SEGUE_VECTOR_FORM=$form build/release/bench/segue_bench "$cases" --benchmark_repetitions="$repetitions" \
         --benchmark_format=json >"$out/$form-$round.json"
     fi
   done
 done
 
-python3 - "$out" "${forms[@]}" <<'PY'
+python3 - "$out" "${forms[@]}" >"$out/table.md" <<'PY'
 import glob, json, statistics, sys
 out, forms = sys.argv[1], sys.argv[2:]
 frames = {}  # case -> form -> [repetitions' median frame in us]
-cpu = ""
 for form in forms:
     for path in sorted(glob.glob(f"{out}/{form}-*.json")):
         data = json.load(open(path))
-        cpu = cpu or data["context"].get("cpu_model", "") or open("/proc/cpuinfo").read().split("model name")[1].split(":")[1].split("\n")[0].strip()
         for run in data["benchmarks"]:
             if run.get("run_type") != "iteration": continue
             name = run["name"].split("/manual_time")[0].split("/min_time")[0]
             frames.setdefault(name, {}).setdefault(form, []).append(run["frame_us"])
 labels = {"plain": "plain (capped)", "avx2": "AVX2 (capped)", "avx512": "AVX-512", "off": "VECTOR_FORMS=OFF build"}
-print(f"processor: {cpu}\n")
 print("| benchmark | " + " | ".join(labels[f] for f in forms) + " |")
 print("|---|" + "---:|" * len(forms))
 for name, by_form in frames.items():
@@ -61,3 +61,5 @@ for name, by_form in frames.items():
         cells.append(f"{statistics.median(values):.1f} ({min(values):.1f})" if values else "-")
     print(f"| {name} | " + " | ".join(cells) + " |")
 PY
+cat "$out/table.md"
+python3 scripts/write-benchmark-figures.py forms <"$out/table.md"

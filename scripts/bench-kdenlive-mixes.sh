@@ -6,7 +6,8 @@
 # costs by itself (pictures in RGBA, the result made YUV). Every frame of the mix is drawn
 # and handed on as the encoder's input, 4:2:0 YUV, to /dev/null. The runs are interleaved, round after round
 # (each transition once a round), so that every one meets the same machine; the table
-# gives frames a second, the median of the rounds and the fastest.
+# gives frames a second, the median of the rounds and the fastest, and goes into its block
+# of docs/benchmarks.md, "kdenlive-mixes" (scripts/write-benchmark-figures.py).
 # Usage: scripts/bench-kdenlive-mixes.sh [ROUNDS] [FRAMES]   (default 5 rounds of 250 frames)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,13 +31,13 @@ last=$((frames - 1))
 # lists, then the editor's own mixes beside them
 cases=()
 while read -r effect _; do
-  cases+=("$effect|frei0r.segue_$effect progress=0=0;-1=1 threads=1")
+  cases+=("Segue ${effect//_/ }|frei0r.segue_$effect progress=0=0;-1=1 threads=1")
 done <build/release/segue_effects.txt
 cases+=(
-  "wipe (composite)|composite luma=$luma geometry=0=0%/0%:100%x100%:0;-1=0%/0%:100%x100%:100 aligned=0 fill=1"
-  "wipe (luma)|luma resource=$luma"
-  "dissolve (luma)|luma"
-  "frei0r addition|frei0r.addition"
+  "Kdenlive's Wipe (composite)|composite luma=$luma geometry=0=0%/0%:100%x100%:0;-1=0%/0%:100%x100%:100 aligned=0 fill=1"
+  "luma wipe|luma resource=$luma"
+  "Dissolve (luma)|luma"
+  "frei0r's addition mixer|frei0r.addition"
 )
 
 declare -A seconds
@@ -55,11 +56,16 @@ for round in $(seq "$rounds"); do
   done
 done
 
-printf '%-18s %12s %12s\n' "1920x1080 mix" "median fps" "fastest fps"
+{
+echo "| 1920x1080 mix | median fps | fastest fps |"
+echo "|---|---:|---:|"
 for entry in "${cases[@]}"; do
   name=${entry%%|*}
   sorted=$(printf '%s\n' ${seconds[$name]} | sort -g)
   median=$(printf '%s\n' $sorted | sed -n "$(( (rounds + 1) / 2 ))p")
   fastest=$(printf '%s\n' $sorted | head -n 1)
-  printf '%-18s %12.1f %12.1f\n' "$name" "$(echo "$frames / $median" | bc -l)" "$(echo "$frames / $fastest" | bc -l)"
+  printf '| %s | %.1f | %.1f |\n' "$name" "$(echo "$frames / $median" | bc -l)" "$(echo "$frames / $fastest" | bc -l)"
 done
+} >"$out/table.md"
+cat "$out/table.md"
+python3 scripts/write-benchmark-figures.py kdenlive-mixes <"$out/table.md"

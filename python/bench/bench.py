@@ -127,6 +127,7 @@ def main() -> None:
         os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[: arguments.cores])
     print(f"segue {segue.__version__} from {Path(segue.__file__).parent}; {WIDTH}x{HEIGHT}, 32 bits; "
           f"{len(os.sched_getaffinity(0))} processors; {arguments.rounds} rounds")
+    print("processors: " + ",".join(str(cpu) for cpu in sorted(os.sched_getaffinity(0))))
 
     from_, to, out = pictures()
     with tempfile.TemporaryDirectory() as folder:
@@ -166,12 +167,12 @@ def main() -> None:
         for transition in theirs.values():
             timing.library.segue_bench_destroy(transition)
 
-    print("\ndraw_alone with out=, ms a frame: fastest round (median round)")
-    print(f"{'effect':<11} {'Python':>17} {'C':>17} {'Python / C':>19}")
+    print("\ndraw_alone with out=, ms a frame: fastest round (median round)\n")
+    print("| effect | Python ms | C ms | Python / C |\n|---|---:|---:|---:|")
     for effect in effects:
         (p_fast, p_median), (c_fast, c_median) = summary(python[effect]), summary(c[effect])
-        print(f"{effect:<11} {p_fast * 1e3:8.3f} ({p_median * 1e3:6.3f}) {c_fast * 1e3:8.3f} ({c_median * 1e3:6.3f}) "
-              f"{p_fast / c_fast:9.3f} ({p_median / c_median:6.3f})")
+        print(f"| {effect} | {p_fast * 1e3:.3f} ({p_median * 1e3:.3f}) | {c_fast * 1e3:.3f} ({c_median * 1e3:.3f}) | "
+              f"{p_fast / c_fast:.3f} ({p_median / c_median:.3f}) |")
 
     print("\nframes a second, Python threads each drawing a transition of its own: fastest round (median round)")
     for effect in thread_effects:

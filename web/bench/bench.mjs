@@ -71,7 +71,7 @@ function nativeFps(effect, width, height) {
 const plain = await loadModule(process.env.WASM_PLAIN, 'segue');
 const simd = await loadModule(process.env.WASM_SIMD, 'segue-simd');
 console.log(`${FRAMES} in-order frames a run over each transition, fastest run of ${SECONDS} s, in processor time; frames per second (native frame time / wasm frame time)`);
-console.log('| effect | size | native plain | wasm | wasm / native | wasm SIMD128 | SIMD128 / native |');
+console.log('| effect | size | native plain fps | wasm fps | cost | wasm SIMD128 fps | cost |');
 console.log('|---|---|---:|---:|---:|---:|---:|');
 for (const [width, height] of sizes) {
   for (const effect of effects) {

@@ -71,12 +71,16 @@ const median = (values) => {
 };
 console.log(`<segue-slideshow> at 1280x720 CSS pixels, canvas ${canvas.join('x')}, device pixel ratio 1, headless chromium: ` +
   `${ROUNDS} rounds of ${WINDOW_MS / 1000} s of requestAnimationFrame for each effect, interleaved`);
-console.log('| effect | frames drawn in 2 s (median of rounds) | fewest | display frames | frame time median (ms) | fastest (ms) |');
-console.log('|---|---:|---:|---:|---:|---:|');
+for (const effect of effects) {
+  const runs = results[effect];
+  console.log(`${effect}: fewest frames drawn in a round ${Math.min(...runs.map((r) => r.drawn))}, ` +
+    `display frames ${median(runs.map((r) => r.displayFrames))} (median of rounds)`);
+}
+// The table of docs/benchmarks.md: frames drawn, the median of rounds; the page's clock reads to 0.1 ms.
+console.log('| effect | frames drawn in 2 s | frame time median | fastest |');
+console.log('|---|---:|---:|---:|');
 for (const effect of effects) {
   const runs = results[effect];
   const costs = runs.flatMap((r) => r.costs);
-  const drawn = runs.map((r) => r.drawn);
-  console.log(`| ${effect} | ${median(drawn)} | ${Math.min(...drawn)} | ${median(runs.map((r) => r.displayFrames))} | ` +
-    `${median(costs).toFixed(2)} | ${Math.min(...costs).toFixed(2)} |`);
+  console.log(`| ${effect} | ${median(runs.map((r) => r.drawn))} | ${median(costs).toFixed(1)} ms | ${Math.min(...costs).toFixed(1)} ms |`);
 }
