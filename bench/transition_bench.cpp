@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,7 +128,10 @@ void registerLibraryCases() {
     for (const Size size : {Size{1920, 1080, 32, 0}, Size{3840, 2160, 32, 0}, Size{7680, 4320, 32, 0}}) {
         for (size_t e = 0; e < segue_effect_count(); ++e) {
             const auto effect = static_cast<segue_effect>(e);
-            const FrameCase frameCase = standardCase(kinds[e], size.width, size.height, 32);
+            // An effect with no kind of its own here (the fades) is measured as the split
+            // is: one frame half-way through.
+            const TransitionKind kind = e < std::size(kinds) ? kinds[e] : TransitionKind::Split;
+            const FrameCase frameCase = standardCase(kind, size.width, size.height, 32);
             const std::string name =
                 std::string("library/") + segue_effect_describe(effect)->name + "/" + sizeLabel(frameCase);
             auto* benchmark = benchmark::RegisterBenchmark(
