@@ -110,8 +110,8 @@ protected:
 
     // melt with the test's profile, rendering to raw RGBA in the folder.
     static std::string melt(const std::string& arguments, const std::string& out) {
-        return "melt -profile profile " + arguments + " -consumer avformat:" + out +
-               " f=rawvideo pix_fmt=rgba real_time=-1";
+        return testing::meltCommand("-profile profile " + arguments + " -consumer avformat:" + out +
+                                    " f=rawvideo pix_fmt=rgba real_time=-1");
     }
 
     // melt joining the two pictures, frames 0 .. last, through the transition.
@@ -329,16 +329,16 @@ TEST_F(ReadmeHost, MeltCommandAndXmlJoinThePicturesThroughTheClock) {
 
     for (const std::string& command : {readme.melt, xmlCommand}) {
         SCOPED_TRACE(command);
+        const std::string arguments = command.substr(std::string("melt ").size());
         std::string log;
         fs::remove(folder_ / "joined.mp4");
-        ASSERT_TRUE(run(folder_, command, &log)) << log;
+        ASSERT_TRUE(run(folder_, testing::meltCommand(arguments), &log)) << log;
         EXPECT_GT(fs::file_size(folder_ / "joined.mp4"), 0u);
 
-        const std::string raw =
-            replaced(replaced(command, "melt ", "melt -profile profile "), " -consumer avformat:joined.mp4", rawConsumer);
+        const std::string raw = replaced(arguments, " -consumer avformat:joined.mp4", rawConsumer);
         ASSERT_FALSE(raw.empty());
         fs::remove(folder_ / "joined.rgba");
-        ASSERT_TRUE(run(folder_, raw, &log)) << log;
+        ASSERT_TRUE(run(folder_, testing::meltCommand("-profile profile " + raw), &log)) << log;
         const auto frames = readFile(folder_ / "joined.rgba");
         ASSERT_EQ(frames.size(), 40 * kFrameBytes) << log;
         for (size_t frame = 0; frame < 40; ++frame) {
