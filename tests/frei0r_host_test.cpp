@@ -143,6 +143,31 @@ TEST_F(MltHost, ListsEveryTransition) {
     for (const HostCase& c : kCases) EXPECT_NE(log.find("frei0r." + plugin(c) + "\n"), std::string::npos) << log;
 }
 
+// melt as the tests run it ends as melt does, also when its consumer never reads the
+// preset that holds the avformat consumer back, or ends before it reads it.
+TEST_F(MltHost, RunsMeltToItsOwnEnd) {
+    if (!onPath("melt")) GTEST_SKIP() << "melt is not installed";
+    struct RunCase {
+        std::string consumer;
+        bool succeeds;
+        const char* writes;  // the file that the consumer writes, if any
+    };
+    const RunCase cases[] = {
+        {"xml:alone.mlt", true, "alone.mlt"},
+        {"avformat:no-such-folder/alone.rgba f=rawvideo pix_fmt=rgba", false, nullptr},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.consumer);
+        std::string log;
+        EXPECT_EQ(run(folder_, testing::meltCommand("-profile profile a.png out=0 -consumer " + c.consumer), &log),
+                  c.succeeds)
+            << log;
+        if (c.writes != nullptr) {
+            EXPECT_NE(testing::readText(folder_ / c.writes).find("a.png"), std::string::npos);
+        }
+    }
+}
+
 TEST_P(MltHost, JoinsTwoPicturesFrameForFrameAsTheLibraryDraws) {
     if (!onPath("melt")) GTEST_SKIP() << "melt is not installed";
     const HostCase& c = GetParam();
