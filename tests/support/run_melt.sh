@@ -16,22 +16,22 @@ trap 'rm -rf "$gate_dir"' EXIT
 gate=$gate_dir/preset
 mkfifo "$gate" || exit 1
 
-melt_program=$(readlink -f "$(command -v melt)") || exit 1
+shell_program=$(readlink "/proc/$$/exe")
 melt "$@" fpre="$gate" &
 melt_pid=$!
 
 # SIGHUP, SIGINT and SIGTERM among the signals melt catches. Until the child has become
-# melt it is a copy of this shell, which catches them too.
+# melt it is a copy of this shell, and may still hold the shell's handlers for them.
 started() {
-  local caught
-  [ "$(readlink "/proc/$melt_pid/exe" 2>/dev/null)" = "$melt_program" ] || return 1
+  local program caught
+  program=$(readlink "/proc/$melt_pid/exe" 2>/dev/null) && [ "$program" != "$shell_program" ] || return 1
   caught=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$melt_pid/status" 2>/dev/null) || return 1
   [ -n "$caught" ] && (((16#$caught & 0x4003) == 0x4003))
 }
 while kill -0 "$melt_pid" 2>/dev/null && ! started; do sleep 0.01; done
 
 # Opening the FIFO waits for the consumer's thread to open it as its preset; a melt that
-# ended before that leaves the opener waiting, and it is stopped.
+# ends without its consumer opening it leaves the opener waiting, and it is stopped.
 : >"$gate" &
 opener=$!
 wait "$melt_pid"
