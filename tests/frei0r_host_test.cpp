@@ -143,8 +143,8 @@ TEST_F(MltHost, ListsEveryTransition) {
     for (const HostCase& c : kCases) EXPECT_NE(log.find("frei0r." + plugin(c) + "\n"), std::string::npos) << log;
 }
 
-// melt as the tests run it ends as melt does, also when its consumer never reads the
-// preset that holds the avformat consumer back, or ends before it reads it.
+// melt as the tests run it ends as melt does: with a consumer that reads no preset (the
+// FIFO that holds the avformat consumer back), and failing when the consumer cannot write.
 TEST_F(MltHost, RunsMeltToItsOwnEnd) {
     if (!onPath("melt")) GTEST_SKIP() << "melt is not installed";
     struct RunCase {
