@@ -11,6 +11,9 @@
 # is opened and closed: an empty preset, and the thread goes on to find the consumer running.
 set -u
 
+# Without /proc there is no telling when melt has started the consumer: melt as it is.
+[ -r "/proc/$$/status" ] || exec melt "$@"
+
 gate_dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$gate_dir"' EXIT
 gate=$gate_dir/preset
