@@ -127,8 +127,8 @@ protected:
 
     // melt with the test's profile, rendering to raw RGBA in the folder.
     static std::string melt(const std::string& arguments, const std::string& out) {
-        return "melt -profile profile " + arguments + " -consumer avformat:" + out +
-               " f=rawvideo pix_fmt=rgba real_time=-1";
+        return testing::meltCommand("-profile profile " + arguments + " -consumer avformat:" + out +
+                                    " f=rawvideo pix_fmt=rgba real_time=-1");
     }
 
     // melt joining the two pictures, frames 0 .. last, through the transition.
@@ -158,6 +158,31 @@ TEST_F(MltHost, ListsEveryTransition) {
     std::string log;
     ASSERT_TRUE(run(folder_, "melt -query transitions", &log)) << log;
     for (const HostCase& c : kCases) EXPECT_NE(log.find("frei0r." + plugin(c) + "\n"), std::string::npos) << log;
+}
+
+// melt as the tests run it ends as melt does: with a consumer that reads no preset (the
+// FIFO that holds the avformat consumer back), and failing when the consumer cannot write.
+TEST_F(MltHost, RunsMeltToItsOwnEnd) {
+    if (!onPath("melt")) GTEST_SKIP() << "melt is not installed";
+    struct RunCase {
+        std::string consumer;
+        bool succeeds;
+        const char* writes;  // the file that the consumer writes, if any
+    };
+    const RunCase cases[] = {
+        {"xml:alone.mlt", true, "alone.mlt"},
+        {"avformat:no-such-folder/alone.rgba f=rawvideo pix_fmt=rgba", false, nullptr},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.consumer);
+        std::string log;
+        EXPECT_EQ(run(folder_, testing::meltCommand("-profile profile a.png out=0 -consumer " + c.consumer), &log),
+                  c.succeeds)
+            << log;
+        if (c.writes != nullptr) {
+            EXPECT_NE(testing::readText(folder_ / c.writes).find("a.png"), std::string::npos);
+        }
+    }
 }
 
 TEST_P(MltHost, JoinsTwoPicturesFrameForFrameAsTheLibraryDraws) {
@@ -344,16 +369,16 @@ TEST_F(VideoEditorsPageHost, MeltCommandAndXmlJoinThePicturesThroughTheClock) {
 
     for (const std::string& command : {page.melt, xmlCommand}) {
         SCOPED_TRACE(command);
+        const std::string arguments = command.substr(std::string("melt ").size());
         std::string log;
         fs::remove(folder_ / "joined.mp4");
-        ASSERT_TRUE(run(folder_, command, &log)) << log;
+        ASSERT_TRUE(run(folder_, testing::meltCommand(arguments), &log)) << log;
         EXPECT_GT(fs::file_size(folder_ / "joined.mp4"), 0u);
 
-        const std::string raw =
-            replaced(replaced(command, "melt ", "melt -profile profile "), " -consumer avformat:joined.mp4", rawConsumer);
+        const std::string raw = replaced(arguments, " -consumer avformat:joined.mp4", rawConsumer);
         ASSERT_FALSE(raw.empty());
         fs::remove(folder_ / "joined.rgba");
-        ASSERT_TRUE(run(folder_, raw, &log)) << log;
+        ASSERT_TRUE(run(folder_, testing::meltCommand("-profile profile " + raw), &log)) << log;
         const auto frames = readFile(folder_ / "joined.rgba");
         ASSERT_EQ(frames.size(), 40 * kFrameBytes) << log;
         for (size_t frame = 0; frame < 40; ++frame) {

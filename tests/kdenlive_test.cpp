@@ -314,8 +314,9 @@ protected:
         }
         std::string log;
         rendered_ = run(folder_ / "kdenlive",
-                        "FREI0R_PATH='" + frei0rPath + "' xvfb-run -a melt -quiet render.mlt out=" + extent[1].str() +
-                            " -consumer avformat:frames.rgba f=rawvideo pix_fmt=rgba an=1 real_time=-1",
+                        "FREI0R_PATH='" + frei0rPath + "' xvfb-run -a " +
+                            testing::meltCommand("-quiet render.mlt out=" + extent[1].str() +
+                                                 " -consumer avformat:frames.rgba f=rawvideo pix_fmt=rgba an=1 real_time=-1"),
                         &log);
         // A service that melt cannot load is left out of the render, which still succeeds.
         if (log.find("failed to load") != std::string::npos) rendered_ = false;

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the tests that drive real hosts (melt, gst-launch-1.0, Kdenlive) share: finding a
-// program, running a command in a folder with its output kept, files of bytes, pictures
-// of noise and ramps, and writing them as PNG.
+// program, running a command in a folder with its output kept, the command that runs
+// melt, files of bytes, pictures of noise and ramps, and writing them as PNG.
 
 #include <png.h>
 #include <unistd.h>
@@ -29,6 +29,11 @@ inline bool onPath(const std::string& program) {
     }
     return false;
 }
+
+// The shell command running melt with these arguments, which end with its avformat
+// consumer's properties: melt through support/run_melt.sh, which holds the consumer's
+// thread back until melt has started the consumer (the script tells why).
+inline std::string meltCommand(const std::string& arguments) { return "bash '" SEGUE_RUN_MELT "' " + arguments; }
 
 // Runs a shell command in folder, its output into log; true if it exits with 0.
 inline bool run(const std::filesystem::path& folder, const std::string& command, std::string* log = nullptr) {
