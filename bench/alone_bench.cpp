@@ -68,7 +68,8 @@ void frameAlone(benchmark::State& state, segue_effect effect) {
             work = from;
             time = 0;
         }
-        const double frame = nanosecondsOf([&] { segue_transition_draw(inOrder, time, from.data(), to.data(), work.data()); });
+        const double frame =
+            nanosecondsOf([&] { segue_transition_draw(inOrder, time, from.data(), to.data(), work.data()); });
         const double onItsOwn =
             nanosecondsOf([&] { segue_transition_draw_alone(alone, time, from.data(), to.data(), out.data()); });
         const double lateOnItsOwn =
@@ -101,7 +102,8 @@ void registerAll() {
         benchmark::RegisterBenchmark(name.c_str(), [effect](benchmark::State& state) { frameAlone(state, effect); })
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond)
-            ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+            ->ComputeStatistics("min",
+                                [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     }
 }
 

@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
     if (const char* name = std::getenv("SEGUE_VECTOR_FORM"); name != nullptr && *name != '\0') {
         const std::optional<segue::VectorForm> form = segue::vectorFormNamed(name);
         if (!form || !segue::processorRuns(*form)) {
-            std::fprintf(stderr, "SEGUE_VECTOR_FORM: '%s' is not a form this processor runs (plain, avx2, avx512)\n", name);
+            std::fprintf(stderr, "SEGUE_VECTOR_FORM: '%s' is not a form this processor runs (plain, avx2, avx512)\n",
+                         name);
             return 2;
         }
         segue::limitVectorForms(*form);

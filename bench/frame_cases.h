@@ -72,9 +72,7 @@ inline FrameCase standardCase(TransitionKind kind, uint32_t width, uint32_t heig
                               uint32_t pitch = 0) {
     FrameCase c{kind, width, height, bitsPerPixel, pitch, kDurationMs, 0, {}, uint64_t{width} * height};
     switch (kind) {
-        case TransitionKind::Flip:
-            c.frameTimes = {kDurationMs * 3 / 10};
-            break;
+        case TransitionKind::Flip: c.frameTimes = {kDurationMs * 3 / 10}; break;
         case TransitionKind::Ripple: {
             const uint32_t right = std::min(width, kRippleMaxSide);
             const uint32_t bottom = std::min(height, kRippleMaxSide);
@@ -85,7 +83,8 @@ inline FrameCase standardCase(TransitionKind kind, uint32_t width, uint32_t heig
             break;
         }
         case TransitionKind::Clock:
-            for (uint32_t k = 0; k < kClockSequenceFrames; ++k) c.frameTimes.push_back(k * kDurationMs / kClockSequenceFrames);
+            for (uint32_t k = 0; k < kClockSequenceFrames; ++k)
+                c.frameTimes.push_back(k * kDurationMs / kClockSequenceFrames);
             break;
         case TransitionKind::Split:
             c.param2 = 100;

@@ -40,8 +40,8 @@ void BM_Frei0rUpdate2(benchmark::State& state, const std::string& name, double p
     }
     // Seconds per pixel, printed with its SI prefix (ps, ns).
     state.counters["per_px"] =
-        benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(pixels),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     mixer.destruct(instance);
     mixer.deinit();
 }

@@ -51,14 +51,16 @@ constexpr uint32_t kFps = 30;
 constexpr int kPairs = 3;  // runs of each side
 
 struct Join {
-    std::string effect;      // segue's
-    std::string xfade;       // the xfade transition that shows most nearly the same
-    int clipSeconds;         // each of the three clips'
-    int transitionSeconds;   // each of the two transitions'
+    std::string effect;     // segue's
+    std::string xfade;      // the xfade transition that shows most nearly the same
+    int clipSeconds;        // each of the three clips'
+    int transitionSeconds;  // each of the two transitions'
 };
 
 const std::vector<Join>& joins() {
-    static const std::vector<Join> all = {{"clock", "radial", 6, 1}, {"split", "horzopen", 6, 1}, {"ripple", "fade", 9, 4}};
+    static const std::vector<Join> all = {{"clock", "radial", 6, 1},
+                                          {"split", "horzopen", 6, 1},
+                                          {"ripple", "fade", 9, 4}};
     return all;
 }
 
@@ -80,13 +82,13 @@ std::vector<std::string> clips(int seconds) {
     for (int i = 0; i < 3; ++i) {
         const std::string path = (folder() / (std::to_string(seconds) + "s-" + std::to_string(i) + ".mp4")).string();
         if (!std::filesystem::exists(path)) {
-            const std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=" +
-                                        std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-                                        ":rate=" + std::to_string(kFps) + ":duration=" + std::to_string(seconds) +
-                                        " -f lavfi -i sine=frequency=" + std::to_string(440 + 220 * i) +
-                                        ":sample_rate=48000:duration=" + std::to_string(seconds) +
-                                        " -vf hue=h=" + std::to_string(i * 120) +
-                                        " -c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv420p -c:a aac -ac 2 " + path;
+            const std::string command =
+                "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=" + std::to_string(kWidth) +
+                "x" + std::to_string(kHeight) + ":rate=" + std::to_string(kFps) +
+                ":duration=" + std::to_string(seconds) +
+                " -f lavfi -i sine=frequency=" + std::to_string(440 + 220 * i) +
+                ":sample_rate=48000:duration=" + std::to_string(seconds) + " -vf hue=h=" + std::to_string(i * 120) +
+                " -c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv420p -c:a aac -ac 2 " + path;
             if (std::system(command.c_str()) != 0) return {};
         }
         paths.push_back(path);
@@ -130,17 +132,18 @@ std::vector<std::string> xfadeCommand(const Join& join, const std::vector<std::s
     const int first = join.clipSeconds - d;
     const int second = 2 * join.clipSeconds - 2 * d;
     const std::string fade = "xfade=transition=" + join.xfade + ":duration=" + std::to_string(d) + ":offset=";
-    command.insert(command.end(), {"-filter_complex", "[0:v][1:v]" + fade + std::to_string(first) + "[ab];[ab][2:v]" +
-                                                          fade + std::to_string(second) + ",format=yuv420p[v]",
+    command.insert(command.end(), {"-filter_complex",
+                                   "[0:v][1:v]" + fade + std::to_string(first) + "[ab];[ab][2:v]" + fade +
+                                       std::to_string(second) + ",format=yuv420p[v]",
                                    "-map", "[v]", "-an"});
     if (!encode) {
         command.insert(command.end(), {"-f", "null", "-"});
         return command;
     }
     // What segue gives x264: preset medium, CRF 18, 4 threads, 22 frames' look-ahead.
-    command.insert(command.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "4",
-                                   "-x264-params", "rc-lookahead=22:sync-lookahead=0",
-                                   (folder() / ("ffmpeg-" + join.effect + ".mp4")).string()});
+    command.insert(command.end(),
+                   {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "4", "-x264-params",
+                    "rc-lookahead=22:sync-lookahead=0", (folder() / ("ffmpeg-" + join.effect + ".mp4")).string()});
     return command;
 }
 
@@ -148,10 +151,11 @@ std::vector<std::string> xfadeCommand(const Join& join, const std::vector<std::s
 std::vector<std::string> segueCommand(const Join& join, const std::vector<std::string>& paths, bool sound = false) {
     std::vector<std::string> command = {SEGUE_PATH, "join"};
     command.insert(command.end(), paths.begin(), paths.end());
-    command.insert(command.end(), {"--size", "1920x1080", "--effect", join.effect, "--quiet", "--preset", "medium", "--out",
-                                   (folder() / ("segue-" + join.effect + ".mp4")).string()});
+    command.insert(command.end(), {"--size", "1920x1080", "--effect", join.effect, "--quiet", "--preset", "medium",
+                                   "--out", (folder() / ("segue-" + join.effect + ".mp4")).string()});
     if (!sound) command.push_back("--mute");
-    if (join.effect != "ripple") command.insert(command.end(), {"--duration", std::to_string(join.transitionSeconds * 1000)});
+    if (join.effect != "ripple")
+        command.insert(command.end(), {"--duration", std::to_string(join.transitionSeconds * 1000)});
     return command;
 }
 

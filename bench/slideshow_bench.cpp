@@ -71,7 +71,9 @@ double processCpuSeconds() {
 double childrenCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -114,8 +116,8 @@ const std::filesystem::path& pictureFolder() {
 }
 
 std::string xfadeCommand(const std::string& transition, uint32_t frames) {
-    const std::string loop = "format=yuv420p,loop=loop=" + std::to_string(frames - 1) +
-                             ":size=1:start=0,setpts=N/" + std::to_string(kFps) + "/TB";
+    const std::string loop = "format=yuv420p,loop=loop=" + std::to_string(frames - 1) + ":size=1:start=0,setpts=N/" +
+                             std::to_string(kFps) + "/TB";
     const std::string duration = std::to_string(static_cast<double>(frames) / kFps);
     const std::string input = " -framerate " + std::to_string(kFps) + " -i ";
     return "ffmpeg -hide_banner -loglevel error -nostdin" + input + (pictureFolder() / "a.png").string() + input +
@@ -205,8 +207,8 @@ struct ChildRun {
 ChildRun runSlideshow(const std::vector<std::string>& extra) {
     std::vector<std::string> arguments = {SEGUE_PATH, "slideshow"};
     for (const std::string& path : encodePictures()) arguments.push_back(path);
-    for (const char* word : {"--size", "1920x1080", "--fps", "30", "--hold", "0.5", "--effect", "clock",
-                                    "--duration", "500", "--quiet"}) {
+    for (const char* word :
+         {"--size", "1920x1080", "--fps", "30", "--hold", "0.5", "--effect", "clock", "--duration", "500", "--quiet"}) {
         arguments.push_back(word);
     }
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -226,7 +228,9 @@ ChildRun runSlideshow(const std::vector<std::string>& extra) {
     ChildRun run;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return run;
@@ -342,18 +346,19 @@ void encodeSlideshow(benchmark::State& state, const std::string& extension, cons
 void registerAll() {
     for (const std::string extension : {"mp4", "webm"}) {
         for (const std::string preset : {"fast", "medium", "slow"}) {
-            benchmark::RegisterBenchmark(("encode/" + std::string(extension == "mp4" ? "h264/" : "vp9/") + preset).c_str(),
-                                         [extension, preset](benchmark::State& state) {
-                                             encodeSlideshow(state, extension, preset);
-                                         })
+            benchmark::RegisterBenchmark(
+                ("encode/" + std::string(extension == "mp4" ? "h264/" : "vp9/") + preset).c_str(),
+                [extension, preset](benchmark::State& state) { encodeSlideshow(state, extension, preset); })
                 ->UseManualTime()
                 ->Iterations(1)
                 ->Unit(benchmark::kSecond);
         }
     }
     // The crossfade is xfade's fade itself; the ripple's waves ride on the same fade.
-    const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"clock", "radial"}, {"split", "horzopen"}, {"ripple", "fade"}, {"crossfade", "fade"}};
+    const std::vector<std::pair<std::string, std::string>> pairs = {{"clock", "radial"},
+                                                                    {"split", "horzopen"},
+                                                                    {"ripple", "fade"},
+                                                                    {"crossfade", "fade"}};
     std::vector<std::string> registered;
     for (const auto& [effect, transition] : pairs) {
         benchmark::RegisterBenchmark(("segue/" + effect).c_str(),

@@ -60,9 +60,11 @@ void registerCase(const FrameCase& frameCase) {
         benchmark::RegisterBenchmark(name.c_str(), [frameCase](benchmark::State& state) { runCase(state, frameCase); });
     benchmark->UseManualTime()->Unit(benchmark::kMicrosecond);
     // On a shared machine the quickest repetition says most about the code itself.
-    benchmark->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    benchmark->ComputeStatistics("min",
+                                 [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     // The recorded time is per frame; a case of many frames reaches its time sooner.
-    if (frameCase.frameTimes.size() > 1) benchmark->MinTime(kMinSecondsPerCase / static_cast<double>(frameCase.frameTimes.size()));
+    if (frameCase.frameTimes.size() > 1)
+        benchmark->MinTime(kMinSecondsPerCase / static_cast<double>(frameCase.frameTimes.size()));
 }
 
 struct Size {
@@ -134,14 +136,17 @@ void registerLibraryCases() {
             const FrameCase frameCase = standardCase(kind, size.width, size.height, 32);
             const std::string name =
                 std::string("library/") + segue_effect_describe(effect)->name + "/" + sizeLabel(frameCase);
-            auto* benchmark = benchmark::RegisterBenchmark(
-                name.c_str(), [effect, frameCase](benchmark::State& state) { runLibraryCase(state, effect, frameCase); });
+            auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), [effect, frameCase](benchmark::State& state) {
+                runLibraryCase(state, effect, frameCase);
+            });
             // One thread, two (what a small machine has), and one per processor.
             benchmark->ArgName("threads")->Arg(1);
             if (processors > 1) benchmark->Arg(2);
             if (processors > 2) benchmark->Arg(processors);
             benchmark->UseManualTime()->Unit(benchmark::kMillisecond);
-            benchmark->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+            benchmark->ComputeStatistics("min", [](const std::vector<double>& v) {
+                return *std::min_element(v.begin(), v.end());
+            });
             if (frameCase.frameTimes.size() > 1) {
                 benchmark->MinTime(kMinSecondsPerCase / static_cast<double>(frameCase.frameTimes.size()));
             }
@@ -174,7 +179,8 @@ void registerAll() {
     // Rows 4096 bytes apart: every pixel of a column falls into the same cache sets.
     const Size pitch4096{1920, 1080, 16, 4096};
     for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Flip, s.width, s.height, s.bitsPerPixel));
-    registerCase(standardCase(TransitionKind::Flip, pitch4096.width, pitch4096.height, pitch4096.bitsPerPixel, pitch4096.pitch));
+    registerCase(
+        standardCase(TransitionKind::Flip, pitch4096.width, pitch4096.height, pitch4096.bitsPerPixel, pitch4096.pitch));
     for (const uint32_t side : {640u, kRippleMaxSide}) {
         const uint32_t height = side == 640u ? 480u : side;
         for (const uint32_t bits : {16u, 32u}) registerCase(standardCase(TransitionKind::Ripple, side, height, bits));
@@ -198,7 +204,8 @@ void registerAll() {
     const Size xga16{1024, 768, 16, 0};
     for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Clock, s.width, s.height, s.bitsPerPixel));
     registerCase(standardCase(TransitionKind::Clock, xga16.width, xga16.height, xga16.bitsPerPixel));
-    registerCase(standardCase(TransitionKind::Clock, pitch4096.width, pitch4096.height, pitch4096.bitsPerPixel, pitch4096.pitch));
+    registerCase(standardCase(TransitionKind::Clock, pitch4096.width, pitch4096.height, pitch4096.bitsPerPixel,
+                              pitch4096.pitch));
     for (const Size& s : sizes) registerCase(standardCase(TransitionKind::Split, s.width, s.height, s.bitsPerPixel));
     registerCase(standardCase(TransitionKind::Split, xga16.width, xga16.height, xga16.bitsPerPixel));
     registerLibraryCases();
@@ -215,7 +222,8 @@ int main(int argc, char** argv) {
     if (const char* name = std::getenv("SEGUE_VECTOR_FORM"); name != nullptr && *name != '\0') {
         const std::optional<segue::VectorForm> form = segue::vectorFormNamed(name);
         if (!form || !segue::processorRuns(*form)) {
-            std::fprintf(stderr, "SEGUE_VECTOR_FORM: '%s' is not a form this processor runs (plain, avx2, avx512)\n", name);
+            std::fprintf(stderr, "SEGUE_VECTOR_FORM: '%s' is not a form this processor runs (plain, avx2, avx512)\n",
+                         name);
             return 2;
         }
         segue::limitVectorForms(*form);

@@ -49,7 +49,9 @@ struct ClockTransition {
     uint32_t duration(const EffectContext&) const { return params.durationMs; }
 
     // A CGEffect call's packed parameters.
-    void prepare(const EffectContext& context) { prepare(context, ClockParams::unpack(context.param1, context.param2)); }
+    void prepare(const EffectContext& context) {
+        prepare(context, ClockParams::unpack(context.param1, context.param2));
+    }
 
     void prepare(const EffectContext&, const ClockParams& asked) {
         params = asked;
@@ -109,8 +111,9 @@ struct ClockTransition {
         const double tanBefore = tangent(0.0);
         if (!marksFit(context)) {
             copyOutgoingIntoWork(context);
-            forEachJoinedWedge(context, 0, elapsedMs, tanBefore,
-                               [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context, form}, wedge); });
+            forEachJoinedWedge(context, 0, elapsedMs, tanBefore, [&](const Hand& wedge) {
+                copyWedge(IncomingPixels<Pixel>{context, form}, wedge);
+            });
             return;
         }
         const CopyMarks& marks = marks_;
@@ -133,8 +136,9 @@ struct ClockTransition {
     // surface holds.
     template <class Pixel>
     void renderFramesBetween(const EffectContext& context, uint32_t firstMs, uint32_t lastMs, double tanBefore) const {
-        forEachJoinedWedge(context, firstMs, lastMs, tanBefore,
-                           [&](const Hand& wedge) { copyWedge(IncomingPixels<Pixel>{context, form}, wedge); });
+        forEachJoinedWedge(context, firstMs, lastMs, tanBefore, [&](const Hand& wedge) {
+            copyWedge(IncomingPixels<Pixel>{context, form}, wedge);
+        });
     }
 
 private:
@@ -279,18 +283,10 @@ private:
     template <class Copier>
     static void copyWedge(const Copier& copier, const Hand& hand) {
         switch (quarterOf(hand.sweepFraction)) {
-            case 0:
-                copyFirstQuarter(copier, hand);
-                break;
-            case 1:
-                copySecondQuarter(copier, hand);
-                break;
-            case 2:
-                copyThirdQuarter(copier, hand);
-                break;
-            default:
-                copyFourthQuarter(copier, hand);
-                break;
+            case 0: copyFirstQuarter(copier, hand); break;
+            case 1: copySecondQuarter(copier, hand); break;
+            case 2: copyThirdQuarter(copier, hand); break;
+            default: copyFourthQuarter(copier, hand); break;
         }
     }
 
@@ -314,14 +310,10 @@ private:
     // The largest distance from the centre of a line that the quarter walks.
     static double longestLine(const Hand& hand, int quarter) {
         switch (quarter) {
-            case 0:
-                return hand.centreY;
-            case 1:
-                return std::max(0, hand.width - 1 - hand.centreX);
-            case 2:
-                return std::max(0, hand.height - 1 - hand.centreY);
-            default:
-                return hand.centreX;
+            case 0: return hand.centreY;
+            case 1: return std::max(0, hand.width - 1 - hand.centreX);
+            case 2: return std::max(0, hand.height - 1 - hand.centreY);
+            default: return hand.centreX;
         }
     }
 
@@ -333,12 +325,8 @@ private:
 
     // dx * tangent and dy / tangent, truncated; a quotient by a zero tangent (the
     // previous hand before the first frame) is not finite and truncates to 0.
-    static int32_t offsetAlong(int32_t d, double tanAngle) {
-        return truncToInt32(static_cast<double>(d) * tanAngle);
-    }
-    static int32_t offsetAcross(int32_t d, double tanAngle) {
-        return truncToInt32(static_cast<double>(d) / tanAngle);
-    }
+    static int32_t offsetAlong(int32_t d, double tanAngle) { return truncToInt32(static_cast<double>(d) * tanAngle); }
+    static int32_t offsetAcross(int32_t d, double tanAngle) { return truncToInt32(static_cast<double>(d) / tanAngle); }
 
     // Columns first .. last (both included) of row y; nothing when last < first.
     template <class Copier>
@@ -401,8 +389,8 @@ private:
         // it; with y growing, each bound of that run moves one way only.
         int32_t startedBegin = firstTrend == Trend::Rising ? 0 : n;  // Falling: started are begin .. n
         int32_t startedEnd = firstTrend == Trend::Rising ? 0 : n;    // Rising: started are 0 .. end
-        int32_t reachingBegin = 0;                                    // Rising last: reaching are begin .. n
-        int32_t reachingEnd = n;                                      // Falling last: reaching are 0 .. end
+        int32_t reachingBegin = 0;                                   // Rising last: reaching are begin .. n
+        int32_t reachingEnd = n;                                     // Falling last: reaching are 0 .. end
         for (int64_t y = top; y <= bottom; ++y) {
             if (firstTrend == Trend::Rising) {
                 while (startedEnd < n && spans.first[startedEnd] <= y) ++startedEnd;

@@ -19,7 +19,8 @@ struct ClockParams {
 };
 
 inline constexpr ParameterDeclaration kClockParameters[] = {
-    durationDeclaration<&ClockParams::durationMs>(ClockParams::kDefaultDurationMs, "how long the hand takes for its turn"),
+    durationDeclaration<&ClockParams::durationMs>(ClockParams::kDefaultDurationMs,
+                                                  "how long the hand takes for its turn"),
 };
 
 }  // namespace segue

@@ -16,7 +16,8 @@ namespace {
 // One register of either picture, or black where the fade reads none.
 template <FadeSources kSources, bool kOutgoing>
 [[gnu::always_inline]] inline __m256i pictureRegister(const uint8_t* picture) {
-    constexpr bool kBlack = kOutgoing ? kSources == FadeSources::BlackToIncoming : kSources == FadeSources::OutgoingToBlack;
+    constexpr bool kBlack = kOutgoing ? kSources == FadeSources::BlackToIncoming
+                                      : kSources == FadeSources::OutgoingToBlack;
     if constexpr (kBlack) {
         return _mm256_setzero_si256();
     } else {
@@ -34,7 +35,8 @@ int32_t fadeWords(const FadeRow& row) {
         const size_t at = static_cast<size_t>(i) * sizeof(uint16_t);
         const auto f = (SixteenBitLanes16)pictureRegister<kSources, true>(row.from + at);
         const auto g = (SixteenBitLanes16)pictureRegister<kSources, false>(row.to + at);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.work + at), (__m256i)blendRgb565(f, g, toWeight, fromWeight));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.work + at),
+                            (__m256i)blendRgb565(f, g, toWeight, fromWeight));
     }
     return i;
 }
@@ -59,7 +61,8 @@ int32_t fadeBytes(const FadeRow& row) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(blended),
                            blendEightBytewise(pictureRegister<kSources, true>(row.from + at),
                                               pictureRegister<kSources, false>(row.to + at), row.step.weight));
-        for (int32_t k = 0; k < 8; ++k) storeThreeBytes(row.work + at + static_cast<size_t>(k) * sizeof(uint32_t), blended[k]);
+        for (int32_t k = 0; k < 8; ++k)
+            storeThreeBytes(row.work + at + static_cast<size_t>(k) * sizeof(uint32_t), blended[k]);
     }
     return i;
 }

@@ -15,7 +15,8 @@ namespace {
 // One register of either picture, or black where the fade reads none.
 template <FadeSources kSources, bool kOutgoing>
 [[gnu::always_inline]] inline __m512i pictureRegister(const uint8_t* picture) {
-    constexpr bool kBlack = kOutgoing ? kSources == FadeSources::BlackToIncoming : kSources == FadeSources::OutgoingToBlack;
+    constexpr bool kBlack = kOutgoing ? kSources == FadeSources::BlackToIncoming
+                                      : kSources == FadeSources::OutgoingToBlack;
     if constexpr (kBlack) {
         return _mm512_setzero_si512();
     } else {

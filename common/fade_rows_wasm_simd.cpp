@@ -15,7 +15,8 @@ namespace {
 // One register of either picture, or black where the fade reads none.
 template <FadeSources kSources, bool kOutgoing>
 [[gnu::always_inline]] inline v128_t pictureRegister(const uint8_t* picture) {
-    constexpr bool kBlack = kOutgoing ? kSources == FadeSources::BlackToIncoming : kSources == FadeSources::OutgoingToBlack;
+    constexpr bool kBlack = kOutgoing ? kSources == FadeSources::BlackToIncoming
+                                      : kSources == FadeSources::OutgoingToBlack;
     if constexpr (kBlack) {
         return wasm_i32x4_splat(0);
     } else {

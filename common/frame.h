@@ -119,15 +119,12 @@ void renderFrameAloneAtDepth(Transition& transition, const EffectContext& contex
 }
 
 // The host may clear the flag from another thread at any time: read it afresh every time.
-inline bool runningFlagIsSet(const int32_t* running) {
-    return *static_cast<const volatile int32_t*>(running) != 0;
-}
+inline bool runningFlagIsSet(const int32_t* running) { return *static_cast<const volatile int32_t*>(running) != 0; }
 
 // From the start tick to the last present. Every tick difference is an unsigned 32-bit
 // difference, so a wrap of the counter mid-effect does no harm.
 template <class Transition, class TickSource>
-void runFrameLoop(Transition& transition, EffectSurfaces& surfaces, const EffectCall& call,
-                  TickSource& readTick) {
+void runFrameLoop(Transition& transition, EffectSurfaces& surfaces, const EffectCall& call, TickSource& readTick) {
     const uint32_t start = readTick();
     surfaces.fillRowTables();
     const EffectContext& context = surfaces.context();
@@ -146,8 +143,8 @@ void runFrameLoop(Transition& transition, EffectSurfaces& surfaces, const Effect
 // counter as a wrapping uint32_t.
 template <class Transition, class TickSource>
 int32_t playEffect(Transition& transition, const EffectCall& call, TickSource&& readTick) {
-    EffectSurfaces surfaces(call.workSurface, call.fromSurface, call.toSurface, call.param1,
-                            call.param2, Transition::kUsesRowTables);
+    EffectSurfaces surfaces(call.workSurface, call.fromSurface, call.toSurface, call.param1, call.param2,
+                            Transition::kUsesRowTables);
     if (surfaces.drawable()) runFrameLoop(transition, surfaces, call, readTick);
     copyIncomingIntoWork(call.workSurface, call.toSurface);
     if constexpr (Transition::kPresentsAfterFinalCopy) {

@@ -73,7 +73,7 @@ struct EditorMapping {
 
 // Parameters that a person gives together, as one setting of several values.
 struct ParameterGroup {
-    const char* name = nullptr;  // nullptr: a parameter given alone
+    const char* name = nullptr;     // nullptr: a parameter given alone
     const char* meaning = nullptr;  // starts with what the group is, up to a comma: "the rectangle, ..."
 };
 

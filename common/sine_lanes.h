@@ -76,7 +76,7 @@ struct SineLanes {
     static constexpr double kTwo52 = 4503599627370496.0;
 
     // Bounds on |x| equivalent to the portable sine's tests on its high word.
-    static constexpr double kReducedSmall = fromBits(0x3FE921FC00000000u);   // high word <= 0x3FE921FB: |x| ~<= pi/4
+    static constexpr double kReducedSmall = fromBits(0x3FE921FC00000000u);    // high word <= 0x3FE921FB: |x| ~<= pi/4
     static constexpr double kThreeQuarterPi = fromBits(0x4002D97C00000000u);  // high word < 0x4002D97C
     static constexpr double kMediumEnd = fromBits(0x413921FC00000000u);       // high word <= 0x413921FB
 
@@ -230,7 +230,8 @@ struct SineLanes {
         } else if (!anyLane(~usesCosine)) {
             value = cosineKernel(reduced.head, reduced.tail);
         } else {
-            value = select(usesCosine, cosineKernel(reduced.head, reduced.tail), sineKernel(reduced.head, reduced.tail));
+            value =
+                select(usesCosine, cosineKernel(reduced.head, reduced.tail), sineKernel(reduced.head, reduced.tail));
         }
         Doubles result = select(negated, -value, value);
         // The portable sine by its own name: an inline wrapper taken here could be kept,

@@ -40,15 +40,13 @@ SurfaceInfo lockAndUnlock(IDirectDrawSurface7* surface, DDSURFACEDESC2& desc) {
     return info;
 }
 
-uint32_t strideOf(const SurfaceInfo& to) {
-    return static_cast<uint32_t>(to.lPitch) & ~3u;
-}
+uint32_t strideOf(const SurfaceInfo& to) { return static_cast<uint32_t>(to.lPitch) & ~3u; }
 
 // A source surface must be at least as large as the work surface, of the same depth,
 // and walkable with the stride.
 bool coversWork(const SurfaceInfo& surface, const SurfaceInfo& work, uint32_t stride) {
-    return surface.lpSurface != nullptr && surface.dwWidth >= work.dwWidth &&
-           surface.dwHeight >= work.dwHeight && surface.dwRGBBitCount == work.dwRGBBitCount &&
+    return surface.lpSurface != nullptr && surface.dwWidth >= work.dwWidth && surface.dwHeight >= work.dwHeight &&
+           surface.dwRGBBitCount == work.dwRGBBitCount &&
            static_cast<int64_t>(surface.lPitch) >= static_cast<int64_t>(stride);
 }
 
@@ -113,8 +111,7 @@ SurfaceFault surfaceFault(const SurfaceSnapshot& snapshot) {
 bool surfacesAreDrawable(const SurfaceSnapshot& snapshot) { return surfaceFault(snapshot) == SurfaceFault::kNone; }
 
 EffectSurfaces::EffectSurfaces(IDirectDrawSurface7* workSurface, IDirectDrawSurface7* fromSurface,
-                               IDirectDrawSurface7* toSurface, uint32_t param1, uint32_t param2,
-                               bool withRowTables)
+                               IDirectDrawSurface7* toSurface, uint32_t param1, uint32_t param2, bool withRowTables)
     : EffectSurfaces(takeSnapshot(toSurface, fromSurface, workSurface), withRowTables) {
     context_.param1 = param1;
     context_.param2 = param2;

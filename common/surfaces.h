@@ -57,21 +57,20 @@ bool surfacesAreDrawable(const SurfaceSnapshot& snapshot);
 // reason that holds is named.
 enum class SurfaceFault {
     kNone,
-    kBitCount,       // the work surface is neither 16 nor 32 bits deep
-    kNullPixels,     // a surface has no pixel address
-    kTooTall,        // more rows than a transition can count
-    kPitch,          // a stride that is not positive, or shorter than a row
-    kSmallPicture,   // a picture smaller or shallower than the work surface, or with a shorter pitch
-    kOverlap,        // the work surface shares bytes with a picture
+    kBitCount,      // the work surface is neither 16 nor 32 bits deep
+    kNullPixels,    // a surface has no pixel address
+    kTooTall,       // more rows than a transition can count
+    kPitch,         // a stride that is not positive, or shorter than a row
+    kSmallPicture,  // a picture smaller or shallower than the work surface, or with a shorter pitch
+    kOverlap,       // the work surface shares bytes with a picture
 };
 SurfaceFault surfaceFault(const SurfaceSnapshot& snapshot);
 
 // The surfaces of one call as the transition sees them: the context and its row tables.
 class EffectSurfaces {
 public:
-    EffectSurfaces(IDirectDrawSurface7* workSurface, IDirectDrawSurface7* fromSurface,
-                   IDirectDrawSurface7* toSurface, uint32_t param1, uint32_t param2,
-                   bool withRowTables);
+    EffectSurfaces(IDirectDrawSurface7* workSurface, IDirectDrawSurface7* fromSurface, IDirectDrawSurface7* toSurface,
+                   uint32_t param1, uint32_t param2, bool withRowTables);
     // Surfaces already described, as by a caller that owns their memory.
     EffectSurfaces(const SurfaceSnapshot& snapshot, bool withRowTables);
     EffectSurfaces(const EffectSurfaces&) = delete;

@@ -16,7 +16,6 @@ struct CrossfadeParams {
 
     static constexpr CrossfadeParams unpack(uint32_t param1, uint32_t /*param2*/) { return CrossfadeParams{param1}; }
     constexpr PackedParams pack() const { return PackedParams{durationMs, 0}; }
-
 };
 
 inline constexpr ParameterDeclaration kCrossfadeParameters[] = {

@@ -46,7 +46,8 @@ struct FadeBlackTransition {
     // black toward the incoming picture with the weight u - 256.
     static constexpr FadeStep stepOf(int32_t u) {
         constexpr auto kHalf = static_cast<int32_t>(kHalfSteps);
-        return u < kHalf ? FadeStep{FadeSources::OutgoingToBlack, u} : FadeStep{FadeSources::BlackToIncoming, u - kHalf};
+        return u < kHalf ? FadeStep{FadeSources::OutgoingToBlack, u}
+                         : FadeStep{FadeSources::BlackToIncoming, u - kHalf};
     }
 
     FadeStep stepAt(uint32_t elapsedMs) const { return stepOf(progress(elapsedMs, params.durationMs)); }

@@ -16,11 +16,11 @@ struct FadeBlackParams {
 
     static constexpr FadeBlackParams unpack(uint32_t param1, uint32_t /*param2*/) { return FadeBlackParams{param1}; }
     constexpr PackedParams pack() const { return PackedParams{durationMs, 0}; }
-
 };
 
 inline constexpr ParameterDeclaration kFadeBlackParameters[] = {
-    durationDeclaration<&FadeBlackParams::durationMs>(FadeBlackParams::kDefaultDurationMs, "how long the fade lasts, out to black and in again"),
+    durationDeclaration<&FadeBlackParams::durationMs>(FadeBlackParams::kDefaultDurationMs,
+                                                      "how long the fade lasts, out to black and in again"),
 };
 
 }  // namespace segue

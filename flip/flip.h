@@ -110,17 +110,19 @@ struct FlipTransition {
         const double q = (static_cast<double>(dx) * static_cast<double>(distancePlusWidth)) /
                          (static_cast<double>(dx) * s + pose.cosDistance);
         const float qf = static_cast<float>(q);
-        const int32_t srcX = wrappingAdd(truncToInt32(q * static_cast<double>(distanceRatio)), static_cast<int32_t>(cx));
+        const int32_t srcX =
+            wrappingAdd(truncToInt32(q * static_cast<double>(distanceRatio)), static_cast<int32_t>(cx));
         if (srcX < 0 || srcX >= static_cast<int32_t>(context.width)) return ColumnSource{false, srcX, 0.0f};
         const double D = distance;
-        const float rowScale = static_cast<float>(
-            ((static_cast<double>(widthReal) - static_cast<double>(qf) * s) + D) / D * static_cast<double>(distanceRatio));
+        const float rowScale = static_cast<float>(((static_cast<double>(widthReal) - static_cast<double>(qf) * s) + D) /
+                                                  D * static_cast<double>(distanceRatio));
         return ColumnSource{true, srcX, rowScale};
     }
 
     int32_t sourceRow(int32_t y, float rowScale) const {
         const int32_t dy = wrappingSub(y, static_cast<int32_t>(cy));
-        return wrappingAdd(truncToInt32(static_cast<double>(dy) * static_cast<double>(rowScale)), static_cast<int32_t>(cy));
+        return wrappingAdd(truncToInt32(static_cast<double>(dy) * static_cast<double>(rowScale)),
+                           static_cast<int32_t>(cy));
     }
 
     static constexpr int32_t kStripColumns = flip::kStripColumns;
@@ -149,7 +151,8 @@ struct FlipTransition {
             drawColumnByColumn<Pixel>(context, pose, static_cast<int32_t>(columns.first), end);
             return;
         }
-        for (auto first = static_cast<int32_t>(columns.first); first < end; first += std::min(kStripColumns, end - first)) {
+        for (auto first = static_cast<int32_t>(columns.first); first < end;
+             first += std::min(kStripColumns, end - first)) {
             planStrip(context, pose, first, std::min(kStripColumns, end - first), *plan);
             drawStrip<Pixel>(context, pose, *plan);
         }
@@ -222,15 +225,15 @@ private:
         const auto width = static_cast<int32_t>(context.width);
         const auto height = static_cast<int32_t>(context.height);
         // The largest |y - cy| of any row, as the 32-bit differences give it.
-        const double farthestRow = std::max(std::fabs(static_cast<double>(wrappingSub(0, static_cast<int32_t>(cy)))),
-                                            std::fabs(static_cast<double>(wrappingSub(height - 1, static_cast<int32_t>(cy)))));
+        const double farthestRow =
+            std::max(std::fabs(static_cast<double>(wrappingSub(0, static_cast<int32_t>(cy)))),
+                     std::fabs(static_cast<double>(wrappingSub(height - 1, static_cast<int32_t>(cy)))));
         const double scaledLimit = 2147483648.0 - static_cast<double>(cy);
         strip.firstColumn = firstColumn;
         strip.runCount = 0;
         strip.centreRow = static_cast<int32_t>(cy);
         strip.lastRowOffset = wrappingSub(height - 1, static_cast<int32_t>(cy));
-        strip.fetchAhead =
-            kPrefetchReachesProcessor && uint64_t{context.stride} * context.height > kPrefetchFromBytes;
+        strip.fetchAhead = kPrefetchReachesProcessor && uint64_t{context.stride} * context.height > kPrefetchFromBytes;
         strip.form = vectorFormFits(context) ? form : Form::Plain;
         strip.stride = context.stride;
         strip.width = width;
@@ -275,8 +278,9 @@ private:
     // give: those columns take columnSource.
     void columnSourcesSideBySide(const EffectContext& context, const FramePose& pose, int32_t x,
                                  ColumnSource* sources) const {
-        const flip::TurnGeometry geometry{static_cast<int32_t>(cx), distancePlusWidth, distanceRatio, distance, widthReal,
-                                          pose.sine, pose.cosDistance};
+        const flip::TurnGeometry geometry{
+            static_cast<int32_t>(cx), distancePlusWidth, distanceRatio, distance, widthReal, pose.sine,
+            pose.cosDistance};
         int32_t srcX[flip::kColumnsSideBySide];
         float rowScale[flip::kColumnsSideBySide];
         const int converts = flip::columnSourcesAvx2(geometry, x, srcX, rowScale);
@@ -330,9 +334,7 @@ private:
                 std::memset(workRow + static_cast<size_t>(run.first) * sizeof(Pixel), fillAllBitsSet ? 0xFF : 0x00,
                             static_cast<size_t>(run.end - run.first) * sizeof(Pixel));
                 break;
-            case ColumnKind::Scaled:
-                drawScaledRun<Pixel, 1>(&workRow, run, strip, sourceRows, dy, height, fill);
-                break;
+            case ColumnKind::Scaled: drawScaledRun<Pixel, 1>(&workRow, run, strip, sourceRows, dy, height, fill); break;
             case ColumnKind::Wide:
                 for (int32_t i = run.first; i < run.end; ++i) {
                     const int32_t srcY = sourceRow(y, static_cast<float>(strip.rowScale[i]));

@@ -81,7 +81,8 @@ int32_t drawScaledSpanAvx2(uint8_t* workRow, int32_t first, int32_t end, const S
         for (int32_t k = 0; k < kVectorColumns; ++k) {
             copyPixel<Pixel>(out, k, strip.sourceBase + static_cast<uint32_t>(offsets[k]));
         }
-        for (; offPicture != 0; offPicture &= offPicture - 1) copyPixel<Pixel>(out, __builtin_ctz(offPicture), reinterpret_cast<const uint8_t*>(&fill));
+        for (; offPicture != 0; offPicture &= offPicture - 1)
+            copyPixel<Pixel>(out, __builtin_ctz(offPicture), reinterpret_cast<const uint8_t*>(&fill));
     }
     return i;
 }

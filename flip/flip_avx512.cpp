@@ -61,15 +61,16 @@ enum class PlacesIn : uint8_t { Plan, SourceColumns };
 template <class Pixel>
 __m512i placesInWindows(const StripPlan& strip, int32_t i, PlacesIn placesIn) {
     if (placesIn == PlacesIn::Plan) {
-        return sizeof(Pixel) == 2 ? _mm512_loadu_si512(&strip.windowPlace16[i]) : _mm512_loadu_si512(&strip.windowPlace32[i]);
+        return sizeof(Pixel) == 2 ? _mm512_loadu_si512(&strip.windowPlace16[i])
+                                  : _mm512_loadu_si512(&strip.windowPlace32[i]);
     }
     const __m512i firstHalf =
         _mm512_sub_epi32(_mm512_loadu_si512(&strip.sourceColumn[i]), _mm512_set1_epi32(strip.windowStart[i]));
     if constexpr (sizeof(Pixel) == 4) {
         return firstHalf;
     } else {
-        const int32_t secondStart =
-            strip.secondHalfWindowStart[i] != kNoWindow ? strip.secondHalfWindowStart[i] : strip.windowStart[i];
+        const int32_t secondStart = strip.secondHalfWindowStart[i] != kNoWindow ? strip.secondHalfWindowStart[i]
+                                                                                : strip.windowStart[i];
         const __m512i secondHalf =
             _mm512_sub_epi32(_mm512_loadu_si512(&strip.sourceColumn[i + 16]), _mm512_set1_epi32(secondStart));
         return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(firstHalf)),
@@ -108,8 +109,9 @@ __m512i blendLanes(uint32_t mask, __m512i kept, __m512i picked) {
 template <class Pixel>
 __m512i takeRowLanes(__m512i pixels, __m512i sourceRows, int32_t row, __m512i placed) {
     if constexpr (sizeof(Pixel) == 2) {
-        return _mm512_mask_mov_epi16(
-            pixels, _mm512_cmpeq_epi16_mask(sourceRows, _mm512_set1_epi16(static_cast<int16_t>(row))), placed);
+        return _mm512_mask_mov_epi16(pixels,
+                                     _mm512_cmpeq_epi16_mask(sourceRows, _mm512_set1_epi16(static_cast<int16_t>(row))),
+                                     placed);
     } else {
         return _mm512_mask_mov_epi32(pixels, _mm512_cmpeq_epi32_mask(sourceRows, _mm512_set1_epi32(row)), placed);
     }
@@ -243,10 +245,12 @@ int32_t drawScaledRunAvx512(uint8_t* const* workRows, const ColumnRun& run, cons
     return i;
 }
 
-template int32_t drawScaledRunAvx512<uint16_t, 1>(uint8_t* const*, const ColumnRun&, const StripPlan&, int32_t, uint16_t);
+template int32_t drawScaledRunAvx512<uint16_t, 1>(uint8_t* const*, const ColumnRun&, const StripPlan&, int32_t,
+                                                  uint16_t);
 template int32_t drawScaledRunAvx512<uint16_t, kRowsTogether>(uint8_t* const*, const ColumnRun&, const StripPlan&,
                                                               int32_t, uint16_t);
-template int32_t drawScaledRunAvx512<uint32_t, 1>(uint8_t* const*, const ColumnRun&, const StripPlan&, int32_t, uint32_t);
+template int32_t drawScaledRunAvx512<uint32_t, 1>(uint8_t* const*, const ColumnRun&, const StripPlan&, int32_t,
+                                                  uint32_t);
 template int32_t drawScaledRunAvx512<uint32_t, kRowsTogether>(uint8_t* const*, const ColumnRun&, const StripPlan&,
                                                               int32_t, uint32_t);
 

@@ -12,7 +12,8 @@ struct FlipParams {
     static constexpr uint32_t kDefaultDurationMs = 1000;
     static constexpr uint32_t kDefaultDistancePercent = 100;  // one width
     static constexpr uint32_t kMostDistancePercent = 10000;
-    static constexpr const char* kPacking = "param1 is the duration and param2 the distance, unchanged (a distance of 0 stands for 100)";
+    static constexpr const char* kPacking =
+        "param1 is the duration and param2 the distance, unchanged (a distance of 0 stands for 100)";
 
     uint32_t durationMs = kDefaultDurationMs;
     uint32_t distancePercent = 0;  // of the surface's width; 0 stands for kDefaultDistancePercent

@@ -40,15 +40,15 @@ struct ColumnRun {
 struct StripPlan {
     int32_t firstColumn = 0;
     int32_t runCount = 0;
-    int32_t centreRow = 0;      // cy
-    int32_t lastRowOffset = 0;  // y - cy of the bottom row
-    bool fetchAhead = false;    // the source is too big to stay in the caches
+    int32_t centreRow = 0;                // cy
+    int32_t lastRowOffset = 0;            // y - cy of the bottom row
+    bool fetchAhead = false;              // the source is too big to stay in the caches
     VectorForm form = VectorForm::Plain;  // of the Scaled runs
     uint32_t stride = 0;
     int32_t width = 0;
     uint32_t height = 0;
     const uint8_t* sourceBase = nullptr;  // the picture the frame reads, row 0
-    double rowScale[kStripColumns];     // V, exactly, as a double
+    double rowScale[kStripColumns];       // V, exactly, as a double
     int32_t sourceColumn[kStripColumns];  // sx, mirrored in the second half
     int32_t columnByte[kStripColumns];    // sx's first byte within its row
     ColumnRun runs[kStripColumns];

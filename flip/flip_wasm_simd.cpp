@@ -15,8 +15,8 @@ static_assert(sizeof(void*) == 4, "addresses are worked out in 32-bit lanes");
 
 // What a row shares across its columns.
 struct VectorRow {
-    v128_t rowOffset;   // y - cy, in both double lanes
-    v128_t centreRow;   // cy
+    v128_t rowOffset;  // y - cy, in both double lanes
+    v128_t centreRow;  // cy
     v128_t height;
     v128_t stride;
     v128_t sourceBase;  // the picture's first byte: addresses are 32-bit integers here

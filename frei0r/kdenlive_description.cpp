@@ -129,7 +129,8 @@ void addParameter(Description& out, segue_effect effect, const segue_parameter_i
                 title += " (" + std::string(parameter.unit) + ")";
             } else {
                 out.xml += "    <parameter type=\"double\" name=\"" + escaped(parameter.name) +
-                           "\" min=\"0\" max=\"1\" decimals=\"3\" default=\"" + number(details.editor_default) + "\">\n";
+                           "\" min=\"0\" max=\"1\" decimals=\"3\" default=\"" + number(details.editor_default) +
+                           "\">\n";
             }
             break;
         case SEGUE_EDITOR_FRACTION_OF_WIDTH:
@@ -137,14 +138,14 @@ void addParameter(Description& out, segue_effect effect, const segue_parameter_i
             out.xml += "    <parameter type=\"double\" name=\"" + escaped(parameter.name) +
                        "\" min=\"0\" max=\"100\" decimals=\"1\" factor=\"100\" suffix=\"%\" default=\"" +
                        number(details.editor_default * 100) + "\">\n";
-            title += details.editor_scale == SEGUE_EDITOR_FRACTION_OF_WIDTH ? " (% of the width)" : " (% of the height)";
+            title += details.editor_scale == SEGUE_EDITOR_FRACTION_OF_WIDTH ? " (% of the width)"
+                                                                            : " (% of the height)";
             break;
         case SEGUE_EDITOR_FLAG:
             out.xml += "    <parameter type=\"bool\" name=\"" + escaped(parameter.name) + "\" default=\"" +
                        (details.editor_default >= 0.5 ? "1" : "0") + "\">\n";
             break;
-        default:
-            return;  // the editor's own timeline sets it
+        default: return;  // the editor's own timeline sets it
     }
     out.xml += "        <name>" + escaped(title.c_str()) + "</name>\n";
     out.xml += "        <comment>" + escaped(parameter.meaning) + "</comment>\n";
@@ -156,7 +157,8 @@ void addEasing(Description& out) {
     std::string values;
     std::string shown;
     for (size_t i = 0; i < count; ++i) {
-        values += (i == 0 ? "" : ";") + number(count < 2 ? 0.0 : static_cast<double>(i) / static_cast<double>(count - 1));
+        values +=
+            (i == 0 ? "" : ";") + number(count < 2 ? 0.0 : static_cast<double>(i) / static_cast<double>(count - 1));
         shown += (i == 0 ? "" : ",") + std::string(segue_easing_name(i));
     }
     out.xml += "    <parameter type=\"list\" name=\"easing\" default=\"0\" paramlist=\"" + values + "\">\n";
@@ -175,13 +177,16 @@ Description describe(segue_effect effect) {
     out.xml += "<transition tag=\"" + tag + "\" id=\"" + tag + "\" type=\"short\">\n";
     out.xml += "    <name>Segue " + escaped(titleOf(info->name).c_str()) + "</name>\n";
     std::string description = info->description;
-    if (!description.empty()) description[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(description[0])));
+    if (!description.empty())
+        description[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(description[0])));
     out.xml += "    <description>" + escaped(description.c_str()) + ".</description>\n";
     out.xml += "    <author>The Segue developers</author>\n";
-    out.xml += "    <parameter type=\"switch\" name=\"progress\" min=\"0=0;-1=1\" max=\"0=1;-1=0\" default=\"0=0;-1=1\">\n";
+    out.xml +=
+        "    <parameter type=\"switch\" name=\"progress\" min=\"0=0;-1=1\" max=\"0=1;-1=0\" default=\"0=0;-1=1\">\n";
     out.xml += "        <name>Play backwards</name>\n";
-    out.xml += "        <comment>the transition runs over the whole mix or composition; checked, from its end to its "
-               "start</comment>\n";
+    out.xml +=
+        "        <comment>the transition runs over the whole mix or composition; checked, from its end to its "
+        "start</comment>\n";
     out.xml += "    </parameter>\n";
     for (size_t i = 0; i < info->parameter_count; ++i) {
         const segue_parameter_details* details = segue_effect_parameter_details(effect, i);

@@ -106,8 +106,9 @@ const char* easingExplanation() {
 
 ParameterList listParameters() {
     ParameterList list;
-    list.entries[0] = Parameter{
-        {"progress", F0R_PARAM_DOUBLE, "position in the transition: 0 the outgoing picture, 1 the incoming one"}, 0.0};
+    list.entries[0] = Parameter{{"progress", F0R_PARAM_DOUBLE,
+                                 "position in the transition: 0 the outgoing picture, 1 the incoming one"},
+                                0.0};
     list.count = 1;
     const segue_effect_info* effect = segue_effect_describe(kEffect);
     const size_t tableCount = effect != nullptr ? effect->parameter_count : 0;
@@ -129,8 +130,9 @@ ParameterList listParameters() {
     list.easing = list.count;
     list.entries[list.count++] = Parameter{{"easing", F0R_PARAM_DOUBLE, easingExplanation()}, 0.0};
     list.reverse = list.count;
-    list.entries[list.count++] = Parameter{
-        {"reverse", F0R_PARAM_BOOL, "the first input is the incoming picture, the second the outgoing one"}, 0.0};
+    list.entries[list.count++] =
+        Parameter{{"reverse", F0R_PARAM_BOOL, "the first input is the incoming picture, the second the outgoing one"},
+                  0.0};
     return list;
 }
 
@@ -156,7 +158,6 @@ struct Instance {
     segue_transition* transition = nullptr;
     segue_params made{};
     size_t curve = 0;  // the index of the transition's curve; a new transition's is linear
-
 
     ~Instance() { segue_transition_destroy(transition); }
 
@@ -283,8 +284,8 @@ SEGUE_FREI0R_EXPORT void f0r_get_param_value(f0r_instance_t instance, f0r_param_
     *static_cast<double*>(param) = static_cast<const Instance*>(instance)->values[static_cast<size_t>(param_index)];
 }
 
-SEGUE_FREI0R_EXPORT void f0r_update2(f0r_instance_t instance, double /*time*/, const uint32_t* inframe1, const uint32_t* inframe2,
-                 const uint32_t* /*inframe3*/, uint32_t* outframe) {
+SEGUE_FREI0R_EXPORT void f0r_update2(f0r_instance_t instance, double /*time*/, const uint32_t* inframe1,
+                                     const uint32_t* inframe2, const uint32_t* /*inframe3*/, uint32_t* outframe) {
     if (instance == nullptr || inframe1 == nullptr || inframe2 == nullptr || outframe == nullptr) return;
     auto& self = *static_cast<Instance*>(instance);
     if (!self.prepare()) return;

@@ -37,8 +37,7 @@ struct TouchEveryPixel {
 };
 
 template <bool kTables, bool kPresentsAfter>
-void play(const segue::fuzz::HostCase& host, uint32_t durationMs, uint32_t param2,
-          std::vector<uint32_t> ticks) {
+void play(const segue::fuzz::HostCase& host, uint32_t durationMs, uint32_t param2, std::vector<uint32_t> ticks) {
     TouchEveryPixel<kTables, kPresentsAfter> transition{durationMs};
     segue::fuzz::playFuzzedCall(transition, host, durationMs, param2, std::move(ticks));
 }

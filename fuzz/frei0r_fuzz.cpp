@@ -45,26 +45,30 @@ struct Plugin {
 }  // namespace
 
 // The plug-ins, one for each effect the build makes a frei0r plug-in of.
-#define SEGUE_FUZZ_FREI0R_PLUGIN(effect)                                                              \
-    extern "C" decltype(f0r_init) segue_fuzz_##effect##_f0r_init;                                      \
-    extern "C" decltype(f0r_get_plugin_info) segue_fuzz_##effect##_f0r_get_plugin_info;                \
-    extern "C" decltype(f0r_get_param_info) segue_fuzz_##effect##_f0r_get_param_info;                  \
-    extern "C" decltype(f0r_construct) segue_fuzz_##effect##_f0r_construct;                            \
-    extern "C" decltype(f0r_destruct) segue_fuzz_##effect##_f0r_destruct;                              \
-    extern "C" decltype(f0r_set_param_value) segue_fuzz_##effect##_f0r_set_param_value;                \
-    extern "C" decltype(f0r_get_param_value) segue_fuzz_##effect##_f0r_get_param_value;                \
-    extern "C" decltype(f0r_update) segue_fuzz_##effect##_f0r_update;                                  \
+#define SEGUE_FUZZ_FREI0R_PLUGIN(effect)                                                \
+    extern "C" decltype(f0r_init) segue_fuzz_##effect##_f0r_init;                       \
+    extern "C" decltype(f0r_get_plugin_info) segue_fuzz_##effect##_f0r_get_plugin_info; \
+    extern "C" decltype(f0r_get_param_info) segue_fuzz_##effect##_f0r_get_param_info;   \
+    extern "C" decltype(f0r_construct) segue_fuzz_##effect##_f0r_construct;             \
+    extern "C" decltype(f0r_destruct) segue_fuzz_##effect##_f0r_destruct;               \
+    extern "C" decltype(f0r_set_param_value) segue_fuzz_##effect##_f0r_set_param_value; \
+    extern "C" decltype(f0r_get_param_value) segue_fuzz_##effect##_f0r_get_param_value; \
+    extern "C" decltype(f0r_update) segue_fuzz_##effect##_f0r_update;                   \
     extern "C" decltype(f0r_update2) segue_fuzz_##effect##_f0r_update2;
 #include "frei0r_fuzz_plugins.inc"
 #undef SEGUE_FUZZ_FREI0R_PLUGIN
 
 namespace {
 
-#define SEGUE_FUZZ_FREI0R_PLUGIN(effect)                                                                        \
-    Plugin{segue_fuzz_##effect##_f0r_init,         segue_fuzz_##effect##_f0r_get_plugin_info,                    \
-           segue_fuzz_##effect##_f0r_get_param_info, segue_fuzz_##effect##_f0r_construct,                        \
-           segue_fuzz_##effect##_f0r_destruct,     segue_fuzz_##effect##_f0r_set_param_value,                    \
-           segue_fuzz_##effect##_f0r_get_param_value, segue_fuzz_##effect##_f0r_update,                         \
+#define SEGUE_FUZZ_FREI0R_PLUGIN(effect)              \
+    Plugin{segue_fuzz_##effect##_f0r_init,            \
+           segue_fuzz_##effect##_f0r_get_plugin_info, \
+           segue_fuzz_##effect##_f0r_get_param_info,  \
+           segue_fuzz_##effect##_f0r_construct,       \
+           segue_fuzz_##effect##_f0r_destruct,        \
+           segue_fuzz_##effect##_f0r_set_param_value, \
+           segue_fuzz_##effect##_f0r_get_param_value, \
+           segue_fuzz_##effect##_f0r_update,          \
            segue_fuzz_##effect##_f0r_update2},
 const Plugin kPlugins[] = {
 #include "frei0r_fuzz_plugins.inc"
@@ -157,9 +161,7 @@ public:
         }
     }
     std::vector<uint32_t> copy() const { return {pixels_, pixels_ + bytes_ / sizeof(uint32_t)}; }
-    bool holds(const std::vector<uint32_t>& pixels) const {
-        return std::memcmp(pixels_, pixels.data(), bytes_) == 0;
-    }
+    bool holds(const std::vector<uint32_t>& pixels) const { return std::memcmp(pixels_, pixels.data(), bytes_) == 0; }
 
 private:
     size_t bytes_;
@@ -215,7 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f0r_instance_t instance = plugin.construct(picture.width, picture.height);
     const uint64_t pixels = uint64_t{picture.width} * picture.height;
     if (instance == nullptr) return 0;
-    if (picture.width == 0 || picture.height == 0 || pixels > kMostPixels) fail("an instance of a size no host hands in");
+    if (picture.width == 0 || picture.height == 0 || pixels > kMostPixels)
+        fail("an instance of a size no host hands in");
 
     PageEndPixels first(pixels), second(pixels), out(pixels);
     first.fill(in.u32());
@@ -239,9 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!out.holds(outBefore)) fail("a mixer drew from one input");
                 break;
             }
-            default:
-                plugin.update2(instance, readValue(in), first.data(), second.data(), nullptr, out.data());
-                break;
+            default: plugin.update2(instance, readValue(in), first.data(), second.data(), nullptr, out.data()); break;
         }
         checkValues(plugin, instance, info.num_params);
     }

@@ -10,9 +10,7 @@ namespace segue::fuzz {
 
 namespace {
 
-uint8_t canaryByte(size_t i) {
-    return static_cast<uint8_t>(0xA5 ^ (i * 7));
-}
+uint8_t canaryByte(size_t i) { return static_cast<uint8_t>(0xA5 ^ (i * 7)); }
 
 // Memory kept from one case to the next: allocating megabytes afresh for every case
 // would cost more than the case itself.
@@ -50,13 +48,9 @@ GuardedSurface::GuardedSurface(const Layout& layout, uint32_t seed, std::vector<
     poisoned_ = true;
 }
 
-GuardedSurface::~GuardedSurface() {
-    ASAN_UNPOISON_MEMORY_REGION(block_.data(), block_.size());
-}
+GuardedSurface::~GuardedSurface() { ASAN_UNPOISON_MEMORY_REGION(block_.data(), block_.size()); }
 
-void GuardedSurface::copyContents(std::vector<uint8_t>& into) const {
-    into.assign(memory_, memory_ + extent_);
-}
+void GuardedSurface::copyContents(std::vector<uint8_t>& into) const { into.assign(memory_, memory_ + extent_); }
 
 bool GuardedSurface::contentsEqual(const std::vector<uint8_t>& before) const {
     return before.size() == extent_ && (extent_ == 0 || std::memcmp(before.data(), memory_, extent_) == 0);
@@ -95,9 +89,7 @@ HRESULT GuardedSurface::Lock(RECT*, DDSURFACEDESC2* surfaceDesc, DWORD, HANDLE) 
     return DD_OK;
 }
 
-HRESULT GuardedSurface::Unlock(RECT*) {
-    return DD_OK;
-}
+HRESULT GuardedSurface::Unlock(RECT*) { return DD_OK; }
 
 bool GuardedSurface::copyable() const {
     return (layout_.bits == 16 || layout_.bits == 32) && layout_.pitch > 0 &&
@@ -145,8 +137,8 @@ FuzzHost::FuzzHost(const HostCase& hostCase)
 }
 
 EffectCall FuzzHost::call(uint32_t param1, uint32_t param2) {
-    return EffectCall{&screen, &work, &from, &to, param1, param2, &running_,
-                      case_.screenRectNull ? nullptr : &screenRect_};
+    return EffectCall{&screen, &work,  &from,     &to,
+                      param1,  param2, &running_, case_.screenRectNull ? nullptr : &screenRect_};
 }
 
 void FuzzHost::checkAfterCall(int32_t result) {

@@ -87,8 +87,7 @@ public:
     HRESULT Unlock(RECT* rect) override;
     // The host's own copy: the whole source into this surface from the top left, clipped,
     // only between surfaces of one depth (16 or 32) whose pitches hold their rows.
-    HRESULT Blt(RECT* destRect, IDirectDrawSurface7* srcSurface, RECT* srcRect, DWORD flags,
-                DDBLTFX* bltFx) override;
+    HRESULT Blt(RECT* destRect, IDirectDrawSurface7* srcSurface, RECT* srcRect, DWORD flags, DDBLTFX* bltFx) override;
 
 private:
     bool copyable() const;

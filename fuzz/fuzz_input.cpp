@@ -109,8 +109,7 @@ Layout readSourceLayout(FuzzReader& in, const Layout& work) {
     Layout layout = work;
     switch (in.below(4)) {
         case 0:
-        case 1:
-            break;
+        case 1: break;
         case 2: {
             // A near miss: a little narrower or wider, shorter or taller, another depth
             // or another pitch.
@@ -124,8 +123,7 @@ Layout readSourceLayout(FuzzReader& in, const Layout& work) {
             if (in.below(2) == 0) layout.pitch = readPitch(in, layout);
             break;
         }
-        default:
-            return readLayout(in);
+        default: return readLayout(in);
     }
     readLockBehaviour(in, layout);
     fitInBudget(layout);

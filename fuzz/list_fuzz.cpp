@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const segue::UsageError& error) {
         const size_t line = lineNamed(error.what());
         if (line == 0) failWith("a refused list names no line", error.what());
-        if (line > lines.size() || !holdsItem(lines[line - 1])) failWith("a refusal names a line without an item", error.what());
+        if (line > lines.size() || !holdsItem(lines[line - 1]))
+            failWith("a refusal names a line without an item", error.what());
         return 0;
     } catch (const std::exception& error) {
         failWith("the list's text threw something other than a usage error", error.what());

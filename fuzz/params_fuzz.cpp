@@ -27,7 +27,8 @@ segue_effect readEffect(FuzzReader& in) {
 }
 
 uint32_t readSize(FuzzReader& in) {
-    static constexpr uint32_t kEdges[] = {0, 1, 2, 7, 999, 1000, 1001, 1920, 4294967, 4294968, 0x7FFFFFFFu, 0xFFFFFFFFu};
+    static constexpr uint32_t kEdges[] = {0,    1,    2,       7,       999,         1000,
+                                          1001, 1920, 4294967, 4294968, 0x7FFFFFFFu, 0xFFFFFFFFu};
     switch (in.below(4)) {
         case 0: return in.below(2001);
         case 1: return in.u32();
@@ -39,7 +40,8 @@ uint32_t readSize(FuzzReader& in) {
 std::string readName(FuzzReader& in, segue_effect effect) {
     static constexpr const char* kNoParameters[] = {"", "rect", "Duration", "duration ", "left\n", "easing"};
     const auto count = static_cast<uint32_t>(segue_effect_count());
-    const segue_effect_info* info = segue_effect_describe(in.below(4) == 0 ? static_cast<segue_effect>(in.below(count)) : effect);
+    const segue_effect_info* info =
+        segue_effect_describe(in.below(4) == 0 ? static_cast<segue_effect>(in.below(count)) : effect);
     switch (in.below(6)) {
         case 0: return in.pick(kNoParameters);
         case 1: {
@@ -124,12 +126,8 @@ bool withinRanges(const segue_params& params) {
 segue_params readParams(FuzzReader& in, segue_effect effect) {
     segue_params params{};
     switch (in.below(3)) {
-        case 0:
-            segue_params_default(effect, readSize(in), readSize(in), &params);
-            break;
-        case 1:
-            segue_params_from_packed(effect, in.u32(), in.u32(), &params);
-            break;
+        case 0: segue_params_default(effect, readSize(in), readSize(in), &params); break;
+        case 1: segue_params_from_packed(effect, in.u32(), in.u32(), &params); break;
         default: {
             uint32_t fields[sizeof params / sizeof(uint32_t)];
             for (uint32_t& field : fields) field = in.u32();
@@ -175,7 +173,7 @@ void checkSet(FuzzReader& in, segue_params& params) {
     const segue_params before = params;
     const segue_status status = segue_params_set(&params, name.c_str(), value);
     const segue_status expected = segue_effect_describe(params.effect) == nullptr ? SEGUE_ERROR_UNKNOWN_EFFECT
-                                  : parameter == nullptr                            ? SEGUE_ERROR_UNKNOWN_PARAMETER
+                                  : parameter == nullptr                          ? SEGUE_ERROR_UNKNOWN_PARAMETER
                                   : value < parameter->min_value || value > parameter->max_value
                                       ? SEGUE_ERROR_PARAMETER_RANGE
                                       : SEGUE_OK;
@@ -190,8 +188,8 @@ void checkGet(FuzzReader& in, const segue_params& params) {
     int64_t value = 0x5EED5EED5EED5EED;
     const segue_status status = segue_params_get(&params, name.c_str(), &value);
     const segue_status expected = segue_effect_describe(params.effect) == nullptr ? SEGUE_ERROR_UNKNOWN_EFFECT
-                                  : parameterOf(params, name) == nullptr           ? SEGUE_ERROR_UNKNOWN_PARAMETER
-                                                                                   : SEGUE_OK;
+                                  : parameterOf(params, name) == nullptr          ? SEGUE_ERROR_UNKNOWN_PARAMETER
+                                                                                  : SEGUE_OK;
     if (status != expected) fail("a value read answered otherwise than the table says");
     if (status != SEGUE_OK && value != 0x5EED5EED5EED5EED) fail("a refused read wrote the value");
     if (!sameBytes(params, before)) fail("a read changed the parameters");
@@ -233,8 +231,7 @@ void checkDefaultPacked(FuzzReader& in, segue_effect effect) {
     if (segue_params_default(effect, width, height, &defaults) != SEGUE_OK) fail("an effect's defaults refused");
     uint32_t packed1 = 0;
     uint32_t packed2 = 0;
-    if (segue_params_to_packed(&defaults, &packed1, &packed2) == SEGUE_OK &&
-        (packed1 != param1 || packed2 != param2)) {
+    if (segue_params_to_packed(&defaults, &packed1, &packed2) == SEGUE_OK && (packed1 != param1 || packed2 != param2)) {
         fail("defaults that pack are not the packed defaults");
     }
     segue_params unpacked;

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (picture.width == 0 || picture.height == 0 || uint64_t{picture.width} * picture.height > kMaxPixels ||
         picture.rgb.size() != size_t{picture.width} * picture.height * 3) {
-        failWith("a decoded picture's size does not hold", std::to_string(picture.width) + "x" + std::to_string(picture.height));
+        failWith("a decoded picture's size does not hold",
+                 std::to_string(picture.width) + "x" + std::to_string(picture.height));
     }
     // What decodes passes the header check, at the size it decodes to.
     try {

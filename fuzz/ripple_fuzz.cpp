@@ -9,8 +9,7 @@ namespace {
 
 // param1 = left * 1000 + top and param2 = right * 1000 + bottom + n * 1000000, packed
 // from chosen corners (left up to the largest a 32-bit param1 can hold), or raw.
-void readRectangle(segue::fuzz::FuzzReader& in, const segue::fuzz::Layout& work, uint32_t& param1,
-                   uint32_t& param2) {
+void readRectangle(segue::fuzz::FuzzReader& in, const segue::fuzz::Layout& work, uint32_t& param1, uint32_t& param2) {
     switch (in.below(4)) {
         case 0: {
             param1 = in.u32();

@@ -254,12 +254,9 @@ double bezierParameter(double x1, double x2, double x) {
 
 uint32_t jumpsOf(const Easing& easing) {
     switch (easing.jumps) {
-        case StepJumps::kNone:
-            return easing.steps - 1;
-        case StepJumps::kBoth:
-            return easing.steps + 1;
-        default:
-            return easing.steps;
+        case StepJumps::kNone: return easing.steps - 1;
+        case StepJumps::kBoth: return easing.steps + 1;
+        default: return easing.steps;
     }
 }
 
@@ -328,8 +325,7 @@ double easedProgress(const Easing& easing, double x) {
             const auto jumps = static_cast<double>(jumpsOf(easing));
             return std::min(step, jumps) / jumps;
         }
-        default:
-            return x;
+        default: return x;
     }
 }
 

@@ -43,12 +43,9 @@ constexpr DecimalText decimalText(int64_t value) {
 
 constexpr const char* defaultTextOf(const ParameterDeclaration& declaration, const DecimalText& digits) {
     switch (declaration.defaultSource) {
-        case SEGUE_DEFAULT_PICTURE_WIDTH:
-            return "the picture's width";
-        case SEGUE_DEFAULT_PICTURE_HEIGHT:
-            return "the picture's height";
-        default:
-            return digits.text;
+        case SEGUE_DEFAULT_PICTURE_WIDTH: return "the picture's width";
+        case SEGUE_DEFAULT_PICTURE_HEIGHT: return "the picture's height";
+        default: return digits.text;
     }
 }
 
@@ -69,8 +66,9 @@ struct ParameterTable {
             const ParameterDeclaration& d = Declarations[i];
             // A default that follows the picture has no number of its own.
             const int64_t fixedDefault = d.defaultSource == SEGUE_DEFAULT_VALUE ? d.defaultValue : 0;
-            info[i] = segue_parameter_info{d.name,         d.meaning,   d.unit,     fixedDefault,
-                                           defaultTextOf(d, kDefaultDigits[i]), d.minValue, d.maxValue};
+            info[i] =
+                segue_parameter_info{d.name,     d.meaning, d.unit, fixedDefault, defaultTextOf(d, kDefaultDigits[i]),
+                                     d.minValue, d.maxValue};
         }
         return info;
     }();
@@ -183,7 +181,8 @@ constexpr Effect kEffects[] = {
     effect<SplitTransition>(
         SEGUE_EFFECT_SPLIT, "split",
         "the outgoing picture parts along its centre line over the incoming one, rows nearer the top first"),
-    effect<CrossfadeTransition>(SEGUE_EFFECT_CROSSFADE, "crossfade", "the outgoing picture fades into the incoming one"),
+    effect<CrossfadeTransition>(SEGUE_EFFECT_CROSSFADE, "crossfade",
+                                "the outgoing picture fades into the incoming one"),
     effect<FadeBlackTransition>(SEGUE_EFFECT_FADE_BLACK, "fade_black",
                                 "the outgoing picture fades to black, and black into the incoming picture"),
 };
@@ -214,12 +213,9 @@ const ParameterDeclaration* declarationOf(const Effect& effect, const char* name
 
 int64_t defaultOf(const ParameterDeclaration& declaration, uint32_t width, uint32_t height) {
     switch (declaration.defaultSource) {
-        case SEGUE_DEFAULT_PICTURE_WIDTH:
-            return width;
-        case SEGUE_DEFAULT_PICTURE_HEIGHT:
-            return height;
-        default:
-            return declaration.defaultValue;
+        case SEGUE_DEFAULT_PICTURE_WIDTH: return width;
+        case SEGUE_DEFAULT_PICTURE_HEIGHT: return height;
+        default: return declaration.defaultValue;
     }
 }
 
@@ -232,14 +228,10 @@ int64_t valueAtPosition(const ParameterDeclaration& declaration, double position
             const auto most = static_cast<double>(declaration.maxValue);
             return std::lround(least * std::pow(most / least, position));
         }
-        case SEGUE_EDITOR_FRACTION_OF_WIDTH:
-            return fraction(width);
-        case SEGUE_EDITOR_FRACTION_OF_HEIGHT:
-            return fraction(height);
-        case SEGUE_EDITOR_FLAG:
-            return position >= 0.5 ? 1 : 0;
-        default:
-            return declaration.defaultValue;
+        case SEGUE_EDITOR_FRACTION_OF_WIDTH: return fraction(width);
+        case SEGUE_EDITOR_FRACTION_OF_HEIGHT: return fraction(height);
+        case SEGUE_EDITOR_FLAG: return position >= 0.5 ? 1 : 0;
+        default: return declaration.defaultValue;
     }
 }
 

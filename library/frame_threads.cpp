@@ -24,7 +24,8 @@ bool FrameThreads::start(uint32_t workers) {
     try {
         for (; workerCount_ < workers; ++workerCount_) {
             const uint32_t shareIndex = workerCount_ + 1;
-            workers_[workerCount_] = std::thread([this, shareIndex, lastJobBefore] { work(shareIndex, lastJobBefore); });
+            workers_[workerCount_] =
+                std::thread([this, shareIndex, lastJobBefore] { work(shareIndex, lastJobBefore); });
         }
     } catch (const std::system_error&) {
         stop();

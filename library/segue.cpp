@@ -51,18 +51,13 @@ segue_status checkFormat(const segue_format& format) {
 
 segue_status statusOf(SurfaceFault fault) {
     switch (fault) {
-        case SurfaceFault::kNone:
-            return SEGUE_OK;
-        case SurfaceFault::kBitCount:
-            return SEGUE_ERROR_BITS_PER_PIXEL;
-        case SurfaceFault::kTooTall:
-            return SEGUE_ERROR_SIZE;
+        case SurfaceFault::kNone: return SEGUE_OK;
+        case SurfaceFault::kBitCount: return SEGUE_ERROR_BITS_PER_PIXEL;
+        case SurfaceFault::kTooTall: return SEGUE_ERROR_SIZE;
         case SurfaceFault::kPitch:
-        case SurfaceFault::kSmallPicture:
-            return SEGUE_ERROR_PITCH;
+        case SurfaceFault::kSmallPicture: return SEGUE_ERROR_PITCH;
         case SurfaceFault::kNullPixels:
-        case SurfaceFault::kOverlap:
-            break;
+        case SurfaceFault::kOverlap: break;
     }
     return SEGUE_ERROR_BUFFERS;
 }
@@ -82,7 +77,8 @@ void copyPicture(const segue_format& format, const void* source, void* target) {
 
 struct segue_transition {
     segue_transition(std::unique_ptr<AnyTransition> made, const segue_format& format)
-        : format(format), transition(std::move(made)),
+        : format(format),
+          transition(std::move(made)),
           surfaces(snapshotOf(format, nullptr, nullptr, nullptr), transition->usesRowTables()) {}
 
     segue_format format;
@@ -310,8 +306,8 @@ uint32_t segue_transition_duration_ms(const segue_transition* transition) {
     return transition == nullptr ? 0 : transition->durationMs;
 }
 
-segue_status segue_transition_draw(segue_transition* transition, uint32_t elapsed_ms, const void* from,
-                                   const void* to, void* work) {
+segue_status segue_transition_draw(segue_transition* transition, uint32_t elapsed_ms, const void* from, const void* to,
+                                   void* work) {
     if (transition == nullptr) return SEGUE_ERROR_NULL_ARGUMENT;
     if (transition->finished) return SEGUE_ERROR_FINISHED;
     const uint32_t eased = segue::library::easedMs(transition->easing, transition->durationMs, elapsed_ms);

@@ -31,8 +31,8 @@ MemorySurface::MemorySurface(uint32_t width, uint32_t height, uint32_t bitsPerPi
       memory_(static_cast<size_t>(pitch_) * height) {}
 
 MemorySurface::LockReport MemorySurface::truthfulReport() {
-    return LockReport{memory_.empty() ? nullptr : memory_.data(), static_cast<int32_t>(pitch_), width_,
-                      height_, bitsPerPixel_};
+    return LockReport{memory_.empty() ? nullptr : memory_.data(), static_cast<int32_t>(pitch_), width_, height_,
+                      bitsPerPixel_};
 }
 
 HRESULT SEGUE_SURFACE_CALL MemorySurface::Lock(RECT*, DDSURFACEDESC2* surfaceDesc, DWORD, HANDLE) {
@@ -52,7 +52,7 @@ HRESULT SEGUE_SURFACE_CALL MemorySurface::Unlock(RECT*) {
 }
 
 HRESULT SEGUE_SURFACE_CALL MemorySurface::Blt(RECT* destRect, IDirectDrawSurface7* srcSurface, RECT* srcRect, DWORD,
-                           DDBLTFX*) {
+                                              DDBLTFX*) {
     ++bltCount_;
     // Every surface a MemorySurface host hands out is a MemorySurface.
     const auto* source = static_cast<const MemorySurface*>(srcSurface);

@@ -65,7 +65,7 @@ public:
     // Copies the source (or its srcRect) into destRect (NULL: the whole surface) without
     // scaling, clipped to both surfaces. Surfaces of different depths are not copied.
     HRESULT SEGUE_SURFACE_CALL Blt(RECT* destRect, IDirectDrawSurface7* srcSurface, RECT* srcRect, DWORD flags,
-                DDBLTFX* bltFx) override;
+                                   DDBLTFX* bltFx) override;
 
 private:
     uint32_t width_;

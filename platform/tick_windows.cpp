@@ -4,8 +4,6 @@
 
 namespace segue {
 
-uint32_t systemTickMs() {
-    return static_cast<uint32_t>(GetTickCount());
-}
+uint32_t systemTickMs() { return static_cast<uint32_t>(GetTickCount()); }
 
 }  // namespace segue

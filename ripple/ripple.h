@@ -82,7 +82,9 @@ struct RippleTransition {
 
     uint32_t duration(const EffectContext&) const { return kRippleDurationMs; }
 
-    void prepare(const EffectContext& context) { prepare(context, RippleParams::unpack(context.param1, context.param2)); }
+    void prepare(const EffectContext& context) {
+        prepare(context, RippleParams::unpack(context.param1, context.param2));
+    }
 
     // The rectangle as given, its corners anywhere in the 32-bit range. In 64 bits, so that
     // no sum wraps; for every packed rectangle the values are those of 32-bit arithmetic.
@@ -101,9 +103,9 @@ struct RippleTransition {
 
     // The values one frame shares across all its pixels.
     struct FrameValues {
-        int32_t fadeWeight;   // C: the incoming picture's weight out of 256
-        double innerEdge;     // G: the wave envelope's inner edge, as a distance from the centre
-        double phase;         // P: the wave's phase at the centre, in radians
+        int32_t fadeWeight;  // C: the incoming picture's weight out of 256
+        double innerEdge;    // G: the wave envelope's inner edge, as a distance from the centre
+        double phase;        // P: the wave's phase at the centre, in radians
     };
 
     // C, limited to 256 so that a frame at or past the end never gets a negative weight.
@@ -156,7 +158,8 @@ struct RippleTransition {
         return SampleReal{(w * ux) + static_cast<double>(x), (w * uy) + static_cast<double>(y)};
     }
 
-    SamplePoint displacedSample(int32_t x, int32_t y, int64_t dx, int64_t dy, double d, const FrameValues& frame) const {
+    SamplePoint displacedSample(int32_t x, int32_t y, int64_t dx, int64_t dy, double d,
+                                const FrameValues& frame) const {
         const SampleReal sample = displacedReal(x, y, dx, dy, d, frame);
         return SamplePoint{truncToInt32(sample.x), truncToInt32(sample.y)};
     }
@@ -187,10 +190,10 @@ struct RippleTransition {
                 const SampleReal sample = displacedReal(x, y, dx, dy, d, frame);
                 const int32_t sx = nearestOnSurface(sample.x, lastColumn);
                 const int32_t sy = nearestOnSurface(sample.y, lastRow);
-                PixelBlend<Pixel>::blendInto(ripple::pixelAt<Pixel>(workRow, x),
-                                              ripple::pixelAt<Pixel>(ripple::rowAt(context.fromBase, context.stride, sy), sx),
-                                              ripple::pixelAt<Pixel>(ripple::rowAt(context.toBase, context.stride, sy), sx),
-                                              frame.fadeWeight);
+                PixelBlend<Pixel>::blendInto(
+                    ripple::pixelAt<Pixel>(workRow, x),
+                    ripple::pixelAt<Pixel>(ripple::rowAt(context.fromBase, context.stride, sy), sx),
+                    ripple::pixelAt<Pixel>(ripple::rowAt(context.toBase, context.stride, sy), sx), frame.fadeWeight);
             }
         }
     }

@@ -60,12 +60,12 @@ template <class Pixel, bool kLeftOfCentre, bool kAboveCentre, bool kInCopy>
     const auto xHigh = pushedBy<kLeftOfCentre>((Doubles4)columnsHigh, (Doubles4)moveXHigh);
     const auto yLow = pushedBy<kAboveCentre>((Doubles4)constants.row, (Doubles4)moveYLow);
     const auto yHigh = pushedBy<kAboveCentre>((Doubles4)constants.row, (Doubles4)moveYHigh);
-    const auto sx = onSurface(
-        (Ints8)_mm256_set_m128i(_mm256_cvttpd_epi32((__m256d)xHigh), _mm256_cvttpd_epi32((__m256d)xLow)),
-        (Ints8)constants.lastColumn);
-    const auto sy = onSurface(
-        (Ints8)_mm256_set_m128i(_mm256_cvttpd_epi32((__m256d)yHigh), _mm256_cvttpd_epi32((__m256d)yLow)),
-        (Ints8)constants.lastRow);
+    const auto sx =
+        onSurface((Ints8)_mm256_set_m128i(_mm256_cvttpd_epi32((__m256d)xHigh), _mm256_cvttpd_epi32((__m256d)xLow)),
+                  (Ints8)constants.lastColumn);
+    const auto sy =
+        onSurface((Ints8)_mm256_set_m128i(_mm256_cvttpd_epi32((__m256d)yHigh), _mm256_cvttpd_epi32((__m256d)yLow)),
+                  (Ints8)constants.lastRow);
     __m256i samples;
     if constexpr (kInCopy) {
         samples = samplesInCopy<Pixel>(constants, (__m256i)sx, (__m256i)sy);
@@ -109,19 +109,22 @@ int32_t findEightsOfSamples(const RowSampling& sampling, const VectorRowConstant
 
 VectorRowConstants rowConstants(const RowSampling& sampling, int32_t y) {
     return VectorRowConstants{_mm256_set1_pd(static_cast<double>(y)), _mm256_set1_epi32(sampling.lastColumn),
-                              _mm256_set1_epi32(sampling.lastRow), _mm256_set1_epi32(static_cast<int32_t>(sampling.stride))};
+                              _mm256_set1_epi32(sampling.lastRow),
+                              _mm256_set1_epi32(static_cast<int32_t>(sampling.stride))};
 }
 
 }  // namespace
 
-int32_t rowMovesAvx2(int32_t firstAbsDx, int32_t absDy, int32_t count, const FrameWave& wave, double* moveX, double* moveY) {
+int32_t rowMovesAvx2(int32_t firstAbsDx, int32_t absDy, int32_t count, const FrameWave& wave, double* moveX,
+                     double* moveY) {
     return rowMovesSideBySide<4>(firstAbsDx, absDy, count, wave, moveX, moveY);
 }
 
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-int32_t findSamplesAvx2(const RowSampling& sampling, int32_t y, int32_t first, int32_t x, int32_t end, uint32_t* samples) {
-    return findEightsOfSamples<Pixel, kLeftOfCentre, kAboveCentre, false>(sampling, rowConstants(sampling, y), first, x, end,
-                                                                          samples);
+int32_t findSamplesAvx2(const RowSampling& sampling, int32_t y, int32_t first, int32_t x, int32_t end,
+                        uint32_t* samples) {
+    return findEightsOfSamples<Pixel, kLeftOfCentre, kAboveCentre, false>(sampling, rowConstants(sampling, y), first, x,
+                                                                          end, samples);
 }
 
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
@@ -189,30 +192,38 @@ int32_t blendSpanAvx2(uint8_t* out, const uint8_t* from, const uint8_t* to, int3
     return i;
 }
 
-template int32_t findSamplesAvx2<uint16_t, false, false>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint16_t, false, true>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint16_t, true, false>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint16_t, true, true>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint32_t, false, false>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint32_t, false, true>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint32_t, true, false>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesAvx2<uint32_t, true, true>(const RowSampling&, int32_t, int32_t, int32_t, int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint16_t, false, false>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
-                                                              int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint16_t, false, true>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
-                                                              int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint16_t, true, false>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
-                                                              int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint16_t, true, true>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
-                                                              int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint32_t, false, false>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
-                                                              int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint32_t, false, true>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
-                                                              int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint32_t, true, false>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
-                                                              int32_t, uint32_t*);
-template int32_t findSamplesInCopyAvx2<uint32_t, true, true>(const RowSampling&, const WedgeCopy&, int32_t, int32_t, int32_t,
-                                                              int32_t, uint32_t*);
+template int32_t findSamplesAvx2<uint16_t, false, false>(const RowSampling&, int32_t, int32_t, int32_t, int32_t,
+                                                         uint32_t*);
+template int32_t findSamplesAvx2<uint16_t, false, true>(const RowSampling&, int32_t, int32_t, int32_t, int32_t,
+                                                        uint32_t*);
+template int32_t findSamplesAvx2<uint16_t, true, false>(const RowSampling&, int32_t, int32_t, int32_t, int32_t,
+                                                        uint32_t*);
+template int32_t findSamplesAvx2<uint16_t, true, true>(const RowSampling&, int32_t, int32_t, int32_t, int32_t,
+                                                       uint32_t*);
+template int32_t findSamplesAvx2<uint32_t, false, false>(const RowSampling&, int32_t, int32_t, int32_t, int32_t,
+                                                         uint32_t*);
+template int32_t findSamplesAvx2<uint32_t, false, true>(const RowSampling&, int32_t, int32_t, int32_t, int32_t,
+                                                        uint32_t*);
+template int32_t findSamplesAvx2<uint32_t, true, false>(const RowSampling&, int32_t, int32_t, int32_t, int32_t,
+                                                        uint32_t*);
+template int32_t findSamplesAvx2<uint32_t, true, true>(const RowSampling&, int32_t, int32_t, int32_t, int32_t,
+                                                       uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint16_t, false, false>(const RowSampling&, const WedgeCopy&, int32_t, int32_t,
+                                                               int32_t, int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint16_t, false, true>(const RowSampling&, const WedgeCopy&, int32_t, int32_t,
+                                                              int32_t, int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint16_t, true, false>(const RowSampling&, const WedgeCopy&, int32_t, int32_t,
+                                                              int32_t, int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint16_t, true, true>(const RowSampling&, const WedgeCopy&, int32_t, int32_t,
+                                                             int32_t, int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint32_t, false, false>(const RowSampling&, const WedgeCopy&, int32_t, int32_t,
+                                                               int32_t, int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint32_t, false, true>(const RowSampling&, const WedgeCopy&, int32_t, int32_t,
+                                                              int32_t, int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint32_t, true, false>(const RowSampling&, const WedgeCopy&, int32_t, int32_t,
+                                                              int32_t, int32_t, uint32_t*);
+template int32_t findSamplesInCopyAvx2<uint32_t, true, true>(const RowSampling&, const WedgeCopy&, int32_t, int32_t,
+                                                             int32_t, int32_t, uint32_t*);
 template int32_t blendSpanAvx2<uint16_t>(uint8_t*, const uint8_t*, const uint8_t*, int32_t, int32_t);
 template int32_t blendSpanAvx2<uint32_t>(uint8_t*, const uint8_t*, const uint8_t*, int32_t, int32_t);
 template int32_t readCopyAvx2<uint16_t>(const uint8_t*, const uint32_t*, int32_t, int32_t, uint16_t*);

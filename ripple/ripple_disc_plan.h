@@ -59,8 +59,7 @@ struct RowPlan {
     // With copiesWedges, and the disc cut into more than one wedge, every share gets a
     // copy of a wedge's spans where the memory allows.
     void build(const DrawArea& drawn, int64_t centreX, int64_t centreY, double radius, uint32_t bitsPerPixel,
-               uint32_t surfaceWidth, uint32_t surfaceHeight, size_t byteLimit, uint64_t wedgeBytes,
-               bool copiesWedges);
+               uint32_t surfaceWidth, uint32_t surfaceHeight, size_t byteLimit, uint64_t wedgeBytes, bool copiesWedges);
 
     // Scratch for `sets` shares drawn at once; false, keeping what it had, when the memory
     // cannot be had.
@@ -110,7 +109,7 @@ inline int32_t discEndOfRow(int32_t absDy, int32_t firstAbsDx, int32_t lastAbsDx
     const auto inside = [&](int32_t absDx) {
         return std::sqrt(static_cast<double>(absDx) * static_cast<double>(absDx) + absDySquared) < radius;
     };
-    int32_t low = firstAbsDx;  // every |dx| below low is inside
+    int32_t low = firstAbsDx;      // every |dx| below low is inside
     int32_t high = lastAbsDx + 1;  // every |dx| from high on is outside
     while (low < high) {
         const int32_t middle = low + (high - low) / 2;
@@ -148,7 +147,8 @@ inline void RowPlan::build(const DrawArea& drawn, int64_t centreX, int64_t centr
     if (!plan.discEnd || !plan.scratch || !plan.scratch[0].allocate(areaColumns, bitsPerPixel)) return;
     plan.scratchSets = 1;
     plan.bitsPerPixel = bitsPerPixel;
-    for (int32_t absDy = firstAbsDy; absDy <= lastAbsDy; ++absDy) plan.discEnd[absDy - firstAbsDy] = discEndOfRow(absDy, firstAbsDx, lastAbsDx, radius);
+    for (int32_t absDy = firstAbsDy; absDy <= lastAbsDy; ++absDy)
+        plan.discEnd[absDy - firstAbsDy] = discEndOfRow(absDy, firstAbsDx, lastAbsDx, radius);
     plan.area = drawn;
     // The area lies on the surface and its offsets from the centre are small, so the
     // centre is a 32-bit coordinate.
@@ -161,8 +161,9 @@ inline void RowPlan::build(const DrawArea& drawn, int64_t centreX, int64_t centr
     plan.surfaceRows = surfaceHeight;
     plan.reach = SampleReach{centreX, centreY, static_cast<int32_t>(surfaceWidth) - 1,
                              static_cast<int32_t>(surfaceHeight) - 1, farthestSample(radius)};
-    plan.wedges.cutEvenly(
-        wedgesFor(areaColumns * static_cast<uint64_t>(drawn.bottom - drawn.top), bitsPerPixel, wedgeBytes), plan.reach);
+    plan.wedges.cutEvenly(wedgesFor(areaColumns * static_cast<uint64_t>(drawn.bottom - drawn.top), bitsPerPixel,
+                                    wedgeBytes),
+                          plan.reach);
     if (copiesWedges && plan.wedges.count > 1) plan.planCopies(byteLimit);
     *this = std::move(plan);
 }
@@ -170,11 +171,13 @@ inline void RowPlan::build(const DrawArea& drawn, int64_t centreX, int64_t centr
 inline void RowPlan::planCopies(size_t byteLimit) {
     const uint32_t pixelBytes = bitsPerPixel == 16 ? 2 : 4;
     uint64_t largest = 0;
-    for (int32_t j = 0; j < wedges.count; ++j) largest = std::max(largest, wedgeCopyBytes(wedges, j, reach, pixelBytes));
+    for (int32_t j = 0; j < wedges.count; ++j)
+        largest = std::max(largest, wedgeCopyBytes(wedges, j, reach, pixelBytes));
     // The copy's offsets are signed 32-bit lanes.
     if (largest > (uint64_t{1} << 30)) return;
-    const uint64_t withCopy = static_cast<uint64_t>(lastAbsDy - firstAbsDy + 1) * sizeof(int32_t) + scratchSets *
-        (RowScratch::bytesFor(columns, bitsPerPixel) + RowScratch::copyBytesFor(largest, surfaceRows));
+    const uint64_t withCopy =
+        static_cast<uint64_t>(lastAbsDy - firstAbsDy + 1) * sizeof(int32_t) +
+        scratchSets * (RowScratch::bytesFor(columns, bitsPerPixel) + RowScratch::copyBytesFor(largest, surfaceRows));
     if (withCopy > byteLimit) return;
     for (uint32_t k = 0; k < scratchSets; ++k) {
         if (!scratch[k].allocateCopy(largest, surfaceRows)) {

@@ -20,7 +20,8 @@ namespace segue::ripple {
 
 // The moves of offsets (firstAbsDx + i, absDy), i = 0 .. count - 1, all inside the disc, four at a
 // time while four remain (ripple/ripple_row_moves.h); returns how many it did.
-int32_t rowMovesAvx2(int32_t firstAbsDx, int32_t absDy, int32_t count, const FrameWave& wave, double* moveX, double* moveY);
+int32_t rowMovesAvx2(int32_t firstAbsDx, int32_t absDy, int32_t count, const FrameWave& wave, double* moveX,
+                     double* moveY);
 
 // The same, eight at a time while eight remain.
 int32_t rowMovesAvx512(int32_t firstAbsDx, int32_t absDy, int32_t count, const FrameWave& wave, double* moveX,
@@ -30,7 +31,8 @@ int32_t rowMovesAvx512(int32_t firstAbsDx, int32_t absDy, int32_t count, const F
 // from x while eight remain before end, all on one side of the centre; samples[0] is
 // pixel `first`'s. Returns the first pixel not done. Samples lie below 2^31.
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-int32_t findSamplesAvx2(const RowSampling& sampling, int32_t y, int32_t first, int32_t x, int32_t end, uint32_t* samples);
+int32_t findSamplesAvx2(const RowSampling& sampling, int32_t y, int32_t first, int32_t x, int32_t end,
+                        uint32_t* samples);
 
 // The same, as offsets into the share's copy of a wedge of both pictures (WedgeCopy).
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>

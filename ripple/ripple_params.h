@@ -17,8 +17,8 @@ namespace segue {
 // way no coordinate but left passes 999.
 struct RippleParams {
     static constexpr uint32_t kDurationMs = SEGUE_RIPPLE_DURATION_MS;
-    static constexpr uint32_t kPackedBase = 1000;         // a packed pair is first * 1000 + second
-    static constexpr uint32_t kMostPackedCoordinate = 999;  // top, right and bottom when packed
+    static constexpr uint32_t kPackedBase = 1000;            // a packed pair is first * 1000 + second
+    static constexpr uint32_t kMostPackedCoordinate = 999;   // top, right and bottom when packed
     static constexpr uint32_t kKeepExpandingMark = 1000000;  // param2 above it keeps the waves expanding
     static constexpr const char* kPacking =
         "param1 = left * 1000 + top, param2 = right * 1000 + bottom, plus 1000000 to keep expanding; top, right and "
@@ -67,8 +67,8 @@ private:
     static constexpr PackedParams refused(const char* why) { return PackedParams{0, 0, why}; }
 };
 
-inline constexpr ParameterGroup kRippleRectangle{"rect",
-                                                 "the rectangle, in pixels, that the waves stay in; right and bottom exclusive"};
+inline constexpr ParameterGroup kRippleRectangle{
+    "rect", "the rectangle, in pixels, that the waves stay in; right and bottom exclusive"};
 
 inline constexpr ParameterDeclaration kRippleParameters[] = {
     {.name = "left",

@@ -41,9 +41,17 @@ public:
     template <class Pixel>
     void draw(const EffectContext& context, const DrawArea& area, const FrameWave& wave, int32_t fadeWeight,
               const RowScratch& scratch, uint32_t share, uint32_t shares) const {
-        const RowSampling sampling{scratch.moveX, scratch.moveY, context.workBase, context.fromBase, context.toBase,
-                           context.stride, static_cast<int32_t>(context.width) - 1, static_cast<int32_t>(context.height) - 1,
-                           fadeWeight, plan_.cx, plan_.firstAbsDx};
+        const RowSampling sampling{scratch.moveX,
+                                   scratch.moveY,
+                                   context.workBase,
+                                   context.fromBase,
+                                   context.toBase,
+                                   context.stride,
+                                   static_cast<int32_t>(context.width) - 1,
+                                   static_cast<int32_t>(context.height) - 1,
+                                   fadeWeight,
+                                   plan_.cx,
+                                   plan_.firstAbsDx};
         const bool inVectors = form_ >= VectorForm::Avx2 && samplesFitVectorLanes<Pixel>(sampling);
         const auto wedges = static_cast<uint32_t>(plan_.wedges.count);
         const bool sharesTakeWedges = inVectors && plan_.copyBytes != 0 && wedges >= shares;
@@ -60,7 +68,6 @@ public:
         }
     }
 
-
 private:
     // Fills the share's copy with the wedge's spans of both pictures blended for this frame
     // (wedgeRowSpans): a sample's pixel depends on nothing but where it lies and
@@ -75,8 +82,10 @@ private:
         const auto copySpan = [&](const ColumnSpan& span, int32_t y, int32_t& rowStart) {
             const auto bytes = static_cast<uint64_t>(span.count()) * sizeof(Pixel);
             if (bytes > plan_.copyBytes - used) return false;
-            const size_t source = static_cast<size_t>(y) * sampling.stride + static_cast<size_t>(span.first) * sizeof(Pixel);
-            blendSpan<Pixel>(copy + used, sampling.fromBase + source, sampling.toBase + source, span.count(), sampling.fadeWeight);
+            const size_t source =
+                static_cast<size_t>(y) * sampling.stride + static_cast<size_t>(span.first) * sizeof(Pixel);
+            blendSpan<Pixel>(copy + used, sampling.fromBase + source, sampling.toBase + source, span.count(),
+                             sampling.fadeWeight);
             rowStart = static_cast<int32_t>(static_cast<int64_t>(used) - int64_t{span.first} * int64_t{sizeof(Pixel)});
             used += bytes;
             return true;
@@ -108,8 +117,7 @@ private:
 
     template <class Pixel>
     WedgeCopy wedgeCopyOf(const RowScratch& scratch) const {
-        return WedgeCopy{scratch.copyRowStarts,
-                                 static_cast<int32_t>(plan_.copyBytes - sizeof(Pixel))};
+        return WedgeCopy{scratch.copyRowStarts, static_cast<int32_t>(plan_.copyBytes - sizeof(Pixel))};
     }
 
     // The pixels of one wedge in the rows cy - |dy| and cy + |dy|, up to four runs (left and
@@ -250,8 +258,8 @@ private:
             prefetchFirstSamplesAvx2(sampling, samples, known);
         }
         for (int k = 0; k < runCount; ++k) {
-            uint8_t* work =
-                rowAt(sampling.workBase, sampling.stride, runs[k].y) + static_cast<size_t>(runs[k].first) * sizeof(Pixel);
+            uint8_t* work = rowAt(sampling.workBase, sampling.stride, runs[k].y) +
+                            static_cast<size_t>(runs[k].first) * sizeof(Pixel);
             const int32_t count = runs[k].end - runs[k].first;
             if (fromCopy) {
                 readRunFromCopy<Pixel>(scratch, samples + starts[k], count, known - starts[k], work);
@@ -273,7 +281,7 @@ private:
                     0, count, [&](int32_t) { return readCopyIntoWorkAvx512(copy, samples, count, ahead, work); },
                     [&](int32_t i) {
                         PixelBlend<uint32_t>::storeBlended(pixelAt<uint32_t>(work, i),
-                                                            loadPixel<uint32_t>(copy + samples[i], 0));
+                                                           loadPixel<uint32_t>(copy + samples[i], 0));
                     });
                 return;
             }
@@ -286,15 +294,16 @@ private:
     }
 
     template <class Pixel>
-    void blendRunInVectors(const RowSampling& sampling, const RowScratch& scratch, const uint32_t* samples, int32_t count,
-                           int32_t ahead, uint8_t* work) const {
+    void blendRunInVectors(const RowSampling& sampling, const RowScratch& scratch, const uint32_t* samples,
+                           int32_t count, int32_t ahead, uint8_t* work) const {
         if constexpr (sizeof(Pixel) == sizeof(uint32_t)) {
             if (form_ == VectorForm::Avx512) {
                 wholeVectorsThenRest(
-                    0, count, [&](int32_t) { return blendSamplesIntoWorkAvx512(sampling, samples, count, ahead, work); },
+                    0, count,
+                    [&](int32_t) { return blendSamplesIntoWorkAvx512(sampling, samples, count, ahead, work); },
                     [&](int32_t i) {
                         PixelBlend<uint32_t>::storeBlended(pixelAt<uint32_t>(work, i),
-                                                            blendedSample<uint32_t>(sampling, samples[i]));
+                                                           blendedSample<uint32_t>(sampling, samples[i]));
                     });
                 return;
             }
@@ -317,13 +326,15 @@ private:
         const int32_t leftEnd = std::min(end, sampling.cx);
         if (first < leftEnd) {
             wholeVectorsThenRest(
-                first, leftEnd, [&](int32_t x) { return drawPixelsSimd128<Pixel, true, kAboveCentre>(sampling, y, x, leftEnd); },
+                first, leftEnd,
+                [&](int32_t x) { return drawPixelsSimd128<Pixel, true, kAboveCentre>(sampling, y, x, leftEnd); },
                 [&](int32_t x) { drawPixelFromPlan<Pixel, true, kAboveCentre>(sampling, workRow, x, row); });
         }
         const int32_t rightStart = std::max(first, sampling.cx);
         if (rightStart < end) {
             wholeVectorsThenRest(
-                rightStart, end, [&](int32_t x) { return drawPixelsSimd128<Pixel, false, kAboveCentre>(sampling, y, x, end); },
+                rightStart, end,
+                [&](int32_t x) { return drawPixelsSimd128<Pixel, false, kAboveCentre>(sampling, y, x, end); },
                 [&](int32_t x) { drawPixelFromPlan<Pixel, false, kAboveCentre>(sampling, workRow, x, row); });
         }
     }
@@ -332,7 +343,7 @@ private:
     static void drawPixelFromPlan(const RowSampling& sampling, uint8_t* workRow, int32_t x, double y) {
         const size_t sample = sampleOf<Pixel, kLeftOfCentre, kAboveCentre>(sampling, x, y);
         PixelBlend<Pixel>::blendInto(pixelAt<Pixel>(workRow, x), sampling.fromBase + sample, sampling.toBase + sample,
-                                      sampling.fadeWeight);
+                                     sampling.fadeWeight);
     }
 #endif
 

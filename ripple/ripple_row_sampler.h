@@ -27,7 +27,8 @@ struct SamplePoint {
 
 // 0 .. last; samples seldom fall off the surface, so one test mostly decides.
 inline int32_t clampToSurface(int32_t v, int32_t last) {
-    if (static_cast<uint32_t>(v) <= static_cast<uint32_t>(last)) [[likely]] return v;
+    if (static_cast<uint32_t>(v) <= static_cast<uint32_t>(last)) [[likely]]
+        return v;
     return v < 0 ? 0 : last;
 }
 
@@ -90,8 +91,8 @@ void blendRow(const RowSampling& sampling, const RowScratch& scratch, int32_t co
 template <class Pixel>
 Pixel blendedSample(const RowSampling& sampling, uint32_t vectorSample) {
     const size_t sample = vectorSampleOffset(vectorSample);
-    return PixelBlend<Pixel>::blend(loadPixel<Pixel>(sampling.fromBase + sample, 0), loadPixel<Pixel>(sampling.toBase + sample, 0),
-                                     sampling.fadeWeight);
+    return PixelBlend<Pixel>::blend(loadPixel<Pixel>(sampling.fromBase + sample, 0),
+                                    loadPixel<Pixel>(sampling.toBase + sample, 0), sampling.fadeWeight);
 }
 
 // The vector forms gather with signed 32-bit byte offsets: every sample of the
@@ -138,20 +139,25 @@ uint32_t vectorSampleOf(const RowSampling& sampling, int32_t x, double y) {
 }
 
 template <class Pixel, bool kLeftOfCentre, bool kAboveCentre>
-void findVectorSideSamples(const RowSampling& sampling, const WedgeCopy* copy, int32_t y, int32_t first,
-                           int32_t x, int32_t end, uint32_t* samples) {
+void findVectorSideSamples(const RowSampling& sampling, const WedgeCopy* copy, int32_t y, int32_t first, int32_t x,
+                           int32_t end, uint32_t* samples) {
     const auto row = static_cast<double>(y);
     if (copy == nullptr) {
         wholeVectorsThenRest(
             x, end,
-            [&](int32_t from) { return findSamplesAvx2<Pixel, kLeftOfCentre, kAboveCentre>(sampling, y, first, from, end, samples); },
-            [&](int32_t at) { samples[at - first] = vectorSampleOf<Pixel, kLeftOfCentre, kAboveCentre>(sampling, at, row); });
+            [&](int32_t from) {
+                return findSamplesAvx2<Pixel, kLeftOfCentre, kAboveCentre>(sampling, y, first, from, end, samples);
+            },
+            [&](int32_t at) {
+                samples[at - first] = vectorSampleOf<Pixel, kLeftOfCentre, kAboveCentre>(sampling, at, row);
+            });
         return;
     }
     wholeVectorsThenRest(
         x, end,
         [&](int32_t from) {
-            return findSamplesInCopyAvx2<Pixel, kLeftOfCentre, kAboveCentre>(sampling, *copy, y, first, from, end, samples);
+            return findSamplesInCopyAvx2<Pixel, kLeftOfCentre, kAboveCentre>(sampling, *copy, y, first, from, end,
+                                                                             samples);
         },
         [&](int32_t at) {
             const SamplePoint point = samplePointOf<kLeftOfCentre, kAboveCentre>(sampling, at, row);
@@ -163,12 +169,14 @@ void findVectorSideSamples(const RowSampling& sampling, const WedgeCopy* copy, i
 // one side of the centre. Samples lie below 2^31 (samplesFitVectorLanes); with a copy,
 // they are offsets into it.
 template <class Pixel, bool kAboveCentre>
-void findVectorRowSamples(const RowSampling& sampling, const WedgeCopy* copy, int32_t y, int32_t first,
-                          int32_t end, uint32_t* samples) {
+void findVectorRowSamples(const RowSampling& sampling, const WedgeCopy* copy, int32_t y, int32_t first, int32_t end,
+                          uint32_t* samples) {
     const int32_t leftEnd = std::min(end, sampling.cx);
-    if (first < leftEnd) findVectorSideSamples<Pixel, true, kAboveCentre>(sampling, copy, y, first, first, leftEnd, samples);
+    if (first < leftEnd)
+        findVectorSideSamples<Pixel, true, kAboveCentre>(sampling, copy, y, first, first, leftEnd, samples);
     const int32_t rightStart = std::max(first, sampling.cx);
-    if (rightStart < end) findVectorSideSamples<Pixel, false, kAboveCentre>(sampling, copy, y, first, rightStart, end, samples);
+    if (rightStart < end)
+        findVectorSideSamples<Pixel, false, kAboveCentre>(sampling, copy, y, first, rightStart, end, samples);
 }
 #endif
 

@@ -22,11 +22,11 @@ typedef int32_t Ints4 __attribute__((vector_size(16)));
 
 // What a row shares across its pixels.
 struct VectorRow {
-    v128_t row;         // y, in both double lanes
+    v128_t row;  // y, in both double lanes
     v128_t lastColumn;
     v128_t lastRow;
     v128_t stride;
-    v128_t fromBase;    // the pictures' first bytes: addresses are 32-bit integers here
+    v128_t fromBase;  // the pictures' first bytes: addresses are 32-bit integers here
     v128_t toBase;
     SixteenBitLanes8 toWeight;    // c, in every 16-bit lane
     SixteenBitLanes8 fromWeight;  // 256 - c
@@ -79,9 +79,7 @@ v128_t samplesOfFour(const VectorRow& row, const RowSampling& sampling, int32_t 
 }
 
 // The words of one picture at four samples, one load each.
-v128_t wordsAtFour(v128_t base, v128_t samples) {
-    return wordsAtAddresses(wasm_i32x4_add(base, samples));
-}
+v128_t wordsAtFour(v128_t base, v128_t samples) { return wordsAtAddresses(wasm_i32x4_add(base, samples)); }
 
 // The 16-bit pixels of one picture at eight samples, the first four's in the low lanes:
 // each read by itself, so that none reaches past its row.

@@ -136,14 +136,14 @@ inline WedgeRowSpans wedgeRowSpans(const Wedges& wedges, int32_t j, int32_t y, c
     constexpr double kSlack = 1.0;
     const auto cy = static_cast<double>(reach.cy);
     const double low = y == 0 ? -reach.farthest : std::max(static_cast<double>(y) - cy - kSlack, -reach.farthest);
-    const double high =
-        y == reach.lastRow ? reach.farthest : std::min(static_cast<double>(y) + 1.0 - cy + kSlack, reach.farthest);
+    const double high = y == reach.lastRow ? reach.farthest
+                                           : std::min(static_cast<double>(y) + 1.0 - cy + kSlack, reach.farthest);
     // Beyond every sample: a column to copy all the same, so that every row has its span.
     if (low > high) return WedgeRowSpans{{0, 0}, {0, 0}, true};
     const double nearestDy = (low <= 0.0 && high >= 0.0) ? 0.0 : std::min(std::fabs(low), std::fabs(high));
     const double farthestDy = std::max(std::fabs(low), std::fabs(high));
-    const double farthestDx =
-        j + 1 >= wedges.count ? reach.farthest : std::min(farthestDy * wedges.slopes[j + 1], reach.farthest);
+    const double farthestDx = j + 1 >= wedges.count ? reach.farthest
+                                                    : std::min(farthestDy * wedges.slopes[j + 1], reach.farthest);
     const double nearestDx = std::min(nearestDy * wedges.slopes[j], farthestDx);
     const auto cx = static_cast<double>(reach.cx);
     const ColumnSpan left{columnRead(cx - farthestDx - kSlack, reach.lastColumn),
@@ -178,8 +178,8 @@ struct WedgeCopy {
 };
 
 inline uint32_t sampleInCopy(const WedgeCopy& copy, int32_t sx, int32_t sy, int32_t cx, uint32_t pixelBytes) {
-    const int64_t offset = int64_t{copy.rowStarts[2 * static_cast<size_t>(sy) + (sx >= cx ? 1 : 0)]} +
-                           int64_t{sx} * pixelBytes;
+    const int64_t offset =
+        int64_t{copy.rowStarts[2 * static_cast<size_t>(sy) + (sx >= cx ? 1 : 0)]} + int64_t{sx} * pixelBytes;
     return static_cast<uint32_t>(std::clamp<int64_t>(offset, 0, copy.lastOffset));
 }
 

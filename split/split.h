@@ -45,7 +45,9 @@ struct SplitTransition {
     uint32_t duration(const EffectContext&) const { return params.durationMs; }
 
     // A CGEffect call's packed parameters.
-    void prepare(const EffectContext& context) { prepare(context, SplitParams::unpack(context.param1, context.param2)); }
+    void prepare(const EffectContext& context) {
+        prepare(context, SplitParams::unpack(context.param1, context.param2));
+    }
 
     void prepare(const EffectContext&, const SplitParams& asked) {
         params = asked;
@@ -81,10 +83,10 @@ struct SplitTransition {
     // in 64 bits so that a late frame's rowOffset beyond halfWidth only clips the gap to
     // the row.
     struct RowPieces {
-        int64_t offset;      // the left part reads the outgoing row from this column on
-        int64_t half;        // and the right part from this one
-        int64_t leftEnd;     // the left part is columns 0 .. leftEnd - 1
-        int64_t gapStart;    // the gap is columns gapStart .. gapEnd - 1
+        int64_t offset;    // the left part reads the outgoing row from this column on
+        int64_t half;      // and the right part from this one
+        int64_t leftEnd;   // the left part is columns 0 .. leftEnd - 1
+        int64_t gapStart;  // the gap is columns gapStart .. gapEnd - 1
         int64_t gapEnd;
         int64_t rightStart;  // the right part is columns rightStart .. width - 1
         int64_t width;
@@ -96,7 +98,7 @@ struct SplitTransition {
         const int64_t offset = rowOffset;
         const int64_t leftEnd = half - offset;
         const int64_t rightStart = half + offset;
-        return RowPieces{offset, half, leftEnd, leftEnd > 0 ? leftEnd : 0, rightStart < w ? rightStart : w,
+        return RowPieces{offset,     half, leftEnd, leftEnd > 0 ? leftEnd : 0, rightStart < w ? rightStart : w,
                          rightStart, w};
     }
 
@@ -104,15 +106,16 @@ struct SplitTransition {
     template <class Pixel>
     void renderRow(uint8_t* workRow, const uint8_t* fromRow, const uint8_t* toRow, const RowPieces& row) const {
         if (row.leftEnd > 0) {
-            copyPixels<Pixel>(form, workRow, 0, fromRow, static_cast<int32_t>(row.offset), static_cast<int32_t>(row.leftEnd));
+            copyPixels<Pixel>(form, workRow, 0, fromRow, static_cast<int32_t>(row.offset),
+                              static_cast<int32_t>(row.leftEnd));
         }
         if (row.gapStart < row.gapEnd) {
-            copyPixels<Pixel>(form, workRow, static_cast<int32_t>(row.gapStart), toRow, static_cast<int32_t>(row.gapStart),
-                              static_cast<int32_t>(row.gapEnd - row.gapStart));
+            copyPixels<Pixel>(form, workRow, static_cast<int32_t>(row.gapStart), toRow,
+                              static_cast<int32_t>(row.gapStart), static_cast<int32_t>(row.gapEnd - row.gapStart));
         }
         if (row.rightStart < row.width) {
-            copyPixels<Pixel>(form, workRow, static_cast<int32_t>(row.rightStart), fromRow, static_cast<int32_t>(row.half),
-                              static_cast<int32_t>(row.width - row.rightStart));
+            copyPixels<Pixel>(form, workRow, static_cast<int32_t>(row.rightStart), fromRow,
+                              static_cast<int32_t>(row.half), static_cast<int32_t>(row.width - row.rightStart));
         }
     }
 

@@ -49,9 +49,7 @@ struct TableParameter {
     const segue_parameter_details* details;
 
     bool shown() const { return details->editor_scale != SEGUE_EDITOR_HIDDEN; }
-    std::string describe() const {
-        return std::string(segue_effect_describe(effect)->name) + "." + info->name;
-    }
+    std::string describe() const { return std::string(segue_effect_describe(effect)->name) + "." + info->name; }
 };
 
 // Every effect the library has, in its order.
@@ -97,26 +95,19 @@ int64_t valueOf(const segue_params& params, const char* name) {
 // The parameter's default for pictures of width x height, as the table says it.
 int64_t tableDefault(const TableParameter& parameter, uint32_t width, uint32_t height) {
     switch (parameter.details->default_source) {
-        case SEGUE_DEFAULT_PICTURE_WIDTH:
-            return width;
-        case SEGUE_DEFAULT_PICTURE_HEIGHT:
-            return height;
-        default:
-            return parameter.info->default_value;
+        case SEGUE_DEFAULT_PICTURE_WIDTH: return width;
+        case SEGUE_DEFAULT_PICTURE_HEIGHT: return height;
+        default: return parameter.info->default_value;
     }
 }
 
 // The values that positions 0 and 1 stand for.
 std::pair<int64_t, int64_t> endsOf(const TableParameter& parameter, uint32_t width, uint32_t height) {
     switch (parameter.details->editor_scale) {
-        case SEGUE_EDITOR_GEOMETRIC:
-            return {parameter.info->min_value, parameter.info->max_value};
-        case SEGUE_EDITOR_FRACTION_OF_WIDTH:
-            return {0, width};
-        case SEGUE_EDITOR_FRACTION_OF_HEIGHT:
-            return {0, height};
-        case SEGUE_EDITOR_FLAG:
-            return {0, 1};
+        case SEGUE_EDITOR_GEOMETRIC: return {parameter.info->min_value, parameter.info->max_value};
+        case SEGUE_EDITOR_FRACTION_OF_WIDTH: return {0, width};
+        case SEGUE_EDITOR_FRACTION_OF_HEIGHT: return {0, height};
+        case SEGUE_EDITOR_FLAG: return {0, 1};
         default:
             ADD_FAILURE() << parameter.describe() << ": no editor's scale " << parameter.details->editor_scale;
             return {0, 0};
@@ -128,14 +119,10 @@ int64_t valueByTheScale(const TableParameter& parameter, double position, uint32
     const auto least = static_cast<double>(parameter.info->min_value);
     const auto most = static_cast<double>(parameter.info->max_value);
     switch (parameter.details->editor_scale) {
-        case SEGUE_EDITOR_GEOMETRIC:
-            return std::lround(least * std::pow(most / least, position));
-        case SEGUE_EDITOR_FRACTION_OF_WIDTH:
-            return static_cast<int64_t>(std::floor(position * width));
-        case SEGUE_EDITOR_FRACTION_OF_HEIGHT:
-            return static_cast<int64_t>(std::floor(position * height));
-        case SEGUE_EDITOR_FLAG:
-            return position >= 0.5 ? 1 : 0;
+        case SEGUE_EDITOR_GEOMETRIC: return std::lround(least * std::pow(most / least, position));
+        case SEGUE_EDITOR_FRACTION_OF_WIDTH: return static_cast<int64_t>(std::floor(position * width));
+        case SEGUE_EDITOR_FRACTION_OF_HEIGHT: return static_cast<int64_t>(std::floor(position * height));
+        case SEGUE_EDITOR_FLAG: return position >= 0.5 ? 1 : 0;
         default:
             ADD_FAILURE() << parameter.describe() << ": no editor's scale " << parameter.details->editor_scale;
             return 0;
@@ -198,9 +185,9 @@ TEST(AdapterParameters, EditorPositionsGiveTheTablesDefaultsAndRangeAndHiddenOne
                     double position;
                     bool atMost;
                 };
-                const PositionCase ends[] = {{0.0, false},        {-0.0, false},      {-0.25, false},
-                                             {-kInfinity, false}, {kNaN, false},      {-kNaN, false},
-                                             {1.0, true},         {1.5, true},        {kInfinity, true}};
+                const PositionCase ends[] = {{0.0, false},        {-0.0, false}, {-0.25, false},
+                                             {-kInfinity, false}, {kNaN, false}, {-kNaN, false},
+                                             {1.0, true},         {1.5, true},   {kInfinity, true}};
                 for (const PositionCase& c : ends) {
                     SCOPED_TRACE(c.position);
                     const segue_params params = withPosition(moved, parameter, c.position, size.width, size.height);
@@ -372,8 +359,8 @@ TEST(AdapterParameters, Frei0rPositionsDrawTheFramesOfTheLibrarysPositions) {
                                                         kWidth, kHeight, progress, from, to);
                     ASSERT_FALSE(expected.empty());
                     EXPECT_TRUE(plugin.draw(instance, from, to) == expected);
-                    someFrameDiffers =
-                        someFrameDiffers || expected != expectedFrame(defaults, kWidth, kHeight, progress, from, to);
+                    someFrameDiffers = someFrameDiffers ||
+                                       expected != expectedFrame(defaults, kWidth, kHeight, progress, from, to);
                     plugin.mixer->destruct(instance);
                 }
             }
@@ -402,7 +389,8 @@ TEST(AdapterParameters, Frei0rPositionsDrawTheFramesOfTheLibrarysPositions) {
                 } else if (frei0r[i].name == "reverse") {
                     reversed = position >= 0.5;
                 } else {
-                    curve = segue_easing_name(static_cast<size_t>(std::lround(position * static_cast<double>(curves - 1))));
+                    curve =
+                        segue_easing_name(static_cast<size_t>(std::lround(position * static_cast<double>(curves - 1))));
                 }
                 described += frei0r[i].name + "=" + std::to_string(position) + " ";
             }
@@ -493,7 +481,8 @@ TEST(AdapterParameters, CommandLineOffersAndDescribesEveryParameterOfTheTable) {
                                               : effects.size();
         const std::string own = effects.substr(start, end - start);
         for (const TableParameter& parameter : tableParameters(*effect)) {
-            const std::string unit = *parameter.info->unit != '\0' ? std::string(" (") + parameter.info->unit + ")" : "";
+            const std::string unit = *parameter.info->unit != '\0' ? std::string(" (") + parameter.info->unit + ")"
+                                                                   : "";
             const std::string said = std::string(parameter.info->meaning) + unit + "; default " +
                                      parameter.info->default_text + "; " + std::to_string(parameter.info->min_value) +
                                      " to " + std::to_string(parameter.info->max_value) + "\n";

@@ -332,10 +332,8 @@ TEST(ClockJoinedFrames, EqualFramesDrawnInTurnWhereOffsetsWrap) {
         uint32_t quarter;  // whose end the frames straddle
     };
     const Case cases[] = {
-        {"end of the first quarter, tall", 3, 16384, 1},
-        {"end of the second quarter, wide", 14000, 3, 2},
-        {"end of the third quarter, tall", 3, 16384, 3},
-        {"end of the fourth quarter, wide", 14000, 3, 4},
+        {"end of the first quarter, tall", 3, 16384, 1},   {"end of the second quarter, wide", 14000, 3, 2},
+        {"end of the third quarter, tall", 3, 16384, 3},   {"end of the fourth quarter, wide", 14000, 3, 4},
         {"start of the first quarter, tall", 3, 16384, 0},
     };
     for (const Case& c : cases) {
@@ -405,7 +403,8 @@ TEST(ClockFrameAlone, WithAndWithoutMarksEqualsEveryMillisecondInTurn) {
                         }
                         ASSERT_EQ(joiner.holdsAloneMarks(), withMarks);
                         renderFrameAloneAtDepth(joiner, aloneSurfaces.context(), time);
-                        EXPECT_TRUE(testing::samePixels(alone.work, inTurn.work)) << (withMarks ? "with marks" : "without");
+                        EXPECT_TRUE(testing::samePixels(alone.work, inTurn.work))
+                            << (withMarks ? "with marks" : "without");
                         EXPECT_TRUE(testing::paddingIntact(alone.work, kSentinel));
                     }
                 }

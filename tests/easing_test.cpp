@@ -86,9 +86,8 @@ uint32_t referenceSteps(uint32_t steps, const std::string& position, uint32_t du
     if (position == "jump-start" || position == "jump-both") ++step;
     const uint64_t jumps = position == "jump-none" ? steps - 1 : position == "jump-both" ? steps + 1 : steps;
     step = std::min(step, jumps);
-    return static_cast<uint32_t>(std::floor(static_cast<double>(duration) *
-                                                (static_cast<double>(step) / static_cast<double>(jumps)) +
-                                            0.5));
+    return static_cast<uint32_t>(
+        std::floor(static_cast<double>(duration) * (static_cast<double>(step) / static_cast<double>(jumps)) + 0.5));
 }
 
 TEST(Easing, StepsJumpWhereCssPutsThem) {
@@ -97,10 +96,14 @@ TEST(Easing, StepsJumpWhereCssPutsThem) {
         uint32_t steps;
         const char* position;
     };
-    const Case cases[] = {{"steps(4)", 4, "jump-end"},          {"steps(4, end)", 4, "jump-end"},
-                          {"steps(4, jump-start)", 4, "jump-start"}, {"steps(3, start)", 3, "jump-start"},
-                          {"steps(5, jump-none)", 5, "jump-none"},   {"steps(2, jump-both)", 2, "jump-both"},
-                          {"step-start", 1, "jump-start"},           {"step-end", 1, "jump-end"},
+    const Case cases[] = {{"steps(4)", 4, "jump-end"},
+                          {"steps(4, end)", 4, "jump-end"},
+                          {"steps(4, jump-start)", 4, "jump-start"},
+                          {"steps(3, start)", 3, "jump-start"},
+                          {"steps(5, jump-none)", 5, "jump-none"},
+                          {"steps(2, jump-both)", 2, "jump-both"},
+                          {"step-start", 1, "jump-start"},
+                          {"step-end", 1, "jump-end"},
                           {"STEPS( 7 ,JUMP-BOTH )", 7, "jump-both"}};
     for (const Case& c : cases) {
         const Easing easing = curveOf(c.text);
@@ -193,8 +196,8 @@ TEST(Easing, EveryBuildEasesToTheSameMilliseconds) {
     };
     for (const Pin& pin : pins) {
         EXPECT_EQ(easedTimesHash(curveOf(pin.curve), pin.duration), pin.hash)
-            << "{\"" << pin.curve << "\", " << pin.duration << ", 0x" << std::hex << easedTimesHash(curveOf(pin.curve), pin.duration)
-            << "ull},";
+            << "{\"" << pin.curve << "\", " << pin.duration << ", 0x" << std::hex
+            << easedTimesHash(curveOf(pin.curve), pin.duration) << "ull},";
     }
 }
 

@@ -42,12 +42,15 @@ TEST_P(FadePluginTest, PlaysInRealTimeAndShowsTheIncomingPictureLast) {
         bool sawABlend = false;
         set.screen.onBlt([&] {
             worksSeen.push_back(set.work.bltCount());
-            sawABlend = sawABlend || (!testing::samePixels(set.screen, set.from) && !testing::samePixels(set.screen, set.to));
+            sawABlend = sawABlend ||
+                        (!testing::samePixels(set.screen, set.from) && !testing::samePixels(set.screen, set.to));
         });
         int32_t running = 1;
         RECT screenRect{0, 0, 37, 23};
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(effect(&set.screen, &set.work, &set.from, &set.to, 0xDEADBEEF, 120, 0xFFFFFFFF, &running, &screenRect), 0);
+        EXPECT_EQ(effect(&set.screen, &set.work, &set.from, &set.to, 0xDEADBEEF, 120, 0xFFFFFFFF, &running,
+                         &screenRect),
+                  0);
         EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(119));
         ASSERT_GE(worksSeen.size(), 2u);
         EXPECT_TRUE(sawABlend) << bits;

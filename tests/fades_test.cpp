@@ -73,7 +73,7 @@ struct PixelCase {
     uint32_t bits;
     uint32_t f, g;
     uint32_t durationMs, elapsedMs;
-    uint32_t crossfade;     // bytes 0 to 2 (or the whole word); byte 3 stays the work's
+    uint32_t crossfade;  // bytes 0 to 2 (or the whole word); byte 3 stays the work's
     uint32_t throughBlack;
 };
 
@@ -177,9 +177,9 @@ template <class Transition, class Reference>
             }
             renderFrameAtDepth(reference, plainSurfaces.context(), ms);
             if (fast.work.memory() != plain.work.memory()) {
-                return ::testing::AssertionFailure() << vectorFormName(form) << ": frame at " << ms << " ms of "
-                                                     << durationMs << " differs, " << width << "x" << height << "@"
-                                                     << bits << " pitch " << pitch << " in " << shares << " shares";
+                return ::testing::AssertionFailure()
+                       << vectorFormName(form) << ": frame at " << ms << " ms of " << durationMs << " differs, "
+                       << width << "x" << height << "@" << bits << " pitch " << pitch << " in " << shares << " shares";
             }
         }
         if (fast.from.memory() != plain.from.memory() || fast.to.memory() != plain.to.memory()) {
@@ -208,8 +208,8 @@ void expectRandomCallsMatch(uint64_t seed) {
             times.push_back(random.oneIn(6) ? duration + random.below(40) : random.below(duration));
         }
         const uint32_t shares = random.pick<uint32_t>({1, 1, 2, 3, 7});
-        ASSERT_TRUE((drawSameFrames<Transition, Reference>(width, height, bits, pitch, duration, times, shares,
-                                                           random.next())));
+        ASSERT_TRUE((
+            drawSameFrames<Transition, Reference>(width, height, bits, pitch, duration, times, shares, random.next())));
     }
 }
 
@@ -225,11 +225,12 @@ TEST(FadeBlack, EveryFormMatchesTheReferenceOnRandomCalls) {
 TEST(Fades, WholePicturesMatchTheReferencesInEveryForm) {
     const std::vector<uint32_t> times = {0, 333, 500, 999, 1000};
     for (const uint32_t bits : {16u, 32u}) {
-        EXPECT_TRUE((drawSameFrames<CrossfadeTransition, reference::CrossfadeReference>(1024, 768, bits, 1024 * bits / 8 + 64,
-                                                                                        1000, times, 1, 7 + bits)));
-        EXPECT_TRUE((drawSameFrames<FadeBlackTransition, reference::FadeBlackReference>(1021, 70, bits, 4096, 999,
-                                                                                        {0, 499, 500, 998, 999}, 4,
-                                                                                        9 + bits)));
+        EXPECT_TRUE(
+            (drawSameFrames<CrossfadeTransition, reference::CrossfadeReference>(1024, 768, bits, 1024 * bits / 8 + 64,
+                                                                                1000, times, 1, 7 + bits)));
+        EXPECT_TRUE(
+            (drawSameFrames<FadeBlackTransition, reference::FadeBlackReference>(1021, 70, bits, 4096, 999,
+                                                                                {0, 499, 500, 998, 999}, 4, 9 + bits)));
     }
 }
 

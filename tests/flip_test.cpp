@@ -86,7 +86,8 @@ TEST(Flip, HalfTimeShowsOnlyTheAxisColumnOfTheMirroredIncomingPicture) {
 }
 
 TEST(Flip, StartIsAnExactCopyOfTheOutgoingPicture) {
-    for (const auto& [w, h] : std::vector<std::pair<uint32_t, uint32_t>>{{7, 5}, {8, 5}, {640, 480}, {641, 3}, {1, 1}}) {
+    for (const auto& [w, h] :
+         std::vector<std::pair<uint32_t, uint32_t>>{{7, 5}, {8, 5}, {640, 480}, {641, 3}, {1, 1}}) {
         for (const uint32_t param2 : {0u, 100u}) {
             for (const uint32_t bits : {16u, 32u}) {
                 if (bits == 16 && w * h >= 32767) continue;
@@ -212,9 +213,15 @@ TEST(Flip, ColumnWithZeroDenominatorShowsTheCentreRowPixel) {
 
 TEST(Conversion, TruncatesTowardZeroAndWrapsLikeA64BitTruncation) {
     const std::vector<std::pair<double, int32_t>> cases = {
-        {-0.7, 0},          {0.999, 0},          {-1.5, -1},          {2147483647.9, 2147483647},
-        {2147483648.0, INT32_MIN}, {4294967296.0 + 5.5, 5}, {-2147483649.0, 2147483647},
-        {1e19, 0},          {-1e300, 0},
+        {-0.7, 0},
+        {0.999, 0},
+        {-1.5, -1},
+        {2147483647.9, 2147483647},
+        {2147483648.0, INT32_MIN},
+        {4294967296.0 + 5.5, 5},
+        {-2147483649.0, 2147483647},
+        {1e19, 0},
+        {-1e300, 0},
     };
     for (const auto& [v, expected] : cases) EXPECT_EQ(truncToInt32(v), expected) << v;
 }

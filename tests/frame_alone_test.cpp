@@ -108,13 +108,15 @@ TEST(FrameAlone, EqualsEveryMillisecondDrawnInOrder) {
             for (const uint32_t duration : durations) {
                 segue_params params;
                 ASSERT_EQ(segue_params_default(effect, format.width, format.height, &params), SEGUE_OK);
-                if (effect != SEGUE_EFFECT_RIPPLE) params.duration_ms = duration;
-                else if (duration != durations[0]) continue;  // the ripple always lasts 4000 ms
+                if (effect != SEGUE_EFFECT_RIPPLE)
+                    params.duration_ms = duration;
+                else if (duration != durations[0])
+                    continue;  // the ripple always lasts 4000 ms
                 SCOPED_TRACE(describe(params, format));
                 const Buffers buffers(format, random);
                 const uint32_t d = effect == SEGUE_EFFECT_RIPPLE ? 4000 : duration;
-                std::vector<uint32_t> times = {0, d / 8, d / 4, d / 4 + 1, d * 3 / 8, d / 2, d * 5 / 8, d * 3 / 4,
-                                               d * 7 / 8, d - 1, d, d + 1, d + 1000};
+                std::vector<uint32_t> times = {0,         d / 8,     d / 4, d / 4 + 1, d * 3 / 8, d / 2,   d * 5 / 8,
+                                               d * 3 / 4, d * 7 / 8, d - 1, d,         d + 1,     d + 1000};
                 const auto expected = everyMillisecond(params, buffers, times);
                 segue_transition* transition = create(params, format);
                 // Out of order, and each time twice.

@@ -67,8 +67,8 @@ TEST(Frame, ReadsTheClockThreeTimesUpToTheFirstFrameAndTwicePerFrameAfter) {
     RecordingTransition<> transition{&host.log, 100, {}};
     auto clock = host.clock({1000, 1000, 1005, 1050, 1060, 1100});
     EXPECT_EQ(playEffect(transition, host.call(), clock), 0);
-    EXPECT_EQ(host.log, (Log{"tick 1000", "prepare", "tick 1000", "tick 1005", "frame 5 @32", "present",
-                             "tick 1050", "tick 1060", "frame 60 @32", "present", "tick 1100", "final copy"}));
+    EXPECT_EQ(host.log, (Log{"tick 1000", "prepare", "tick 1000", "tick 1005", "frame 5 @32", "present", "tick 1050",
+                             "tick 1060", "frame 60 @32", "present", "tick 1100", "final copy"}));
 }
 
 TEST(Frame, LastFrameMayReceiveTheDurationOrMore) {
@@ -76,8 +76,8 @@ TEST(Frame, LastFrameMayReceiveTheDurationOrMore) {
     RecordingTransition<> transition{&host.log, 100, {}};
     auto clock = host.clock({0, 99, 107, 107});
     playEffect(transition, host.call(), clock);
-    EXPECT_EQ(host.log, (Log{"tick 0", "prepare", "tick 99", "tick 107", "frame 107 @16", "present",
-                             "tick 107", "final copy"}));
+    EXPECT_EQ(host.log,
+              (Log{"tick 0", "prepare", "tick 99", "tick 107", "frame 107 @16", "present", "tick 107", "final copy"}));
 }
 
 TEST(Frame, RunningClearedWhileDrawingFinishesAndPresentsThatFrameThenEnds) {
@@ -85,8 +85,8 @@ TEST(Frame, RunningClearedWhileDrawingFinishesAndPresentsThatFrameThenEnds) {
     RecordingTransition<> transition{&host.log, 1000, [&host] { host.running = 0; }};
     auto clock = host.clock({0, 1, 2, 3});
     playEffect(transition, host.call(), clock);
-    EXPECT_EQ(host.log, (Log{"tick 0", "prepare", "tick 1", "tick 2", "frame 2 @32", "present", "tick 3",
-                             "final copy"}));
+    EXPECT_EQ(host.log,
+              (Log{"tick 0", "prepare", "tick 1", "tick 2", "frame 2 @32", "present", "tick 3", "final copy"}));
 }
 
 TEST(Frame, NoFrameWhenDurationIsZeroOrRunningIsAlreadyClear) {
@@ -184,9 +184,7 @@ TEST_P(FrameRefuses, DrawsNoFrameButStillMakesTheFinalCopy) {
     EXPECT_EQ(host.log, (Log{"final copy", "present"}));
 }
 
-MemorySurface::LockReport reportOf(MemorySurface& s) {
-    return s.truthfulReport();
-}
+MemorySurface::LockReport reportOf(MemorySurface& s) { return s.truthfulReport(); }
 
 std::function<void(SurfaceSet&)> lie(MemorySurface SurfaceSet::*which,
                                      std::function<void(MemorySurface::LockReport&)> change) {

@@ -59,7 +59,8 @@ struct HostCase {
 const std::vector<HostCase> kOwnSettings = {
     {"flip_black", SEGUE_EFFECT_FLIP_BLACK, {{"distance", "0.3"}}, [](segue_params& p) { p.distance_percent = 16; }},
     {"flip_white", SEGUE_EFFECT_FLIP_WHITE, {{"distance", "0.3"}}, [](segue_params& p) { p.distance_percent = 16; }},
-    {"ripple", SEGUE_EFFECT_RIPPLE,
+    {"ripple",
+     SEGUE_EFFECT_RIPPLE,
      {{"left", "0.1"}, {"top", "0.2"}, {"right", "0.8"}, {"bottom", "0.9"}, {"keep_expanding", "0"}},
      [](segue_params& p) {
          p.rect_left = 9;  // of 96 x 64, floored
@@ -113,11 +114,11 @@ protected:
         ASSERT_TRUE(writePng(folder_ / "b.png", incoming_));
         writeFile(folder_ / "a.rgba", outgoing_);
         writeFile(folder_ / "b.rgba", incoming_);
-        std::ofstream(folder_ / "profile") << "description=Segue test\nframe_rate_num=25\nframe_rate_den=1\n"
-                                           << "width=" << kWidth << "\nheight=" << kHeight << "\n"
-                                           << "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\n"
-                                           << "display_aspect_num=" << kWidth << "\ndisplay_aspect_den=" << kHeight
-                                           << "\ncolorspace=601\n";
+        std::ofstream(folder_ / "profile")
+            << "description=Segue test\nframe_rate_num=25\nframe_rate_den=1\n"
+            << "width=" << kWidth << "\nheight=" << kHeight << "\n"
+            << "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\n"
+            << "display_aspect_num=" << kWidth << "\ndisplay_aspect_den=" << kHeight << "\ncolorspace=601\n";
     }
     static void TearDownTestSuite() {
         if (::testing::UnitTest::GetInstance()->failed_test_count() == 0) fs::remove_all(folder_);
@@ -134,8 +135,8 @@ protected:
     // melt joining the two pictures, frames 0 .. last, through the transition.
     static std::string meltJoin(const HostCase& c, int last, const std::string& properties, const std::string& out) {
         const std::string length = std::to_string(last);
-        return melt("-track a.png out=" + length + " -track b.png out=" + length + " -transition frei0r." +
-                        plugin(c) + " in=0 out=" + length + " a_track=0 b_track=1 " + properties,
+        return melt("-track a.png out=" + length + " -track b.png out=" + length + " -transition frei0r." + plugin(c) +
+                        " in=0 out=" + length + " a_track=0 b_track=1 " + properties,
                     out);
     }
 
@@ -203,8 +204,8 @@ TEST_P(MltHost, JoinsTwoPicturesFrameForFrameAsTheLibraryDraws) {
 
     // Progress fixed, the transition's own parameters set.
     const std::string fixedOut = std::string("fixed-") + c.effectName + ".rgba";
-    ASSERT_TRUE(run(folder_,
-                    meltJoin(c, 2, "progress=" + std::to_string(kFixedProgress) + ownProperties(c), fixedOut), &log))
+    ASSERT_TRUE(
+        run(folder_, meltJoin(c, 2, "progress=" + std::to_string(kFixedProgress) + ownProperties(c), fixedOut), &log))
         << log;
     const auto fixed = readFile(folder_ / fixedOut);
     ASSERT_EQ(fixed.size(), 3 * kFrameBytes) << log;
@@ -239,14 +240,16 @@ TEST_P(GStreamerHost, MixesTwoPicturesAsTheLibraryAndMeltDraw) {
         std::string property = name;
         std::replace(property.begin(), property.end(), '_', '-');
         // GStreamer takes a frei0r bool as a boolean property.
-        properties += " " + property + "=" + (property == "keep-expanding" ? (value[0] == '0' ? "false" : "true") : value);
+        properties +=
+            " " + property + "=" + (property == "keep-expanding" ? (value[0] == '0' ? "false" : "true") : value);
     }
     const std::string raw = " ! rawvideoparse format=rgba width=" + std::to_string(kWidth) +
                             " height=" + std::to_string(kHeight) + " framerate=25/1";
     const std::string out = std::string("gst-") + c.effectName + ".rgba";
     std::string log;
-    ASSERT_TRUE(run(folder_, "gst-launch-1.0 -q filesrc location=a.rgba" + raw + " ! m.sink_0 filesrc location=b.rgba" +
-                                 raw + " ! m.sink_1 " + element + " name=m" + properties + " ! filesink location=" + out,
+    ASSERT_TRUE(run(folder_,
+                    "gst-launch-1.0 -q filesrc location=a.rgba" + raw + " ! m.sink_0 filesrc location=b.rgba" + raw +
+                        " ! m.sink_1 " + element + " name=m" + properties + " ! filesink location=" + out,
                     &log))
         << log;
     const auto mixed = readFile(folder_ / out);
@@ -258,8 +261,8 @@ TEST_P(GStreamerHost, MixesTwoPicturesAsTheLibraryAndMeltDraw) {
     // The same frame through melt, from the same pictures.
     if (!onPath("melt")) return;
     const std::string meltOut = std::string("gst-melt-") + c.effectName + ".rgba";
-    ASSERT_TRUE(run(folder_,
-                    meltJoin(c, 0, "progress=" + std::to_string(kFixedProgress) + ownProperties(c), meltOut), &log))
+    ASSERT_TRUE(
+        run(folder_, meltJoin(c, 0, "progress=" + std::to_string(kFixedProgress) + ownProperties(c), meltOut), &log))
         << log;
     EXPECT_TRUE(readFile(folder_ / meltOut) == mixed);
 }
@@ -302,10 +305,10 @@ TEST_P(GStreamerHost, EasesProgressWithTheNamedCurve) {
                             " height=" + std::to_string(kHeight) + " framerate=25/1";
     const std::string out = std::string("gst-eased-") + c.effectName + ".rgba";
     std::string log;
-    ASSERT_TRUE(run(folder_, "gst-launch-1.0 -q filesrc location=a.rgba" + raw + " ! m.sink_0 filesrc location=b.rgba" +
-                                 raw + " ! m.sink_1 " + element + " name=m progress=" +
-                                 std::to_string(kEasedProgress) + " easing=" + easeInValue() +
-                                 " ! filesink location=" + out,
+    ASSERT_TRUE(run(folder_,
+                    "gst-launch-1.0 -q filesrc location=a.rgba" + raw + " ! m.sink_0 filesrc location=b.rgba" + raw +
+                        " ! m.sink_1 " + element + " name=m progress=" + std::to_string(kEasedProgress) +
+                        " easing=" + easeInValue() + " ! filesink location=" + out,
                     &log))
         << log;
     EXPECT_TRUE(readFile(folder_ / out) == easeInFrame(c, outgoing_, incoming_)) << log;

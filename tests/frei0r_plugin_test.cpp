@@ -71,8 +71,9 @@ const std::vector<ParameterExpectation> kFlipParameters = {{"progress", F0R_PARA
                                                            {"easing", F0R_PARAM_DOUBLE, 0.0},
                                                            {"reverse", F0R_PARAM_BOOL, 0.0}};
 // A transition whose one parameter is its duration, which the host's timeline sets.
-const std::vector<ParameterExpectation> kDurationOnlyParameters = {
-    {"progress", F0R_PARAM_DOUBLE, 0.0}, {"easing", F0R_PARAM_DOUBLE, 0.0}, {"reverse", F0R_PARAM_BOOL, 0.0}};
+const std::vector<ParameterExpectation> kDurationOnlyParameters = {{"progress", F0R_PARAM_DOUBLE, 0.0},
+                                                                   {"easing", F0R_PARAM_DOUBLE, 0.0},
+                                                                   {"reverse", F0R_PARAM_BOOL, 0.0}};
 const std::map<std::string, std::vector<ParameterExpectation>> kPinnedParameters = {
     {"segue_flip_black", kFlipParameters},
     {"segue_flip_white", kFlipParameters},
@@ -98,7 +99,8 @@ const std::map<std::string, std::vector<ParameterExpectation>> kPinnedParameters
 TEST(Frei0rPlugins, TheTableGivesThePinnedParameterLists) {
     for (const auto& [name, pinned] : kPinnedParameters) {
         SCOPED_TRACE(name);
-        const auto plugin = std::find_if(kPlugins.begin(), kPlugins.end(), [&](const PluginCase& c) { return c.name == name; });
+        const auto plugin =
+            std::find_if(kPlugins.begin(), kPlugins.end(), [&](const PluginCase& c) { return c.name == name; });
         ASSERT_NE(plugin, kPlugins.end());
         ASSERT_EQ(plugin->parameters.size(), pinned.size());
         for (size_t i = 0; i < pinned.size(); ++i) {
@@ -221,7 +223,8 @@ TEST_P(Frei0rPlugin, ParametersStartAtTheirDefaultsRoundTripAndClampToTheUnitRan
         for (const SetCase& c : cases) {
             mixer_->set(instance, static_cast<int>(i), c.set);
             const double expected = parameters[i].type == F0R_PARAM_BOOL ? c.asBool : c.asDouble;
-            EXPECT_EQ(mixer_->get(instance, static_cast<int>(i)), expected) << parameters[i].name << " set to " << c.set;
+            EXPECT_EQ(mixer_->get(instance, static_cast<int>(i)), expected)
+                << parameters[i].name << " set to " << c.set;
         }
     }
     mixer_->destruct(instance);
@@ -300,8 +303,8 @@ std::map<std::string, DescribedParameter> describedParameters(const std::string&
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), parameter); it != std::sregex_iterator(); ++it) {
         DescribedParameter described;
         const std::string attributes = (*it)[1];
-        for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute); a != std::sregex_iterator();
-             ++a) {
+        for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute);
+             a != std::sregex_iterator(); ++a) {
             described.attributes[(*a)[1]] = (*a)[2];
         }
         const std::string body = (*it)[2];
@@ -416,8 +419,8 @@ std::vector<Mapping> mappings(segue_effect effect, uint32_t width, uint32_t heig
         case SEGUE_EFFECT_FLIP_BLACK:
         case SEGUE_EFFECT_FLIP_WHITE: {
             std::vector<Mapping> cases;
-            const std::pair<double, uint32_t> distances[] = {{0.5, 100},  {0.0, 1},    {1.0, 10000}, {0.25, 10},
-                                                             {0.75, 1000}, {0.6, 251}, {-1.0, 1},   {2.0, 10000}};
+            const std::pair<double, uint32_t> distances[] = {{0.5, 100},   {0.0, 1},   {1.0, 10000}, {0.25, 10},
+                                                             {0.75, 1000}, {0.6, 251}, {-1.0, 1},    {2.0, 10000}};
             for (const auto& [value, percent] : distances) {
                 cases.push_back({{{"distance", value}}, with([&](segue_params& p) { p.distance_percent = percent; })});
             }
@@ -425,7 +428,7 @@ std::vector<Mapping> mappings(segue_effect effect, uint32_t width, uint32_t heig
         }
         case SEGUE_EFFECT_SPLIT: {
             std::vector<Mapping> cases;
-            const std::pair<double, uint32_t> slopes[] = {{0.5, 100}, {0.0, 5},    {1.0, 2000}, {0.25, 22},
+            const std::pair<double, uint32_t> slopes[] = {{0.5, 100},  {0.0, 5},  {1.0, 2000}, {0.25, 22},
                                                           {0.75, 447}, {-1.0, 5}, {9.0, 2000}};
             for (const auto& [value, percent] : slopes) {
                 cases.push_back({{{"slope", value}}, with([&](segue_params& p) { p.slope_percent = percent; })});
@@ -454,8 +457,7 @@ std::vector<Mapping> mappings(segue_effect effect, uint32_t width, uint32_t heig
                 {{{"left", 0.999}, {"top", 0.999}, {"keep_expanding", 0.2}}, rect(60, 36, 61, 37, 0)},
             };
         }
-        default:
-            return {};
+        default: return {};
     }
 }
 
@@ -630,8 +632,8 @@ TEST_P(Frei0rPlugin, DeinitLeavesLiveInstancesDrawing) {
 TEST_P(Frei0rPlugin, RefusesSizesItCannotDraw) {
     // The ripple and the fades draw without row tables, so they take any number of rows.
     const segue_effect effect = GetParam().effect;
-    const bool rowTables =
-        effect != SEGUE_EFFECT_RIPPLE && effect != SEGUE_EFFECT_CROSSFADE && effect != SEGUE_EFFECT_FADE_BLACK;
+    const bool rowTables = effect != SEGUE_EFFECT_RIPPLE && effect != SEGUE_EFFECT_CROSSFADE &&
+                           effect != SEGUE_EFFECT_FADE_BLACK;
     struct SizeCase {
         unsigned width, height;
         bool made;
@@ -643,7 +645,7 @@ TEST_P(Frei0rPlugin, RefusesSizesItCannotDraw) {
         {0x20000000u, 1, false},  // 2^31 bytes a row
         {0x20000000u, 0x20000000u, false},
         {0xFFFFFFFFu, 0xFFFFFFFFu, false},
-        {4, 16385, !rowTables},   // the row tables hold 16384 rows
+        {4, 16385, !rowTables},  // the row tables hold 16384 rows
         {4, 16384, true},
         {1, 1, true},
     };

@@ -65,8 +65,11 @@ struct GuardedSurface {
 // so that even the ripple's fixed 4000 ms end at once.
 struct Host {
     Host(uint32_t width, uint32_t height)
-        : screen(width, height + 2 * kGuardRows, 32), work(width, height, 0), from(width, height, 1),
-          to(width, height, 2), screenRect{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)} {}
+        : screen(width, height + 2 * kGuardRows, 32),
+          work(width, height, 0),
+          from(width, height, 1),
+          to(width, height, 2),
+          screenRect{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)} {}
 
     // Changes what Lock reports of the three drawing surfaces.
     void lie(const std::function<void(MemorySurface::LockReport&, GuardedSurface&)>& change) {
@@ -113,9 +116,9 @@ TEST(HostileSurfaceCases, CoverEveryPluginTheBuildMakes) {
 }
 
 enum class Outcome {
-    kRefused,             // no frame, the final copy
-    kDrawn,               // frames presented, then the final copy
-    kRefusedWithTables,   // refused where the frame tables the rows; the ripple draws
+    kRefused,            // no frame, the final copy
+    kDrawn,              // frames presented, then the final copy
+    kRefusedWithTables,  // refused where the frame tables the rows; the ripple draws
 };
 
 struct HostileCase {
@@ -168,8 +171,8 @@ const HostileCase kCases[] = {
     {"height 0", 7, 0, kHonest, Outcome::kDrawn},
     {"height 769", 7, 769, kHonest, Outcome::kDrawn},
     {"height 100000", 7, 100000, kHonest, Outcome::kRefusedWithTables},
-    {"height past the signed range", 7, 5, [](Host& host) { host.lie([](auto& r, auto&) { r.dwHeight = 0x80000000u; }); },
-     Outcome::kRefused},
+    {"height past the signed range", 7, 5,
+     [](Host& host) { host.lie([](auto& r, auto&) { r.dwHeight = 0x80000000u; }); }, Outcome::kRefused},
     {"width 0", 0, 5, kHonest, Outcome::kDrawn},
     {"running already 0", 7, 5, [](Host& host) { host.running = 0; }, Outcome::kRefused},
     {"screenRect NULL", 7, 5, [](Host& host) { host.screenRectArgument = nullptr; }, Outcome::kDrawn},
@@ -223,10 +226,11 @@ TEST_P(HostileSurfaces, ReturnZeroTouchNothingOutsideAndRefuseAsOneDecision) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPlugin, HostileSurfaces, ::testing::Combine(::testing::ValuesIn(kPlugins), ::testing::ValuesIn(kCases)),
+INSTANTIATE_TEST_SUITE_P(EveryPlugin, HostileSurfaces,
+                         ::testing::Combine(::testing::ValuesIn(kPlugins), ::testing::ValuesIn(kCases)),
                          [](const auto& info) {
-                             std::string name = std::string(std::get<0>(info.param).name) + "_" +
-                                                std::get<1>(info.param).what;
+                             std::string name =
+                                 std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).what;
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;

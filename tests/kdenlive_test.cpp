@@ -42,10 +42,10 @@ constexpr uint32_t kHeight = 288;
 constexpr size_t kFrameBytes = size_t{kWidth} * kHeight * 4;
 
 struct Clip {
-    char name;    // a .. f: the picture a.png ...
-    int first;    // frames on the timeline, inclusive
+    char name;  // a .. f: the picture a.png ...
+    int first;  // frames on the timeline, inclusive
     int last;
-    int input;    // the track's input (playlist) it lies on: 0 or 1
+    int input;  // the track's input (playlist) it lies on: 0 or 1
 };
 
 // A transition from one clip to the next: a same-track mix, or a composition from the
@@ -68,12 +68,9 @@ constexpr int kLength = 230;
 constexpr char kLastPicture = 'g';
 
 const std::vector<Join> kJoins = {
-    {"clock", 'a', 'b', false, nullptr, nullptr},
-    {"split", 'b', 'c', false, nullptr, nullptr},
-    {"ripple", 'd', 'e', false, nullptr, "ease-in"},
-    {"flip_white", 'e', 'f', false, nullptr, nullptr},
-    {"crossfade", 'f', 'g', false, nullptr, nullptr},
-    {"flip_black", 'c', 'd', true, "0=0;8=0.7;-1=1", nullptr},
+    {"clock", 'a', 'b', false, nullptr, nullptr},     {"split", 'b', 'c', false, nullptr, nullptr},
+    {"ripple", 'd', 'e', false, nullptr, "ease-in"},  {"flip_white", 'e', 'f', false, nullptr, nullptr},
+    {"crossfade", 'f', 'g', false, nullptr, nullptr}, {"flip_black", 'c', 'd', true, "0=0;8=0.7;-1=1", nullptr},
 };
 constexpr int kCompositionFirst = 95;
 constexpr int kCompositionLast = 114;
@@ -223,8 +220,8 @@ std::string projectXml() {
     for (size_t t = 0; t < kTracks.size(); ++t) xml << "  <track producer=\"tractor" << t << "\"/>\n";
     for (const Join& join : kJoins) {
         if (!join.composition) continue;
-        xml << joinXml(join, "transition" + std::to_string(transition++), trackOf(join.from) + 1,
-                       trackOf(join.to) + 1, false, "");
+        xml << joinXml(join, "transition" + std::to_string(transition++), trackOf(join.from) + 1, trackOf(join.to) + 1,
+                       false, "");
     }
     // Each track over the black one, as Kdenlive composites its tracks.
     for (size_t t = 0; t < kTracks.size(); ++t) {
@@ -270,7 +267,8 @@ struct PlaylistTransition {
 
 std::vector<PlaylistTransition> segueTransitionsOf(const std::string& playlist) {
     std::vector<PlaylistTransition> found;
-    const std::regex transition(R"re(<transition id="[^"]*"(?: in="([^"]*)" out="([^"]*)")?>([\s\S]*?)</transition>)re");
+    const std::regex transition(
+        R"re(<transition id="[^"]*"(?: in="([^"]*)" out="([^"]*)")?>([\s\S]*?)</transition>)re");
     const std::regex property(R"re(<property name="([^"]+)">([^<]*)</property>)re");
     for (auto it = std::sregex_iterator(playlist.begin(), playlist.end(), transition); it != std::sregex_iterator();
          ++it) {
@@ -313,11 +311,12 @@ protected:
             return;
         }
         std::string log;
-        rendered_ = run(folder_ / "kdenlive",
-                        "FREI0R_PATH='" + frei0rPath + "' xvfb-run -a " +
-                            testing::meltCommand("-quiet render.mlt out=" + extent[1].str() +
-                                                 " -consumer avformat:frames.rgba f=rawvideo pix_fmt=rgba an=1 real_time=-1"),
-                        &log);
+        rendered_ =
+            run(folder_ / "kdenlive",
+                "FREI0R_PATH='" + frei0rPath + "' xvfb-run -a " +
+                    testing::meltCommand("-quiet render.mlt out=" + extent[1].str() +
+                                         " -consumer avformat:frames.rgba f=rawvideo pix_fmt=rgba an=1 real_time=-1"),
+                &log);
         // A service that melt cannot load is left out of the render, which still succeeds.
         if (log.find("failed to load") != std::string::npos) rendered_ = false;
         frames_ = readFile(folder_ / "kdenlive" / "frames.rgba");
@@ -326,8 +325,8 @@ protected:
     static void TearDownTestSuite() {
         // The screenshot stays for the docs; the rest goes when everything passed.
         if (::testing::UnitTest::GetInstance()->failed_test_count() == 0) {
-            fs::copy_file(folder_ / "kdenlive" / "compositions.png", fs::path(SEGUE_KDENLIVE_TEST_DIR) / "compositions.png",
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(folder_ / "kdenlive" / "compositions.png",
+                          fs::path(SEGUE_KDENLIVE_TEST_DIR) / "compositions.png", fs::copy_options::overwrite_existing);
             fs::remove_all(folder_);
         }
     }
@@ -352,7 +351,8 @@ TEST_F(Kdenlive, ReadsTheDescriptionsWithoutComplaint) {
     EXPECT_EQ(log.find("broken transition"), std::string::npos) << log;
     for (const Join& join : kJoins) {
         EXPECT_NE(log.find(std::string("XML parsing of  \"frei0r.segue_") + join.effect + "\""), std::string::npos)
-            << join.effect << "\n" << log;
+            << join.effect << "\n"
+            << log;
     }
     EXPECT_GT(fs::file_size(folder_ / "kdenlive" / "compositions.png"), 10000u);
 }

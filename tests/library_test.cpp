@@ -88,21 +88,14 @@ std::vector<std::vector<uint8_t>> playPlugin(Transition transition, SurfaceSet& 
 std::vector<std::vector<uint8_t>> playPlugin(segue_effect effect, SurfaceSet& set, uint32_t param1, uint32_t param2,
                                              const std::vector<uint32_t>& times) {
     switch (effect) {
-        case SEGUE_EFFECT_FLIP_BLACK:
-            return playPlugin(FlipTransition(false), set, param1, param2, times);
-        case SEGUE_EFFECT_FLIP_WHITE:
-            return playPlugin(FlipTransition(true), set, param1, param2, times);
-        case SEGUE_EFFECT_RIPPLE:
-            return playPlugin(RippleTransition{}, set, param1, param2, times);
-        case SEGUE_EFFECT_CLOCK:
-            return playPlugin(ClockTransition{}, set, param1, param2, times);
-        case SEGUE_EFFECT_CROSSFADE:
-            return playPlugin(CrossfadeTransition{}, set, param1, param2, times);
-        case SEGUE_EFFECT_FADE_BLACK:
-            return playPlugin(FadeBlackTransition{}, set, param1, param2, times);
+        case SEGUE_EFFECT_FLIP_BLACK: return playPlugin(FlipTransition(false), set, param1, param2, times);
+        case SEGUE_EFFECT_FLIP_WHITE: return playPlugin(FlipTransition(true), set, param1, param2, times);
+        case SEGUE_EFFECT_RIPPLE: return playPlugin(RippleTransition{}, set, param1, param2, times);
+        case SEGUE_EFFECT_CLOCK: return playPlugin(ClockTransition{}, set, param1, param2, times);
+        case SEGUE_EFFECT_CROSSFADE: return playPlugin(CrossfadeTransition{}, set, param1, param2, times);
+        case SEGUE_EFFECT_FADE_BLACK: return playPlugin(FadeBlackTransition{}, set, param1, param2, times);
         case SEGUE_EFFECT_SPLIT:
-        case SEGUE_EFFECT_MAX_ENUM:
-            break;
+        case SEGUE_EFFECT_MAX_ENUM: break;
     }
     return playPlugin(SplitTransition{}, set, param1, param2, times);
 }
@@ -129,10 +122,8 @@ PackedCall randomCall(Random& random, uint32_t width, uint32_t height) {
         }
         case SEGUE_EFFECT_SPLIT:
             return {effect, randomDuration(random), random.below(3) == 0 ? random.below(2500) : 100};
-        case SEGUE_EFFECT_CLOCK:
-            return {effect, randomDuration(random), static_cast<uint32_t>(random.next())};
-        default:
-            return {effect, randomDuration(random), random.below(3) == 0 ? random.below(400) : 0};
+        case SEGUE_EFFECT_CLOCK: return {effect, randomDuration(random), static_cast<uint32_t>(random.next())};
+        default: return {effect, randomDuration(random), random.below(3) == 0 ? random.below(400) : 0};
     }
 }
 
@@ -370,10 +361,8 @@ TEST(LibraryParams, NamedAndPackedParametersMeanTheSame) {
     };
     // Each named value, and the packed call that asks for the same.
     const Case cases[] = {
-        {SEGUE_EFFECT_FLIP_BLACK, "duration", 1234, 1234, 0},
-        {SEGUE_EFFECT_FLIP_WHITE, "distance", 250, 1000, 250},
-        {SEGUE_EFFECT_CLOCK, "duration", 900, 900, 77},
-        {SEGUE_EFFECT_SPLIT, "slope", 40, 1000, 40},
+        {SEGUE_EFFECT_FLIP_BLACK, "duration", 1234, 1234, 0}, {SEGUE_EFFECT_FLIP_WHITE, "distance", 250, 1000, 250},
+        {SEGUE_EFFECT_CLOCK, "duration", 900, 900, 77},       {SEGUE_EFFECT_SPLIT, "slope", 40, 1000, 40},
         {SEGUE_EFFECT_RIPPLE, "keep_expanding", 0, 0, 999},
     };
     for (const Case& c : cases) {
@@ -435,8 +424,8 @@ TEST(LibraryParams, GetAndPackedFormsRoundTripForEveryEffect) {
             EXPECT_EQ(std::memcmp(&unpacked, &params, sizeof params), 0) << param1 << " " << param2;
         }
         // A packed call reads back as the same call.
-        for (const auto& [param1, param2] : {std::pair<uint32_t, uint32_t>{1000, 0}, {4294967, 999999}, {0, 1000001},
-                                             {77, 2000}, {999999, 1999999}}) {
+        for (const auto& [param1, param2] :
+             {std::pair<uint32_t, uint32_t>{1000, 0}, {4294967, 999999}, {0, 1000001}, {77, 2000}, {999999, 1999999}}) {
             segue_params params;
             ASSERT_EQ(segue_params_from_packed(effect, param1, param2, &params), SEGUE_OK);
             uint32_t again1 = 0;
@@ -458,9 +447,9 @@ TEST(LibraryParams, PackingRefusesWhatThePackedFormCannotCarry) {
         const char* named;  // the parameter the refusal names; nullptr: it packs
     };
     const Case cases[] = {
-        {0, 0, 1920, 1080, 1, "right"},       {0, 0, 999, 1000, 0, "bottom"},   {0, 1000, 999, 999, 1, "top"},
-        {4294967, 295, 999, 999, 1, nullptr}, {4294967, 296, 5, 5, 1, "left"},  {4294968, 0, 5, 5, 0, "left"},
-        {0, 0, 0, 0, 1, "keep_expanding"},    {0, 0, 0, 0, 0, nullptr},         {0, 0, 0, 1, 1, nullptr},
+        {0, 0, 1920, 1080, 1, "right"},       {0, 0, 999, 1000, 0, "bottom"},  {0, 1000, 999, 999, 1, "top"},
+        {4294967, 295, 999, 999, 1, nullptr}, {4294967, 296, 5, 5, 1, "left"}, {4294968, 0, 5, 5, 0, "left"},
+        {0, 0, 0, 0, 1, "keep_expanding"},    {0, 0, 0, 0, 0, nullptr},        {0, 0, 0, 1, 1, nullptr},
         {0, 0, 999, 999, 1, nullptr},
     };
     for (const Case& c : cases) {
@@ -566,9 +555,11 @@ TEST(LibraryEasing, FramesAreTheLinearFramesAtTheEasedTimes) {
                 uint32_t at = 0;
                 ASSERT_EQ(segue_easing_time(curve, duration, t, &at), SEGUE_OK);
                 ASSERT_EQ(segue_transition_draw(eased.handle, t, from.data(), to.data(), easedWork.data()), SEGUE_OK);
-                ASSERT_EQ(segue_transition_draw(linear.handle, at, from.data(), to.data(), linearWork.data()), SEGUE_OK);
+                ASSERT_EQ(segue_transition_draw(linear.handle, at, from.data(), to.data(), linearWork.data()),
+                          SEGUE_OK);
                 EXPECT_TRUE(easedWork == linearWork) << "in order at " << t;
-                ASSERT_EQ(segue_transition_draw_alone(eased.handle, t, from.data(), to.data(), easedAlone.data()), SEGUE_OK);
+                ASSERT_EQ(segue_transition_draw_alone(eased.handle, t, from.data(), to.data(), easedAlone.data()),
+                          SEGUE_OK);
                 ASSERT_EQ(segue_transition_draw_alone(linear.handle, at, from.data(), to.data(), linearAlone.data()),
                           SEGUE_OK);
                 EXPECT_TRUE(easedAlone == linearAlone) << "alone at " << t;
@@ -652,7 +643,8 @@ TEST(LibraryRefuses, BadInputWithAStatusAndWritesNothing) {
     const std::vector<uint8_t> before = memory;
     EXPECT_EQ(segue_transition_draw(transition, 10, nullptr, to, work), SEGUE_ERROR_BUFFERS);
     EXPECT_EQ(segue_transition_draw(transition, 10, from, to, from + 2), SEGUE_ERROR_BUFFERS) << "work over from";
-    EXPECT_EQ(segue_transition_draw(transition, 10, from, to, to + 76), SEGUE_ERROR_BUFFERS) << "work over the last row of to";
+    EXPECT_EQ(segue_transition_draw(transition, 10, from, to, to + 76), SEGUE_ERROR_BUFFERS)
+        << "work over the last row of to";
     EXPECT_EQ(segue_transition_finish(transition, to, to), SEGUE_ERROR_BUFFERS);
     EXPECT_EQ(memory, before);
     EXPECT_EQ(segue_transition_draw(transition, 700, from, to, work), SEGUE_OK);
@@ -660,7 +652,8 @@ TEST(LibraryRefuses, BadInputWithAStatusAndWritesNothing) {
     EXPECT_EQ(segue_transition_draw(transition, 700, from, to, work), SEGUE_OK) << "the same time again";
     ASSERT_EQ(segue_transition_finish(transition, to, work), SEGUE_OK);
     const std::vector<uint8_t> finished = memory;
-    EXPECT_EQ(segue_transition_draw(transition, 800, from, to, work), SEGUE_ERROR_FINISHED) << "a frame after the finish";
+    EXPECT_EQ(segue_transition_draw(transition, 800, from, to, work), SEGUE_ERROR_FINISHED)
+        << "a frame after the finish";
     EXPECT_EQ(memory, finished) << "nothing drawn over the finished picture";
     segue_transition_destroy(transition);
 

@@ -51,8 +51,11 @@ struct CallCase {
     std::string describe() const {
         // Appended piece by piece: one long chain of + draws a false -Wrestrict from g++ 12.
         std::string text = std::to_string(width);
-        for (const auto& [label, value] : {std::pair<const char*, uint32_t>{"x", height}, {"@", bitsPerPixel},
-                                           {" pitch ", pitch}, {" param1 ", param1}, {" param2 ", param2}}) {
+        for (const auto& [label, value] : {std::pair<const char*, uint32_t>{"x", height},
+                                           {"@", bitsPerPixel},
+                                           {" pitch ", pitch},
+                                           {" param1 ", param1},
+                                           {" param2 ", param2}}) {
             text += label;
             text += std::to_string(value);
         }
@@ -93,8 +96,8 @@ struct PrepareFromContext {
 };
 
 template <class Optimised, class Reference, class Prepare = PrepareFromContext>
-::testing::AssertionResult drawSameFrames(const CallCase& c, Optimised optimised, Reference reference,
-                                          uint64_t seed, Prepare prepareBoth = {}) {
+::testing::AssertionResult drawSameFrames(const CallCase& c, Optimised optimised, Reference reference, uint64_t seed,
+                                          Prepare prepareBoth = {}) {
     Random random(seed);
     SurfaceSet fast(c.width, c.height, c.bitsPerPixel, c.pitch);
     SurfaceSet plain(c.width, c.height, c.bitsPerPixel, c.pitch);
@@ -126,7 +129,8 @@ template <class Optimised, class Reference, class Prepare = PrepareFromContext>
 // Mostly small surfaces, where every edge is near; now and then a big one.
 void pickSurface(Random& random, CallCase& c, uint32_t maxWidth, uint32_t maxHeight) {
     const bool big = random.oneIn(16);
-    c.width = random.pick<uint32_t>({0, 1, 1, 2, 3, 5}) + (random.oneIn(2) ? 0 : random.between(0, big ? maxWidth : 70));
+    c.width =
+        random.pick<uint32_t>({0, 1, 1, 2, 3, 5}) + (random.oneIn(2) ? 0 : random.between(0, big ? maxWidth : 70));
     c.height = random.pick<uint32_t>({0, 1, 1, 2, 3}) + (random.oneIn(2) ? 0 : random.between(0, big ? maxHeight : 50));
     if (random.oneIn(12)) c.width = 0;
     if (random.oneIn(12)) c.height = 0;
@@ -264,7 +268,8 @@ TEST(OptimisedMatchesReference, RippleOnRandomCalls) {
         if (random.oneIn(30)) c.param1 = 1000000 + random.below(5000);
         c.param2 = right * 1000 + bottom + (random.oneIn(2) ? 1000000 * random.between(1, 3) : 0);
         c.times = pickTimes(random, 4000, random.between(1, 5));
-        if (random.oneIn(5)) c.times.push_back(random.pick<uint32_t>({1609, 1610, 2000, 2500, 3999, 4000, 4010, 0xFFFFFFFF}));
+        if (random.oneIn(5))
+            c.times.push_back(random.pick<uint32_t>({1609, 1610, 2000, 2500, 3999, 4000, 4010, 0xFFFFFFFF}));
         // Now and then without the per-call row plan, as when their memory cannot be had.
         const bool withoutTables = random.oneIn(4);
         const uint64_t seed = random.next();
@@ -422,28 +427,32 @@ TEST(OptimisedMatchesReference, RippleWorkedExamples) {
 }
 
 TEST(OptimisedMatchesReference, ClockWorkedExamples) {
-    expectWorkedExamplesMatch<reference::ClockReference>({
-        {40, 24, 1000, 0, {0, 100, 240, 250, 300, 500, 600, 750, 900, 1000}},
-        {41, 25, 1000, 0, {0, 250, 500, 750, 1000, 1001}},
-        {40, 24, 1000, 0, {600}},
-        {1, 1, 10, 0, {0, 3, 6, 9}},
-        // At 112 ms of 2^31 - 1 the hand is a hair from 12 o'clock, its tangent about
-        // -1.1e9: in the next frame's quarter 2 or 4 spans, dx times it wraps.
-        {64, 48, 0x7FFFFFFF, 0, {112, 600000000}},
-        {64, 48, 0x7FFFFFFF, 0, {112, 1700000000}},
-        // Wide enough that quarters 2 and 4 take their columns in more than one strip.
-        {2100, 9, 1000, 0, {0, 300, 400, 500, 800, 900, 1000}},
-    }, [] { return ClockTransition{}; });
+    expectWorkedExamplesMatch<reference::ClockReference>(
+        {
+            {40, 24, 1000, 0, {0, 100, 240, 250, 300, 500, 600, 750, 900, 1000}},
+            {41, 25, 1000, 0, {0, 250, 500, 750, 1000, 1001}},
+            {40, 24, 1000, 0, {600}},
+            {1, 1, 10, 0, {0, 3, 6, 9}},
+            // At 112 ms of 2^31 - 1 the hand is a hair from 12 o'clock, its tangent about
+            // -1.1e9: in the next frame's quarter 2 or 4 spans, dx times it wraps.
+            {64, 48, 0x7FFFFFFF, 0, {112, 600000000}},
+            {64, 48, 0x7FFFFFFF, 0, {112, 1700000000}},
+            // Wide enough that quarters 2 and 4 take their columns in more than one strip.
+            {2100, 9, 1000, 0, {0, 300, 400, 500, 800, 900, 1000}},
+        },
+        [] { return ClockTransition{}; });
 }
 
 TEST(OptimisedMatchesReference, SplitWorkedExamples) {
-    expectWorkedExamplesMatch<reference::SplitReference>({
-        {800, 600, 1000, 100, {1, 300, 400, 600, 699, 999, 1005}},
-        {800, 600, 1000, 5, {500}},
-        {800, 600, 1000, 2000, {500}},
-        {5, 3, 100, 100, {1, 2, 3, 4, 101}},
-        {1, 4, 100, 100, {0, 1, 50}},
-    }, [] { return SplitTransition{}; });
+    expectWorkedExamplesMatch<reference::SplitReference>(
+        {
+            {800, 600, 1000, 100, {1, 300, 400, 600, 699, 999, 1005}},
+            {800, 600, 1000, 5, {500}},
+            {800, 600, 1000, 2000, {500}},
+            {5, 3, 100, 100, {1, 2, 3, 4, 101}},
+            {1, 4, 100, 100, {0, 1, 50}},
+        },
+        [] { return SplitTransition{}; });
 }
 
 #if !defined(_WIN32)
@@ -495,10 +504,10 @@ template <class Transition>
             for (size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(random.next());
         }
     }
-    for (const auto& [surface, rows] : {std::pair<MemorySurface*, const FencedRows*>{&set.work, &work},
-                                        {&set.from, &from}, {&set.to, &to}}) {
-        surface->reportOnLock({rows->firstRow(), static_cast<int32_t>(FencedRows::pitch()), c.width, c.height,
-                               c.bitsPerPixel});
+    for (const auto& [surface, rows] :
+         {std::pair<MemorySurface*, const FencedRows*>{&set.work, &work}, {&set.from, &from}, {&set.to, &to}}) {
+        surface->reportOnLock(
+            {rows->firstRow(), static_cast<int32_t>(FencedRows::pitch()), c.width, c.height, c.bitsPerPixel});
     }
     PreparedSurfaces prepared(set, c.param1, c.param2, Transition::kUsesRowTables);
     if (!prepared.drawable()) return ::testing::AssertionFailure() << "refused: " << c.describe();

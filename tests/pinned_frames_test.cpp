@@ -93,7 +93,14 @@ const Layout kLayouts[] = {{7, 5, 0}, {97, 41, 12}, {130, 9, 4}};
 
 // Early, middle and late frames, the last ones at and past the duration.
 std::vector<uint32_t> frameTimes(uint32_t durationMs) {
-    return {0, 1, durationMs / 7, durationMs / 3, durationMs / 2, durationMs * 4 / 5, durationMs - 1, durationMs,
+    return {0,
+            1,
+            durationMs / 7,
+            durationMs / 3,
+            durationMs / 2,
+            durationMs * 4 / 5,
+            durationMs - 1,
+            durationMs,
             durationMs + durationMs / 4};
 }
 

@@ -101,7 +101,7 @@ TEST(Ripple, LastsFourSecondsWhateverParam1Says) {
 
 TEST(Ripple, FadeWeightStartsAt40PercentAndStopsAtTheFullWeight) {
     const std::vector<std::pair<uint32_t, int32_t>> cases = {
-        {0, 0},      {1599, 0},   {1600, 0},   {1609, 0},   {1610, 1},          {2000, 42},
+        {0, 0},      {1599, 0},   {1600, 0},   {1609, 0},   {1610, 1},    {2000, 42},
         {3999, 255}, {4000, 256}, {4009, 256}, {4010, 256}, {60000, 256}, {4294967295u, 256},
     };
     for (const auto& [ms, weight] : cases) EXPECT_EQ(RippleTransition::fadeWeight(ms), weight) << ms;
@@ -203,12 +203,9 @@ struct WedgeCase {
 
 TEST(Ripple, WedgesAndSharesDrawThePixelByPixelFrames) {
     const WedgeCase cases[] = {
-        {7, 5, 16, 4, {0, 0, 7, 5, false}},
-        {301, 203, 32, 12, {0, 0, 301, 203, false}},
-        {301, 203, 16, 0, {40, 10, 290, 150, true}},
-        {240, 160, 32, 0, {100, 50, 500, 400, false}},
-        {240, 160, 16, 8, {0, 90, 60, 300, true}},
-        {64, 301, 16, 4, {0, 0, 64, 301, false}},
+        {7, 5, 16, 4, {0, 0, 7, 5, false}},          {301, 203, 32, 12, {0, 0, 301, 203, false}},
+        {301, 203, 16, 0, {40, 10, 290, 150, true}}, {240, 160, 32, 0, {100, 50, 500, 400, false}},
+        {240, 160, 16, 8, {0, 90, 60, 300, true}},   {64, 301, 16, 4, {0, 0, 64, 301, false}},
         {2100, 9, 32, 0, {0, 0, 2100, 9, true}},
     };
     for (const WedgeCase& c : cases) {
@@ -389,11 +386,11 @@ TEST(Ripple, WritesTheRectangleLessItsEvenCornerInEveryFrame) {
 
 TEST(Ripple, EmptyInvertedOrFarRectanglesDrawNothing) {
     const std::vector<std::pair<uint32_t, uint32_t>> params = {
-        {segueRippleParam1(3, 1), segueRippleParam2(3, 5, 0)},     // left == right
-        {segueRippleParam1(5, 1), segueRippleParam2(2, 5, 0)},     // left > right
-        {segueRippleParam1(0, 4), segueRippleParam2(7, 4, 1)},     // top == bottom
-        {segueRippleParam1(0, 0), 1000000},                       // everything 0
-        {1000000, segueRippleParam2(7, 5, 1)},                    // left 1000
+        {segueRippleParam1(3, 1), segueRippleParam2(3, 5, 0)},  // left == right
+        {segueRippleParam1(5, 1), segueRippleParam2(2, 5, 0)},  // left > right
+        {segueRippleParam1(0, 4), segueRippleParam2(7, 4, 1)},  // top == bottom
+        {segueRippleParam1(0, 0), 1000000},                     // everything 0
+        {1000000, segueRippleParam2(7, 5, 1)},                  // left 1000
         {1000000 + segueRippleParam1(2, 1), segueRippleParam2(7, 5, 0)},
         {4294967295u, segueRippleParam2(999, 999, 1)},
     };
@@ -540,7 +537,7 @@ TEST(PixelBlend, Rgb565TruncatesEachFieldsWeightedMean) {
     const uint16_t f = 0xF800, g = 0x001F;
     uint16_t out = 0xFFFF;
     PixelBlend<uint16_t>::blendInto(reinterpret_cast<uint8_t*>(&out), reinterpret_cast<const uint8_t*>(&f),
-                                     reinterpret_cast<const uint8_t*>(&g), 128);
+                                    reinterpret_cast<const uint8_t*>(&g), 128);
     EXPECT_EQ(out, 0x780F);
 }
 
@@ -572,8 +569,9 @@ TEST(Ripple, PlaysThroughTheFrameForFourSecondsWithoutRowTables) {
         // start, then (test, elapsed) pairs: 0 ms, 3999 ms, and a test at 4000 ms that ends it.
         testing::ScriptedClock clock({100, 100, 100, 4099, 4099, 4100});
         RippleTransition ripple;
-        const EffectCall call{&set.screen, &set.work, &set.from, &set.to,
-                              segueRippleParam1(0, 0), segueRippleParam2(9, 7, 0), &running, nullptr};
+        const EffectCall call{
+            &set.screen, &set.work, &set.from, &set.to, segueRippleParam1(0, 0), segueRippleParam2(9, 7, 0),
+            &running,    nullptr};
         EXPECT_EQ(playEffect(ripple, call, clock), 0);
         // The centre pixel reads itself: the outgoing one at the start, nearly the incoming at 3999 ms.
         const uint32_t from = testing::pixelAt(set.from, 4, 3);

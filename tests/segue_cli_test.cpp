@@ -41,8 +41,8 @@ protected:
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
     Outcome run(const std::string& arguments) const {
-        const std::string command = std::string(SEGUE_PATH) + " " + arguments + " 2>" + path("stderr.txt") + " >" +
-                                    path("stdout.txt");
+        const std::string command =
+            std::string(SEGUE_PATH) + " " + arguments + " 2>" + path("stderr.txt") + " >" + path("stdout.txt");
         const int status = std::system(command.c_str());
         return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText("stderr.txt"), fileText("stdout.txt")};
     }
@@ -81,14 +81,17 @@ std::vector<uint32_t> fullyBlackColumns(const MemorySurface& work) {
 TEST_F(SegueCommand, RendersTheFlipsReferenceFramesOneFilePerFrame) {
     for (const uint32_t bits : {16u, 32u}) {
         writeRawPictures(640, 480, bits);
-        const Outcome outcome = run("render flip_black --from " + path("from.raw") + " --to " + path("to.raw") +
-                                    " --size 640x480 --bpp " + std::to_string(bits) +
-                                    " --param1 1000 --param2 0 --at 100,400,500,600,1000 --out " +
-                                    path("frame_{ms}.raw"));
+        const Outcome outcome =
+            run("render flip_black --from " + path("from.raw") + " --to " + path("to.raw") + " --size 640x480 --bpp " +
+                std::to_string(bits) + " --param1 1000 --param2 0 --at 100,400,500,600,1000 --out " +
+                path("frame_{ms}.raw"));
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
         const std::vector<std::pair<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>>> expected = {
-            {100, {{0, 55}}}, {400, {{0, 252}, {509, 639}}}, {500, {{0, 319}, {321, 639}}},
-            {600, {{0, 131}, {388, 639}}}, {1000, {}}};
+            {100, {{0, 55}}},
+            {400, {{0, 252}, {509, 639}}},
+            {500, {{0, 319}, {321, 639}}},
+            {600, {{0, 131}, {388, 639}}},
+            {1000, {}}};
         for (const auto& [ms, ranges] : expected) {
             MemorySurface work(640, 480, bits);
             loadSurface(path("frame_" + std::to_string(ms) + ".raw"), work);
@@ -108,8 +111,8 @@ TEST_F(SegueCommand, FinalCopyAndPaddedPitchKeepTheWorkMemoryExact) {
     writeBytes("from.raw", from.memory());
     writeBytes("to.raw", to.memory());
     writeBytes("work.raw", work.memory());
-    const std::string common = "render flip_white --from " + path("from.raw") + " --to " + path("to.raw") +
-                               " --work " + path("work.raw") + " --size 7x5 --bpp 16 --pitch 20 --param1 100 --param2 0";
+    const std::string common = "render flip_white --from " + path("from.raw") + " --to " + path("to.raw") + " --work " +
+                               path("work.raw") + " --size 7x5 --bpp 16 --pitch 20 --param1 100 --param2 0";
     ASSERT_EQ(run(common + " --at 0 --out " + path("first.raw")).exitCode, 0);
     ASSERT_EQ(run(common + " --at 10,90 --final --out " + path("final.raw")).exitCode, 0);
     MemorySurface first(7, 5, 16, 20), last(7, 5, 16, 20);
@@ -132,8 +135,8 @@ TEST_F(SegueCommand, DurationZeroDrawsNoFrame) {
 // A frame on its own is what every millisecond's frame up to it leaves, drawn in order.
 TEST_F(SegueCommand, AloneDrawsWhatEveryMillisecondInOrderLeaves) {
     writeRawPictures(7, 5, 16);
-    const std::string common = "render clock --from " + path("from.raw") + " --to " + path("to.raw") +
-                               " --size 7x5 --bpp 16 --duration 400";
+    const std::string common =
+        "render clock --from " + path("from.raw") + " --to " + path("to.raw") + " --size 7x5 --bpp 16 --duration 400";
     const Outcome alone = run(common + " --alone --at 390,120,390,400 --out " + path("alone_{ms}.raw"));
     ASSERT_EQ(alone.exitCode, 0) << alone.errors;
     for (const uint32_t time : {120u, 390u}) {
@@ -163,8 +166,8 @@ TEST_F(SegueCommand, NamedParametersDrawWhatPackedOnesDo) {
         {"crossfade --duration 700", "crossfade --param1 700 --param2 99"},
         {"fade_black --duration 700", "fade_black --param1 700 --param2 99"},
     };
-    const std::string common = " --from " + path("from.raw") + " --to " + path("to.raw") +
-                               " --size 9x7 --bpp 16 --at 100,250,2500 --out ";
+    const std::string common =
+        " --from " + path("from.raw") + " --to " + path("to.raw") + " --size 9x7 --bpp 16 --at 100,250,2500 --out ";
     for (const Pair& pair : pairs) {
         SCOPED_TRACE(pair.named);
         const Outcome named = run(std::string("render ") + pair.named + common + path("named.raw"));
@@ -240,9 +243,10 @@ TEST_F(SegueCommand, BenchDrawsOnTheThreadsAskedFor) {
 TEST_F(SegueCommand, RenderTakesAPhotoUpright) {
     testing::JpegLayout layout;
     layout.exif = testing::exifWithOrientation(6, EXIF_BYTE_ORDER_INTEL);
-    writeBytes("photo.jpg", testing::encodeJpeg(testing::quadrants(64, 32, 3, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255},
-                                                                               {255, 255, 255}}),
-                                                64, 32, layout));
+    writeBytes("photo.jpg",
+               testing::encodeJpeg(testing::quadrants(64, 32, 3,
+                                                      {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}),
+                                   64, 32, layout));
     const std::string common = "render flip_black --from " + path("photo.jpg") + " --to " + path("photo.jpg") +
                                " --bpp 32 --param1 1000 --param2 0 --at 0 --out " + path("out.png");
     const Outcome stored = run(common + " --size 64x32");
@@ -324,9 +328,9 @@ TEST_F(SegueCommand, EveryOptionAHelpNamesIsTakenByItsCommand) {
 // quarters, its last millisecond, its end and past it.
 std::vector<uint32_t> timesAcross(uint32_t duration) {
     std::vector<uint32_t> times;
-    for (const uint64_t t : {uint64_t{0}, uint64_t{1}, uint64_t{duration} / 4, uint64_t{duration} / 3,
-                             uint64_t{duration} / 2, uint64_t{duration} * 3 / 4, uint64_t{duration} - 1,
-                             uint64_t{duration}, uint64_t{duration} + 37}) {
+    for (const uint64_t t :
+         {uint64_t{0}, uint64_t{1}, uint64_t{duration} / 4, uint64_t{duration} / 3, uint64_t{duration} / 2,
+          uint64_t{duration} * 3 / 4, uint64_t{duration} - 1, uint64_t{duration}, uint64_t{duration} + 37}) {
         if (times.empty() || t > times.back()) times.push_back(static_cast<uint32_t>(t));
     }
     return times;
@@ -352,8 +356,8 @@ TEST_F(SegueCommand, EasedFramesAreTheLinearFramesAtTheEasedTimes) {
         uint32_t duration = 0;
         ASSERT_EQ(segue_params_duration(&params, &duration), SEGUE_OK);
         const std::vector<uint32_t> times = timesAcross(duration);
-        const std::string common = "render " + name + " --from " + path("from.raw") + " --to " + path("to.raw") +
-                                   " --size 7x5 --bpp 16";
+        const std::string common =
+            "render " + name + " --from " + path("from.raw") + " --to " + path("to.raw") + " --size 7x5 --bpp 16";
         for (const char* curve : curves) {
             SCOPED_TRACE(name + " " + curve);
             std::vector<uint32_t> eased;
@@ -365,7 +369,8 @@ TEST_F(SegueCommand, EasedFramesAreTheLinearFramesAtTheEasedTimes) {
             const std::string quoted = std::string(" --easing '") + curve + "'";
             // On its own: one linear run at the eased times, each file named by its time.
             for (const uint32_t t : eased) fs::remove(path("linear_" + std::to_string(t) + ".raw"));
-            Outcome outcome = run(common + " --alone" + quoted + " --at " + joined(times) + " --out " + path("alone_{ms}.raw"));
+            Outcome outcome =
+                run(common + " --alone" + quoted + " --at " + joined(times) + " --out " + path("alone_{ms}.raw"));
             ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
             outcome = run(common + " --alone --at " + joined(eased) + " --out " + path("linear_{ms}.raw"));
             ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
@@ -383,7 +388,8 @@ TEST_F(SegueCommand, EasedFramesAreTheLinearFramesAtTheEasedTimes) {
                 const std::vector<uint32_t> linearTimes(eased.begin(), eased.begin() + static_cast<long>(i) + 1);
                 outcome = run(common + " --at " + joined(linearTimes) + " --out " + path("linear.raw"));
                 ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
-                EXPECT_EQ(readFileBytes(path("in_order_" + std::to_string(times[i]) + ".raw")), readFileBytes(path("linear.raw")))
+                EXPECT_EQ(readFileBytes(path("in_order_" + std::to_string(times[i]) + ".raw")),
+                          readFileBytes(path("linear.raw")))
                     << "in order at t " << times[i] << ", e(t) " << eased[i];
             }
         }
@@ -407,7 +413,8 @@ TEST_F(SegueCommand, EveryCommandRefusesACurveTheLibraryRefuses) {
             " --size 16x8 --bpp 32 --at 1 --out " + path("out/frame.raw"),
         "preview clock --size 16x8 --out " + path("out"),
         "play clock" + pictures,
-        "slideshow " + path("outgoing.png") + " " + path("incoming.png") + " --size 16x8 --out " + path("out/show.webp"),
+        "slideshow " + path("outgoing.png") + " " + path("incoming.png") + " --size 16x8 --out " +
+            path("out/show.webp"),
     };
     struct Refused {
         const char* curve;
@@ -469,13 +476,19 @@ class SegueRefuses : public SegueCommand, public ::testing::WithParamInterface<B
 
 // Replaces the file names of the table by the files of the test.
 std::string expand(std::string text, const std::function<std::string(const std::string&)>& path) {
-    for (const std::string key : {"FROM", "TO", "OUT", "TEXT", "TRUNCATED", "SHORTRAW", "TALLERPNG", "HUGEPNG", "EMPTYJPEG",
-                                  "CUTJPEG"}) {
+    for (const std::string key :
+         {"FROM", "TO", "OUT", "TEXT", "TRUNCATED", "SHORTRAW", "TALLERPNG", "HUGEPNG", "EMPTYJPEG", "CUTJPEG"}) {
         for (size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
-            const std::string file = key == "FROM" ? "from.png" : key == "TO" ? "to.png" : key == "OUT" ? "out.png"
-                                     : key == "TEXT" ? "notes.txt" : key == "TRUNCATED" ? "truncated.png"
-                                     : key == "TALLERPNG" ? "taller.png" : key == "HUGEPNG" ? "huge.png"
-                                     : key == "EMPTYJPEG" ? "empty.jpg" : key == "CUTJPEG" ? "cut.jpg" : "short.raw";
+            const std::string file = key == "FROM"        ? "from.png"
+                                     : key == "TO"        ? "to.png"
+                                     : key == "OUT"       ? "out.png"
+                                     : key == "TEXT"      ? "notes.txt"
+                                     : key == "TRUNCATED" ? "truncated.png"
+                                     : key == "TALLERPNG" ? "taller.png"
+                                     : key == "HUGEPNG"   ? "huge.png"
+                                     : key == "EMPTYJPEG" ? "empty.jpg"
+                                     : key == "CUTJPEG"   ? "cut.jpg"
+                                                          : "short.raw";
             text.replace(at, key.size(), path(file));
         }
     }
@@ -536,9 +549,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{"PNG whose header claims 100000x100000", "render flip_black --from HUGEPNG --to TO" + kGood,
                  "too large"},
         BadUsage{"JPEG of 0x0", "render flip_black --from EMPTYJPEG --to TO" + kGood, "Empty JPEG"},
-        BadUsage{"text file as picture", "render flip_black --from TEXT --to TO" + kGood, "not a PNG, JPEG, WebP or TIFF"},
+        BadUsage{"text file as picture", "render flip_black --from TEXT --to TO" + kGood,
+                 "not a PNG, JPEG, WebP or TIFF"},
         BadUsage{"JPEG cut short", "render flip_black --from FROM --to CUTJPEG" + kGood, "the JPEG data ends early"},
-        BadUsage{"rectangle empty", "render ripple --from FROM --to TO --size 16x8 --bpp 32 --rect 10,10,5,5 --at 1 --out OUT",
+        BadUsage{"rectangle empty",
+                 "render ripple --from FROM --to TO --size 16x8 --bpp 32 --rect 10,10,5,5 --at 1 --out OUT",
                  "--rect 10,10,5,5: the rectangle is empty or inverted"},
         BadUsage{"rectangle of no width",
                  "render ripple --from FROM --to TO --size 16x8 --bpp 32 --rect 4,0,4,8 --at 1 --out OUT",
@@ -549,7 +564,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{"missing picture", "render flip_black --from FROM.missing --to TO" + kGood, "missing"},
         BadUsage{"raw of the wrong length", "render flip_black --from SHORTRAW --to TO" + kGood, "511 bytes"},
         BadUsage{"pitch below the row",
-                 "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --pitch 60 --param1 1 --param2 0 --at 1 --out OUT",
+                 "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --pitch 60 --param1 1 --param2 0 --at 1 "
+                 "--out OUT",
                  "--pitch"},
         BadUsage{"bit count 24",
                  "render flip_black --from FROM --to TO --size 16x8 --bpp 24 --param1 1 --param2 0 --at 1 --out OUT",
@@ -561,12 +577,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 -1 --param2 0 --at 1 --out OUT",
                  "param1"},
         BadUsage{"param1 past 32 bits",
-                 "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 4294967296 --param2 0 --at 1 --out OUT",
+                 "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 4294967296 --param2 0 --at 1 "
+                 "--out OUT",
                  "param1"},
         BadUsage{"unknown flag", "render flip_black --from FROM --to TO --sparkle" + kGood, "sparkle"},
-        BadUsage{"output of another kind",
-                 "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 1 --param2 0 --at 1 --out OUT.bmp",
-                 ".png or .raw"},
+        BadUsage{
+            "output of another kind",
+            "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 1 --param2 0 --at 1 --out OUT.bmp",
+            ".png or .raw"},
         BadUsage{"bench at bit count 24", "bench --size 16x8 --bpp 24", "--bpp"},
         BadUsage{"bench of no duration", "bench --size 16x8 --duration 0", "--duration"},
         BadUsage{"no threads", "bench --size 16x8 --threads 0", "--threads: must be a whole number from 1 to 256"},
@@ -584,22 +602,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{"rectangle of three sides",
                  "render ripple --from FROM --to TO --size 16x8 --bpp 32 --rect 0,0,16 --at 1 --out OUT", "--rect"},
         BadUsage{"work surface with --alone",
-                 "render clock --from FROM --to TO --work FROM --size 16x8 --bpp 32 --alone --at 1 --out OUT", "--work"},
+                 "render clock --from FROM --to TO --work FROM --size 16x8 --bpp 32 --alone --at 1 --out OUT",
+                 "--work"},
         BadUsage{"final copy with --alone",
                  "render clock --from FROM --to TO --size 16x8 --bpp 32 --alone --final --at 1 --out OUT", "--final"},
         BadUsage{"several times alone into one file",
                  "render clock --from FROM --to TO --size 16x8 --bpp 32 --alone --at 5,1 --out OUT", "{ms}"},
         BadUsage{"a curve with a plug-in", "play clock --from FROM --to TO --plugin OUT.so --easing ease",
                  "--easing: not with --plugin"},
-        BadUsage{"a curve with a plug-in even if linear", "play clock --from FROM --to TO --plugin OUT.so --easing linear",
-                 "--easing: not with --plugin"},
+        BadUsage{"a curve with a plug-in even if linear",
+                 "play clock --from FROM --to TO --plugin OUT.so --easing linear", "--easing: not with --plugin"},
         BadUsage{"a curve that goes back in time",
-                 "render clock --from FROM --to TO --size 16x8 --bpp 32 --easing 'cubic-bezier(0.5,2,0.5,0)' --at 1 --out OUT",
+                 "render clock --from FROM --to TO --size 16x8 --bpp 32 --easing 'cubic-bezier(0.5,2,0.5,0)' --at 1 "
+                 "--out OUT",
                  "go back in time"},
         BadUsage{"pitch not a multiple of 4",
-                 "render flip_black --from FROM --to TO --size 16x8 --bpp 16 --pitch 34 --at 1 --out OUT", "multiple of 4"},
+                 "render flip_black --from FROM --to TO --size 16x8 --bpp 16 --pitch 34 --at 1 --out OUT",
+                 "multiple of 4"},
         BadUsage{"unwritable output folder",
-                 "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 1 --param2 0 --at 1 --out /proc/segue/out.png",
+                 "render flip_black --from FROM --to TO --size 16x8 --bpp 32 --param1 1 --param2 0 --at 1 --out "
+                 "/proc/segue/out.png",
                  "cannot be written"}),
     [](const ::testing::TestParamInfo<BadUsage>& info) {
         std::string name = info.param.what;

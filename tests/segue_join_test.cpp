@@ -33,7 +33,8 @@ using testing::Rgb;
 
 Picture solidPicture(uint32_t width, uint32_t height, Rgb colour) {
     Picture picture{width, height, {}};
-    for (size_t i = 0; i < size_t{width} * height; ++i) picture.rgb.insert(picture.rgb.end(), {colour.r, colour.g, colour.b});
+    for (size_t i = 0; i < size_t{width} * height; ++i)
+        picture.rgb.insert(picture.rgb.end(), {colour.r, colour.g, colour.b});
     return picture;
 }
 
@@ -97,9 +98,9 @@ struct LengthCase {
     const char* what;
     ClipRecipe recipe;  // three clips of it, at a size unlike the output's
     const char* extension;
-    const char* more;   // further arguments
-    int64_t frames;     // of the result
-    int fps;            // of the result
+    const char* more;  // further arguments
+    int64_t frames;    // of the result
+    int fps;           // of the result
     friend void PrintTo(const LengthCase& c, std::ostream* out) { *out << c.what; }
 };
 
@@ -149,10 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  3 * 15 - 2 * 6, 30},
                       LengthCase{"hevc_30fps_mp4", recipeOf(64, 64, 15, 30, "libx265", AV_PIX_FMT_YUV420P), ".mp4", "",
                                  3 * 15 - 2 * 6, 30},
-                      LengthCase{"vp9_webm_without_its_length", unseekable(recipeOf(40, 30, 12, 25, "libvpx-vp9", AV_PIX_FMT_YUV420P)),
-                                 ".webm", "", 3 * 12 - 2 * 5, 25},
-                      LengthCase{"24fps_at_30fps_asked", recipeOf(96, 72, 12, 24, "libx264", AV_PIX_FMT_YUV420P), ".mp4",
-                                 "--fps 30", 3 * 15 - 2 * 6, 30},
+                      LengthCase{"vp9_webm_without_its_length",
+                                 unseekable(recipeOf(40, 30, 12, 25, "libvpx-vp9", AV_PIX_FMT_YUV420P)), ".webm", "",
+                                 3 * 12 - 2 * 5, 25},
+                      LengthCase{"24fps_at_30fps_asked", recipeOf(96, 72, 12, 24, "libx264", AV_PIX_FMT_YUV420P),
+                                 ".mp4", "--fps 30", 3 * 15 - 2 * 6, 30},
                       LengthCase{"variable_rate_at_30fps", variableRate(), ".mkv", "--fps 30", 3 * 15 - 2 * 6, 30}),
     [](const auto& info) { return std::string(info.param.what); });
 
@@ -165,8 +167,8 @@ TEST_F(SegueJoin, APictureLastsItsHoldAndItsTransitions) {
     const Outcome outcome = run("slideshow " + path("out.png") + " " + middle + " " + path("in.png") +
                                 " --size 64x48 --hold 0.5 --duration 200 --out " + out);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
-    EXPECT_EQ(outcome.output, out + ": 2 pictures, 1 clip, 1.50 s, 45 frames at 30 fps; the clips have no sound\n" +
-                                  out + "\n");
+    EXPECT_EQ(outcome.output,
+              out + ": 2 pictures, 1 clip, 1.50 s, 45 frames at 30 fps; the clips have no sound\n" + out + "\n");
     EXPECT_EQ(readVideo(out, 0).frames, 15 + 6 + 3 + 6 + 15);
 }
 
@@ -198,7 +200,8 @@ TEST_P(SegueJoinTiming, EachFrameShowsTheLastClipFrameAtOrBeforeIt) {
         // whole ms: t_i <= k / fps.
         int expected = 0;
         for (int i = 0; i < recipe.frames; ++i) {
-            const int64_t ms = recipe.timesMs.empty() ? av_rescale(i, 1000, recipe.fps) : recipe.timesMs[static_cast<size_t>(i)];
+            const int64_t ms = recipe.timesMs.empty() ? av_rescale(i, 1000, recipe.fps)
+                                                      : recipe.timesMs[static_cast<size_t>(i)];
             if (ms * c.fps <= int64_t(k) * 1000) expected = i;
         }
         const auto level = static_cast<uint8_t>(20 + 20 * expected);
@@ -260,13 +263,13 @@ TEST_P(SegueJoinRotation, TheHalvesEndUpWhereTheDisplayMatrixTurnsThem) {
     EXPECT_TRUE(near(at(c.blue), Rgb{0, 0, 255}, 40)) << c.blue << " is " << text(at(c.blue));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DisplayMatrix, SegueJoinRotation,
-    ::testing::Values(RotationCase{"none", 0, "64x32", "top", "bottom"},
-                      RotationCase{"matrix_90", 90, "32x64", "right", "left"},
-                      RotationCase{"matrix_minus_90_as_phones_write", -90, "32x64", "left", "right"},
-                      RotationCase{"half_turn", 180, "64x32", "bottom", "top"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(DisplayMatrix, SegueJoinRotation,
+                         ::testing::Values(RotationCase{"none", 0, "64x32", "top", "bottom"},
+                                           RotationCase{"matrix_90", 90, "32x64", "right", "left"},
+                                           RotationCase{"matrix_minus_90_as_phones_write", -90, "32x64", "left",
+                                                        "right"},
+                                           RotationCase{"half_turn", 180, "64x32", "bottom", "top"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 struct FormatCase {
     const char* what;
@@ -285,8 +288,8 @@ TEST_P(SegueJoinFormats, AreConvertedToTheColourPainted) {
     ClipRecipe recipe = GetParam().recipe;
     recipe.paint = [&recipe](int) { return solidPicture(recipe.width, recipe.height, kColour); };
     const std::string out = path("out/converted.mkv");
-    const Outcome outcome =
-        run("join " + clip(std::string("clip") + GetParam().extension, recipe) + " --size 64x48 --lossless --quiet --out " + out);
+    const Outcome outcome = run("join " + clip(std::string("clip") + GetParam().extension, recipe) +
+                                " --size 64x48 --lossless --quiet --out " + out);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     const Rgb shown = pixelOf(readVideo(out, 2).chosenFrame, 32, 24);
     EXPECT_TRUE(near(shown, kColour, 6)) << text(shown);
@@ -302,16 +305,36 @@ ClipRecipe withColours(ClipRecipe recipe, AVColorSpace matrix, AVColorTransferCh
 
 INSTANTIATE_TEST_SUITE_P(
     PixelFormats, SegueJoinFormats,
-    ::testing::Values(
-        FormatCase{"h264_yuv420p_bt709", withColours(recipeOf(64, 48, 5, 10, "libx264", AV_PIX_FMT_YUV420P), AVCOL_SPC_BT709, AVCOL_TRC_BT709, AVCOL_RANGE_MPEG), ".mp4"},
-        FormatCase{"h264_10bit", withColours(recipeOf(64, 48, 5, 10, "libx264", AV_PIX_FMT_YUV420P10LE), AVCOL_SPC_BT709, AVCOL_TRC_BT709, AVCOL_RANGE_MPEG), ".mkv"},
-        FormatCase{"h264_bt601_unsaid", recipeOf(64, 48, 5, 10, "libx264", AV_PIX_FMT_YUV420P), ".mp4"},
-        FormatCase{"full_range_444", withColours(recipeOf(64, 48, 5, 10, "ffv1", AV_PIX_FMT_YUV444P), AVCOL_SPC_BT709, AVCOL_TRC_BT709, AVCOL_RANGE_JPEG), ".mkv"},
-        FormatCase{"hdr_pq_bt2020_10bit", withColours(recipeOf(64, 48, 5, 10, "ffv1", AV_PIX_FMT_YUV420P10LE), AVCOL_SPC_BT2020_NCL, AVCOL_TRC_SMPTE2084, AVCOL_RANGE_MPEG), ".mkv"},
-        FormatCase{"hdr_hlg_hevc_10bit", withColours(recipeOf(64, 48, 5, 10, "libx265", AV_PIX_FMT_YUV420P10LE), AVCOL_SPC_BT2020_NCL, AVCOL_TRC_ARIB_STD_B67, AVCOL_RANGE_MPEG), ".mp4"},
-        FormatCase{"planar_rgb_12bit", recipeOf(64, 48, 5, 10, "ffv1", AV_PIX_FMT_GBRP12LE), ".mkv"},
-        FormatCase{"vp9_webm", withColours(recipeOf(64, 48, 5, 10, "libvpx-vp9", AV_PIX_FMT_YUV420P), AVCOL_SPC_BT709, AVCOL_TRC_BT709, AVCOL_RANGE_MPEG), ".webm"},
-        FormatCase{"av1_mp4", withColours(recipeOf(64, 48, 5, 10, "libaom-av1", AV_PIX_FMT_YUV420P), AVCOL_SPC_BT709, AVCOL_TRC_BT709, AVCOL_RANGE_MPEG), ".mp4"}),
+    ::testing::Values(FormatCase{"h264_yuv420p_bt709",
+                                 withColours(recipeOf(64, 48, 5, 10, "libx264", AV_PIX_FMT_YUV420P), AVCOL_SPC_BT709,
+                                             AVCOL_TRC_BT709, AVCOL_RANGE_MPEG),
+                                 ".mp4"},
+                      FormatCase{"h264_10bit",
+                                 withColours(recipeOf(64, 48, 5, 10, "libx264", AV_PIX_FMT_YUV420P10LE),
+                                             AVCOL_SPC_BT709, AVCOL_TRC_BT709, AVCOL_RANGE_MPEG),
+                                 ".mkv"},
+                      FormatCase{"h264_bt601_unsaid", recipeOf(64, 48, 5, 10, "libx264", AV_PIX_FMT_YUV420P), ".mp4"},
+                      FormatCase{"full_range_444",
+                                 withColours(recipeOf(64, 48, 5, 10, "ffv1", AV_PIX_FMT_YUV444P), AVCOL_SPC_BT709,
+                                             AVCOL_TRC_BT709, AVCOL_RANGE_JPEG),
+                                 ".mkv"},
+                      FormatCase{"hdr_pq_bt2020_10bit",
+                                 withColours(recipeOf(64, 48, 5, 10, "ffv1", AV_PIX_FMT_YUV420P10LE),
+                                             AVCOL_SPC_BT2020_NCL, AVCOL_TRC_SMPTE2084, AVCOL_RANGE_MPEG),
+                                 ".mkv"},
+                      FormatCase{"hdr_hlg_hevc_10bit",
+                                 withColours(recipeOf(64, 48, 5, 10, "libx265", AV_PIX_FMT_YUV420P10LE),
+                                             AVCOL_SPC_BT2020_NCL, AVCOL_TRC_ARIB_STD_B67, AVCOL_RANGE_MPEG),
+                                 ".mp4"},
+                      FormatCase{"planar_rgb_12bit", recipeOf(64, 48, 5, 10, "ffv1", AV_PIX_FMT_GBRP12LE), ".mkv"},
+                      FormatCase{"vp9_webm",
+                                 withColours(recipeOf(64, 48, 5, 10, "libvpx-vp9", AV_PIX_FMT_YUV420P), AVCOL_SPC_BT709,
+                                             AVCOL_TRC_BT709, AVCOL_RANGE_MPEG),
+                                 ".webm"},
+                      FormatCase{"av1_mp4",
+                                 withColours(recipeOf(64, 48, 5, 10, "libaom-av1", AV_PIX_FMT_YUV420P), AVCOL_SPC_BT709,
+                                             AVCOL_TRC_BT709, AVCOL_RANGE_MPEG),
+                                 ".mp4"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Pixels twice as wide as tall make a 32x48 clip a 64x48 picture: contained in 64x48,
@@ -350,7 +373,8 @@ TEST_F(SegueJoin, TransitionFramesAreTheLibrarysFramesOnTheirOwnOfTheClipsFrames
     const std::string out = path("out/joined.mkv");
     const Outcome outcome = run("join " + a + " " + b + " " + path("in.png") +
                                 " --size 64x48 --fps 10 --hold 0.3 --duration 300 --effect clock,split --lossless "
-                                "--quiet --out " + out);
+                                "--quiet --out " +
+                                out);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     const std::vector<Picture> shown = readVideo(out, -1, true).allFrames;
     const std::vector<Picture> framesA = readVideo(a, -1, true).allFrames;
@@ -415,7 +439,8 @@ TEST_F(SegueJoin, AFolderGivesItsClipsAndThePlanCountsThem) {
     }());
     writeFileAtomically(path("holiday/notes.txt"), {'h', 'i', '\n'});
     const std::string out = path("out/holiday.mp4");
-    const Outcome outcome = run("join " + path("holiday") + " --size 64x48 --hold 1 --duration 200 --dry-run --out " + out);
+    const Outcome outcome =
+        run("join " + path("holiday") + " --size 64x48 --hold 1 --duration 200 --dry-run --out " + out);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     // The picture 25 + 5, the clip 25 - 5: 50 frames at the clip's 25 fps.
     EXPECT_EQ(outcome.output, out + ": 1 picture, 1 clip, 2.00 s, 50 frames at 25 fps; the clips have no sound\n");
@@ -472,8 +497,9 @@ TEST_F(SegueJoin, HoldAutoSharesTheTrackAmongThePicturesOnly) {
     const Outcome outcome = run("join " + path("out.png") + " " + middle + " --size 64x48 --hold auto --audio " +
                                 path("sound.wav") + " --duration 200 --dry-run --out " + out);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
-    EXPECT_EQ(outcome.output, out + ": 1 picture, 1 clip, 3.00 s, 75 frames at 25 fps; the clips' own sound is left "
-                                    "out for --audio\n");
+    EXPECT_EQ(outcome.output, out +
+                                  ": 1 picture, 1 clip, 3.00 s, 75 frames at 25 fps; the clips' own sound is left "
+                                  "out for --audio\n");
 }
 
 // ---- Sound --------------------------------------------------------------------------
@@ -603,8 +629,8 @@ struct SoundChoice {
     const char* what;
     const char* arguments;  // beside the items; SINE stands for a WAV file
     const char* extension;
-    const char* plan;       // what the plan line ends with
-    double loudnessAlone;   // of clip A's frames alone; negative: no sound stream
+    const char* plan;      // what the plan line ends with
+    double loudnessAlone;  // of clip A's frames alone; negative: no sound stream
     friend void PrintTo(const SoundChoice& c, std::ostream* out) { *out << c.what; }
 };
 
@@ -635,14 +661,14 @@ TEST_P(SegueJoinSoundChoice, WritesTheSoundAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, SegueJoinSoundChoice,
-    ::testing::Values(SoundChoice{"clips_own", "--lossless", ".mkv", "the clips' own sound, crossfaded", 0.5 / std::sqrt(2.0)},
-                      SoundChoice{"aac_in_mp4", "", ".mp4", "the clips' own sound, crossfaded", 0.5 / std::sqrt(2.0)},
-                      SoundChoice{"mute", "--mute --lossless", ".mkv", "no sound (--mute)", -1},
-                      // writeSineWav's mono sine peaks at 12000 of 32768.
-                      SoundChoice{"audio_replaces", "--audio SINE --lossless", ".mkv",
-                                  "the clips' own sound is left out for --audio", 12000 / 32768.0 / 2},
-                      SoundChoice{"webp_carries_none", "", ".webp", "the clips' own sound is left out (.webp carries none)",
-                                  -1}),
+    ::testing::Values(
+        SoundChoice{"clips_own", "--lossless", ".mkv", "the clips' own sound, crossfaded", 0.5 / std::sqrt(2.0)},
+        SoundChoice{"aac_in_mp4", "", ".mp4", "the clips' own sound, crossfaded", 0.5 / std::sqrt(2.0)},
+        SoundChoice{"mute", "--mute --lossless", ".mkv", "no sound (--mute)", -1},
+        // writeSineWav's mono sine peaks at 12000 of 32768.
+        SoundChoice{"audio_replaces", "--audio SINE --lossless", ".mkv", "the clips' own sound is left out for --audio",
+                    12000 / 32768.0 / 2},
+        SoundChoice{"webp_carries_none", "", ".webp", "the clips' own sound is left out (.webp carries none)", -1}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The time of a file's first decoded frame of the stream of that kind, in seconds.
@@ -716,7 +742,8 @@ TEST_F(SegueJoinList, InAndOutTrimAClipToTheFrame) {
     recipe.paint = numberedGreys(64, 48);
     clip("clip.mkv", recipe);
     const std::string out = path("out/trimmed.mkv");
-    const Outcome outcome = run("join " + list({"clip.mkv in=0.5 out=1.5"}) + " --size 64x48 --lossless --quiet --out " + out);
+    const Outcome outcome =
+        run("join " + list({"clip.mkv in=0.5 out=1.5"}) + " --size 64x48 --lossless --quiet --out " + out);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     const std::vector<Picture> frames = readVideo(out, -1, true).allFrames;
     ASSERT_EQ(frames.size(), 10u);
@@ -749,8 +776,10 @@ TEST_F(SegueJoinList, ShuffleMovesTheSettingsWithTheirItems) {
     ASSERT_NE(shuffledPictures({"out", "red", "in"}, 5)[1], "red");
     const std::string out = path("out/shuffled.mkv");
     const std::string items = list({"out.png", "red.png hold=1.5", "in.png"});
-    const Outcome outcome = run("join " + items + " --shuffle --seed 5 --size 64x48 --fps 10 --hold 0.2 --effect clock "
-                                "--duration 100 --lossless --quiet --out " + out);
+    const Outcome outcome = run("join " + items +
+                                " --shuffle --seed 5 --size 64x48 --fps 10 --hold 0.2 --effect clock "
+                                "--duration 100 --lossless --quiet --out " +
+                                out);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     const std::vector<Picture> frames = readVideo(out, -1, true).allFrames;
     ASSERT_EQ(frames.size(), 2u + 15 + 2 + 2);
@@ -766,11 +795,13 @@ TEST_F(SegueJoinList, EachLineSetsItsHoldAndTheTransitionAfterIt) {
     writePictures(64, 48);
     const std::string curve = "cubic-bezier(0.4, 0, 0.2, 1)";
     const std::string out = path("out/set.mkv");
-    const Outcome outcome = run("join " +
-                                list({"out.png hold=0.3 effect=split duration=300",
-                                      "in.png hold=0.5 effect=clock duration=200 easing=\"" + curve + "\"", "out.png"}) +
-                                " --size 64x48 --fps 10 --hold 1 --effect flip_black --duration 500 --lossless --quiet "
-                                "--out " + out);
+    const Outcome outcome =
+        run("join " +
+            list({"out.png hold=0.3 effect=split duration=300",
+                  "in.png hold=0.5 effect=clock duration=200 easing=\"" + curve + "\"", "out.png"}) +
+            " --size 64x48 --fps 10 --hold 1 --effect flip_black --duration 500 --lossless --quiet "
+            "--out " +
+            out);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     const std::vector<Picture> frames = readVideo(out, -1, true).allFrames;
     ASSERT_EQ(frames.size(), 3u + 3 + 5 + 2 + 10);
@@ -830,8 +861,9 @@ TEST_F(SegueJoinList, HoldAutoLeavesAPicturesOwnHold) {
     writePictures(64, 48);
     writeSineWav(path("sound.wav"), 3.0);
     const std::string out = path("out/auto.mp4");
-    const Outcome outcome = run("join " + list({"out.png hold=1", "in.png"}) + " --size 64x48 --fps 10 --hold auto --audio " +
-                                path("sound.wav") + " --effect clock --duration 500 --dry-run --out " + out);
+    const Outcome outcome =
+        run("join " + list({"out.png hold=1", "in.png"}) + " --size 64x48 --fps 10 --hold auto --audio " +
+            path("sound.wav") + " --effect clock --duration 500 --dry-run --out " + out);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     EXPECT_EQ(outcome.output, out + ": 2 pictures, 3.00 s, 30 frames at 10 fps\n");
 }
@@ -884,8 +916,10 @@ TEST_P(SegueJoinListRefuses, NamesTheListTheLineAndTheKey) {
     writePictures(64, 48);
     clip("clip.mkv", recipeOf(64, 48, 10, 10, "ffv1", AV_PIX_FMT_BGR0));
     std::string line = GetParam().line;
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"GOOD", "out.png"}, {"CLIP", "clip.mkv"}}) {
-        for (size_t at = line.find(key); at != std::string::npos; at = line.find(key)) line.replace(at, key.size(), value);
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"GOOD", "out.png"}, {"CLIP", "clip.mkv"}}) {
+        for (size_t at = line.find(key); at != std::string::npos; at = line.find(key))
+            line.replace(at, key.size(), value);
     }
     const Outcome outcome = run("join " + list({"in.png", line, "in.png"}) +
                                 " --size 64x48 --fps 10 --effect split --duration 200 --out " + path("out/a.mp4"));
@@ -898,37 +932,40 @@ TEST_P(SegueJoinListRefuses, NamesTheListTheLineAndTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadLines, SegueJoinListRefuses,
-    ::testing::Values(BadLine{"unknown key", "GOOD speed=2", "speed=2: no such key"},
-                      BadLine{"hold not a number", "GOOD hold=soon", "hold=soon: must be a number of seconds"},
-                      BadLine{"in at out", "CLIP in=0.5 out=0.5", "in=0.5: at or past out=0.5"},
-                      BadLine{"in past out", "CLIP in=0.8 out=0.5", "in=0.8: at or past out=0.5"},
-                      BadLine{"out past the end", "CLIP out=3", "out=3: past the clip's end"},
-                      BadLine{"hold on a clip", "CLIP hold=2", "hold=2: a clip takes no hold="},
-                      BadLine{"in on a picture", "GOOD in=1", "in=1: a picture takes no in="},
-                      BadLine{"slope for the clock", "GOOD effect=clock slope=50", "slope=50: clock takes no such setting"},
-                      BadLine{"unknown effect", "GOOD effect=fade", "effect=fade: no such effect"},
-                      BadLine{"bad curve", "GOOD easing=wobbly", "easing=wobbly: "},
-                      BadLine{"duration past the limit", "GOOD duration=70000", "duration=70000: "},
-                      BadLine{"flag not yes or no", "GOOD effect=ripple keep-expanding=maybe",
-                              "keep-expanding=maybe: must be yes or no"},
-                      BadLine{"quote not closed", "\"GOOD hold=1", "a quote is not closed"},
-                      BadLine{"word after a quoted path", "\"GOOD\" loud", "loud: not a setting"},
-                      BadLine{"bad value with spaces around =", "GOOD hold = soon", "hold=soon: must be a number"},
-                      BadLine{"missing path", "gone.png", "gone.png: no such file or folder"},
-                      BadLine{"misspelt effect", "GOOD effect=clokc", "effect=clokc: no such effect; did you mean clock?"},
-                      BadLine{"misspelt curve", "GOOD easing = ease_in_out", "easing=ease_in_out: text after the timing "
-                                                                              "curve; did you mean ease-in-out?"},
-                      BadLine{"misspelt key", "GOOD efect = clock", "efect=clock: no such key; did you mean effect?"},
-                      BadLine{"missing path with settings", "gone.png hold=1", "gone.png: no such file or folder"},
-                      BadLine{"a comment sign inside a path", "GOOD # the sea", "out.png # the sea: no such file"},
-                      BadLine{"neither picture nor clip", "list.txt", "list.txt: not a PNG, JPEG, WebP or TIFF"}),
+    ::testing::Values(
+        BadLine{"unknown key", "GOOD speed=2", "speed=2: no such key"},
+        BadLine{"hold not a number", "GOOD hold=soon", "hold=soon: must be a number of seconds"},
+        BadLine{"in at out", "CLIP in=0.5 out=0.5", "in=0.5: at or past out=0.5"},
+        BadLine{"in past out", "CLIP in=0.8 out=0.5", "in=0.8: at or past out=0.5"},
+        BadLine{"out past the end", "CLIP out=3", "out=3: past the clip's end"},
+        BadLine{"hold on a clip", "CLIP hold=2", "hold=2: a clip takes no hold="},
+        BadLine{"in on a picture", "GOOD in=1", "in=1: a picture takes no in="},
+        BadLine{"slope for the clock", "GOOD effect=clock slope=50", "slope=50: clock takes no such setting"},
+        BadLine{"unknown effect", "GOOD effect=fade", "effect=fade: no such effect"},
+        BadLine{"bad curve", "GOOD easing=wobbly", "easing=wobbly: "},
+        BadLine{"duration past the limit", "GOOD duration=70000", "duration=70000: "},
+        BadLine{"flag not yes or no", "GOOD effect=ripple keep-expanding=maybe",
+                "keep-expanding=maybe: must be yes or no"},
+        BadLine{"quote not closed", "\"GOOD hold=1", "a quote is not closed"},
+        BadLine{"word after a quoted path", "\"GOOD\" loud", "loud: not a setting"},
+        BadLine{"bad value with spaces around =", "GOOD hold = soon", "hold=soon: must be a number"},
+        BadLine{"missing path", "gone.png", "gone.png: no such file or folder"},
+        BadLine{"misspelt effect", "GOOD effect=clokc", "effect=clokc: no such effect; did you mean clock?"},
+        BadLine{"misspelt curve", "GOOD easing = ease_in_out",
+                "easing=ease_in_out: text after the timing "
+                "curve; did you mean ease-in-out?"},
+        BadLine{"misspelt key", "GOOD efect = clock", "efect=clock: no such key; did you mean effect?"},
+        BadLine{"missing path with settings", "gone.png hold=1", "gone.png: no such file or folder"},
+        BadLine{"a comment sign inside a path", "GOOD # the sea", "out.png # the sea: no such file"},
+        BadLine{"neither picture nor clip", "list.txt", "list.txt: not a PNG, JPEG, WebP or TIFF"}),
     NameByWhat());
 
 // ---- Refusals -----------------------------------------------------------------------
 
 struct BadJoin {
     const char* what;
-    std::string arguments;  // CLIP, SHORT, TEXT, SOUND, GIF, CUT, BROKEN, DAMAGED stand for files; OUT for the output folder
+    std::string
+        arguments;  // CLIP, SHORT, TEXT, SOUND, GIF, CUT, BROKEN, DAMAGED stand for files; OUT for the output folder
     const char* mentions;
     friend void PrintTo(const BadJoin& bad, std::ostream* out) { *out << bad.what; }
 };
@@ -941,23 +978,30 @@ TEST_P(SegueJoinRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     // 3 s of lossless frames, cut in the middle: it opens, and its frames stop early.
     clip("long.mkv", recipeOf(64, 48, 30, 10, "ffv1", AV_PIX_FMT_BGR0));
     const std::vector<uint8_t> whole = readFileBytes(path("long.mkv"));
-    writeFileAtomically(path("cut.mkv"), std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 3)));
+    writeFileAtomically(path("cut.mkv"),
+                        std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 3)));
     // Every packet there, but those from 1.5 s on undecodable.
     ClipRecipe damaged = recipeOf(64, 48, 30, 10, "ffv1", AV_PIX_FMT_BGR0);
     damaged.damagedFrom = 15;
     clip("damaged.mkv", damaged);
     const std::vector<uint8_t> mp4 = readFileBytes(good);
-    writeFileAtomically(path("broken.mp4"), std::vector<uint8_t>(mp4.begin(), mp4.begin() + static_cast<long>(mp4.size() / 2)));
+    writeFileAtomically(path("broken.mp4"),
+                        std::vector<uint8_t>(mp4.begin(), mp4.begin() + static_cast<long>(mp4.size() / 2)));
     writeFileAtomically(path("notes.mov"), {'h', 'e', 'l', 'l', 'o', '\n'});
     writeFileAtomically(path("moving.gif"), {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'});
     writeSineWav(path("sound.wav"), 0.5);
     std::string arguments = "join " + GetParam().arguments + " --size 64x48";
     if (arguments.find("--duration") == std::string::npos) arguments += " --duration 200";
-    arguments = withPlaceholders(arguments, {
-             {"THIRTY", repeated("CLIP", 29)}, {"CLIP", good}, {"SHORT", path("short.mp4")}, {"CUT", path("cut.mkv")},
-             {"BROKEN", path("broken.mp4")}, {"DAMAGED", path("damaged.mkv")}, {"TEXT", path("notes.mov")},
-             {"GIF", path("moving.gif")},
-             {"SOUND", path("sound.wav")}, {"OUT", path("out")}});
+    arguments = withPlaceholders(arguments, {{"THIRTY", repeated("CLIP", 29)},
+                                             {"CLIP", good},
+                                             {"SHORT", path("short.mp4")},
+                                             {"CUT", path("cut.mkv")},
+                                             {"BROKEN", path("broken.mp4")},
+                                             {"DAMAGED", path("damaged.mkv")},
+                                             {"TEXT", path("notes.mov")},
+                                             {"GIF", path("moving.gif")},
+                                             {"SOUND", path("sound.wav")},
+                                             {"OUT", path("out")}});
     const Outcome outcome = run(arguments);
     expectRefused(outcome, GetParam().mentions);
 }
@@ -1027,7 +1071,8 @@ ClipRecipe recipeOf(const Container& container) {
 // broken off leaves it.
 std::string cutShort(const std::string& whole, int percent, const std::string& cut) {
     const std::vector<uint8_t> bytes = readFileBytes(whole);
-    writeFileAtomically(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * percent / 100)));
+    writeFileAtomically(cut, std::vector<uint8_t>(bytes.begin(),
+                                                  bytes.begin() + static_cast<long>(bytes.size() * percent / 100)));
     return cut;
 }
 
@@ -1052,7 +1097,8 @@ INSTANTIATE_TEST_SUITE_P(ContainersAndCuts, SegueJoinCutShort,
                          [](const auto& info) {
                              std::string name = std::string(std::get<0>(info.param).what) + " at " +
                                                 std::to_string(std::get<1>(info.param)) + " percent";
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return name;
                          });
 
@@ -1102,8 +1148,8 @@ TEST_F(SegueJoin, WholeClipsOfEveryContainerJoinAndAnAviWithoutItsIndexToo) {
     }
     const std::string unindexed = clip("unindexed.avi", recipeOf(64, 48, 100, 10, "ffv1", AV_PIX_FMT_BGR0));
     dropAviIndex(unindexed);
-    const Outcome outcome = run("join " + clips + unindexed + " --size 64x48 --effect split --duration 200 --quiet --out " +
-                                path("out/all.mkv"));
+    const Outcome outcome = run("join " + clips + unindexed +
+                                " --size 64x48 --effect split --duration 200 --quiet --out " + path("out/all.mkv"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     const auto clipCount = static_cast<int64_t>(std::size(kContainers) + 1);
     EXPECT_EQ(readVideo(path("out/all.mkv"), 0).frames, clipCount * 100 - (clipCount - 1) * 2);
@@ -1132,7 +1178,8 @@ TEST_F(SegueJoin, PeakMemoryDoesNotGrowWithTheClips) {
     // Thirty clips open at once would be thirty decoders with their threads' frames,
     // tens of MB more; the little that grows is the allocator's caches and arenas for
     // the threads of each new decoder, of which there are at most a fixed number.
-    EXPECT_LT(many.peakKilobytes, few.peakKilobytes + 16384) << few.peakKilobytes << " kB against " << many.peakKilobytes << " kB";
+    EXPECT_LT(many.peakKilobytes, few.peakKilobytes + 16384)
+        << few.peakKilobytes << " kB against " << many.peakKilobytes << " kB";
 }
 
 // Ctrl-C mid-clip ends the run by that signal and leaves no file, as for pictures.
@@ -1164,7 +1211,8 @@ std::string onATerminal(const std::string& arguments) {
     if (child < 0) return written;
     char buffer[4096];
     // The read fails once segue has ended and its side of the terminal is closed.
-    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(got));
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        written.append(buffer, static_cast<size_t>(got));
     ::close(terminal);
     ::waitpid(child, nullptr, 0);
     return written;

@@ -45,8 +45,8 @@ protected:
 
     // Runs segue with the arguments, after the environment settings in `environment`.
     Outcome run(const std::string& arguments, const std::string& environment = "") const {
-        const std::string command = environment + " " + SEGUE_PATH + " " + arguments + " >" + path("stdout.txt") +
-                                    " 2>" + path("stderr.txt");
+        const std::string command =
+            environment + " " + SEGUE_PATH + " " + arguments + " >" + path("stdout.txt") + " 2>" + path("stderr.txt");
         const int status = std::system(command.c_str());
         return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(path("stdout.txt")),
                        fileText(path("stderr.txt"))};
@@ -61,7 +61,7 @@ struct DecodedAnimation {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t frames = 0;
-    int endMs = 0;                     // when the last frame stops showing
+    int endMs = 0;                      // when the last frame stops showing
     std::vector<uint8_t> lastFrameRgb;  // the last frame, alpha dropped
 };
 
@@ -94,9 +94,8 @@ TEST_F(SeguePreview, AllWritesEveryBuiltEffectsAnimationAndSheet) {
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     // At 10 frames a second: one frame per 100 ms of the effect, then the incoming picture.
     const std::map<std::string, std::pair<uint32_t, int>> framesAndDuration = {
-        {"flip_black", {11, 1000}}, {"flip_white", {11, 1000}}, {"ripple", {41, 4000}},
-        {"clock", {16, 1500}},      {"split", {11, 1000}},      {"crossfade", {11, 1000}},
-        {"fade_black", {11, 1000}}};
+        {"flip_black", {11, 1000}}, {"flip_white", {11, 1000}}, {"ripple", {41, 4000}},    {"clock", {16, 1500}},
+        {"split", {11, 1000}},      {"crossfade", {11, 1000}},  {"fade_black", {11, 1000}}};
     const Picture incoming = builtinIncomingPicture(64, 48);
     for (const std::string& effect : effectNames()) {
         SCOPED_TRACE(effect);
@@ -149,8 +148,8 @@ TEST_F(SeguePreview, EasedAnimationShowsTheFramesAtTheEasedTimes) {
         SCOPED_TRACE(curve);
         const std::string folder = path("eased");
         fs::remove_all(folder);
-        const Outcome outcome =
-            run("preview clock --size 32x24 --fps 20 --duration 300 --easing '" + std::string(curve) + "' --out " + folder);
+        const Outcome outcome = run("preview clock --size 32x24 --fps 20 --duration 300 --easing '" +
+                                    std::string(curve) + "' --out " + folder);
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
         const auto frames = animationFrames(readFileBytes(folder + "/clock.webp"));
         ASSERT_FALSE(frames.empty());
@@ -167,13 +166,15 @@ TEST_F(SeguePreview, EasedAnimationShowsTheFramesAtTheEasedTimes) {
             // The frame of t shows from 500 + t ms (the first from 0): the first frame that
             // ends after that, however the encoder merged frames that are the same.
             const int shownAt = 500 + static_cast<int>(t);
-            const auto frame = std::find_if(frames.begin(), frames.end(), [&](const auto& f) { return f.first > shownAt; });
+            const auto frame =
+                std::find_if(frames.begin(), frames.end(), [&](const auto& f) { return f.first > shownAt; });
             ASSERT_NE(frame, frames.end());
             EXPECT_EQ(frame->second, readPicture(path("rendered.png")).rgb) << "t " << t << ", eased times " << eased;
         }
         EXPECT_NE(readFileBytes(folder + "/clock-sheet.png"), readFileBytes(path("linear/clock-sheet.png")));
     }
-    ASSERT_EQ(run("preview clock --size 32x24 --fps 20 --duration 300 --easing linear --out " + path("named")).exitCode, 0);
+    ASSERT_EQ(run("preview clock --size 32x24 --fps 20 --duration 300 --easing linear --out " + path("named")).exitCode,
+              0);
     EXPECT_EQ(readFileBytes(path("named/clock-sheet.png")), readFileBytes(path("linear/clock-sheet.png")));
     EXPECT_EQ(readFileBytes(path("named/clock.webp")), readFileBytes(path("linear/clock.webp")));
 }
@@ -275,7 +276,7 @@ TEST_F(SeguePreview, PlayShowsTheBuiltPluginsFramesAndExits) {
     ASSERT_EQ(run("pictures --size 90x20 --out " + path("")).exitCode, 0);
     const std::string pictures = " --from " + path("outgoing.png") + " --to " + path("incoming.png");
     for (const char* arguments : {"play clock --size 64x48 --param1 200", "play split --bpp 16 --param1 200",
-                                        "play flip_white --size 32x32 --param1 150 --plugin " FLIP_WHITE_PATH}) {
+                                  "play flip_white --size 32x32 --param1 150 --plugin " FLIP_WHITE_PATH}) {
         SCOPED_TRACE(arguments);
         const Outcome outcome = run(arguments + pictures, kOffscreen);
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;

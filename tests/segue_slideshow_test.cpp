@@ -126,7 +126,8 @@ ReadAudio readAudio(const std::string& file) {
 // A picture of one colour.
 Picture solid(uint32_t width, uint32_t height, testing::Rgb colour) {
     Picture picture{width, height, {}};
-    for (size_t i = 0; i < size_t{width} * height; ++i) picture.rgb.insert(picture.rgb.end(), {colour.r, colour.g, colour.b});
+    for (size_t i = 0; i < size_t{width} * height; ++i)
+        picture.rgb.insert(picture.rgb.end(), {colour.r, colour.g, colour.b});
     return picture;
 }
 
@@ -180,9 +181,8 @@ TEST_P(SegueSlideshowVideo, HoldsTheAskedShapeAndTheFramesSegueRenderDraws) {
     EXPECT_EQ(read.range, AVCOL_RANGE_MPEG);
     EXPECT_EQ(read.matrix, AVCOL_SPC_BT709);
 
-    ASSERT_EQ(run("render flip_black --from " + path("out.png") + " --to " + path("in.png") +
-                  " --size 96x64 --bpp " + c.bpp + " --param1 1000 --param2 0 --at 0,100,200,300,400,500 --out " +
-                  path("rendered.png"))
+    ASSERT_EQ(run("render flip_black --from " + path("out.png") + " --to " + path("in.png") + " --size 96x64 --bpp " +
+                  c.bpp + " --param1 1000 --param2 0 --at 0,100,200,300,400,500 --out " + path("rendered.png"))
                   .exitCode,
               0);
     ASSERT_EQ(read.chosenFrame.width, 96u);
@@ -206,9 +206,9 @@ TEST_F(SegueSlideshow, LowerQualityMakesSmallerFilesFurtherFromTheFrames) {
         std::vector<double> fidelity;
         for (const char* quality : {"20", "90"}) {
             const std::string video = path("out/q" + std::string(quality) + "." + extension);
-            const Outcome outcome = run("slideshow " + path("out.png") + " " + path("in.png") +
-                                        " --effect split --size 96x64 --hold 0.2 --fps 10 --quality " + quality +
-                                        " --out " + video);
+            const Outcome outcome =
+                run("slideshow " + path("out.png") + " " + path("in.png") +
+                    " --effect split --size 96x64 --hold 0.2 --fps 10 --quality " + quality + " --out " + video);
             ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
             sizes.push_back(fs::file_size(video));
             fidelity.push_back(psnr(readVideo(video, 0).chosenFrame, builtinOutgoingPicture(96, 64)));
@@ -253,9 +253,9 @@ std::vector<ShownFrame> webpFrames(const std::string& path) {
 // and the animation lasts the whole slideshow.
 TEST_F(SegueSlideshow, WebpHoldsSegueRendersFramesExactly) {
     writePictures(48, 32);
-    const Outcome outcome = run("slideshow " + path("out.png") + " " + path("in.png") +
-                                " --effect clock --duration 600 --size 48x32 --hold 0.25 --fps 20 --out " +
-                                path("out/show.webp"));
+    const Outcome outcome =
+        run("slideshow " + path("out.png") + " " + path("in.png") +
+            " --effect clock --duration 600 --size 48x32 --hold 0.25 --fps 20 --out " + path("out/show.webp"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     ASSERT_EQ(run("render clock --from " + path("out.png") + " --to " + path("in.png") +
                   " --size 48x32 --bpp 32 --param1 600 --param2 0 --at 0,50,100,150,200,250,300 --out " +
@@ -283,9 +283,10 @@ TEST_F(SegueSlideshow, EasedTransitionsShowTheFramesAtTheEasedTimes) {
     writePictures(48, 32);
     for (const std::string curve : {"ease-in-out", "steps(4,jump-start)", "cubic-bezier(0.1,0.7,1,0.1)"}) {
         SCOPED_TRACE(curve);
-        const Outcome outcome = run("slideshow " + path("out.png") + " " + path("in.png") + " " + path("out.png") +
-                                    " --effect clock --duration 600 --size 48x32 --hold 0.25 --fps 20 --quiet --easing " +
-                                    curve + " --out " + path("out/show.webp"));
+        const Outcome outcome =
+            run("slideshow " + path("out.png") + " " + path("in.png") + " " + path("out.png") +
+                " --effect clock --duration 600 --size 48x32 --hold 0.25 --fps 20 --quiet --easing " + curve +
+                " --out " + path("out/show.webp"));
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
         const std::vector<ShownFrame> frames = webpFrames(path("out/show.webp"));
         ASSERT_FALSE(frames.empty());
@@ -330,15 +331,16 @@ TEST_F(SegueSlideshow, ThreadsChangeNothingInTheVideo) {
 TEST_F(SegueSlideshow, OnePictureIsAStillAndAnyShapeCoversTheFrame) {
     writeFileAtomically(path("tall.png"), encodePng(builtinOutgoingPicture(30, 90)));
     writeFileAtomically(path("wide.png"), encodePng(builtinIncomingPicture(200, 40)));
-    Outcome outcome = run("slideshow " + path("tall.png") + " --size 64x48 --hold 1.5 --fps 10 --out " + path("out/still.mp4"));
+    Outcome outcome =
+        run("slideshow " + path("tall.png") + " --size 64x48 --hold 1.5 --fps 10 --out " + path("out/still.mp4"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     ReadVideo read = readVideo(path("out/still.mp4"), 0);
     EXPECT_EQ(read.frames, 15);
     EXPECT_NEAR(read.durationSeconds, 1.5, 0.051);
 
-    outcome = run("slideshow " + path("wide.png") + " " + path("tall.png") +
-                  " --effect split --duration 300 --size 48x64 --hold 0.2 --fps 10 --bpp 16 --out " +
-                  path("out/two.mp4"));
+    outcome =
+        run("slideshow " + path("wide.png") + " " + path("tall.png") +
+            " --effect split --duration 300 --size 48x64 --hold 0.2 --fps 10 --bpp 16 --out " + path("out/two.mp4"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     read = readVideo(path("out/two.mp4"), 0);
     EXPECT_EQ(read.width, 48);
@@ -365,7 +367,7 @@ PackedParams packedParams(const std::string& effect, uint32_t width, uint32_t he
     }
     PackedParams defaults{};
     packedDefaults(effectNamed(effect), width, height, defaults.param1, defaults.param2);
-    const std::optional<uint32_t> second = effect == "split" ? given(t, "slope")
+    const std::optional<uint32_t> second = effect == "split"   ? given(t, "slope")
                                            : effect == "clock" ? std::optional<uint32_t>{}
                                                                : given(t, "distance");
     return {given(t, "duration").value_or(defaults.param1), second.value_or(defaults.param2)};
@@ -380,8 +382,9 @@ TEST(SlideshowFrames, EveryEffectDrawsWhatTheFrameLoopDraws) {
     constexpr uint32_t kHeight = 23;
     const std::vector<TransitionSettings> settingsCases = {
         TransitionSettings{},
-        TransitionSettings{.parameters = {.named = {{"duration", "700"}, {"distance", "250"}, {"slope", "300"},
-                                                    {"keep_expanding", "0"}}}}};
+        TransitionSettings{
+            .parameters = {
+                .named = {{"duration", "700"}, {"distance", "250"}, {"slope", "300"}, {"keep_expanding", "0"}}}}};
     for (const TransitionSettings& settings : settingsCases) {
         for (const uint32_t bpp : {16u, 32u}) {
             for (const std::string& effect : effectNames()) {
@@ -400,7 +403,8 @@ TEST(SlideshowFrames, EveryEffectDrawsWhatTheFrameLoopDraws) {
                 work.memory() = from.memory();
                 const PackedParams packed = packedParams(effect, kWidth, kHeight, settings);
                 segue_params params;
-                ASSERT_EQ(segue_params_from_packed(effectNamed(effect), packed.param1, packed.param2, &params), SEGUE_OK);
+                ASSERT_EQ(segue_params_from_packed(effectNamed(effect), packed.param1, packed.param2, &params),
+                          SEGUE_OK);
                 Transition plugin(params, segue_format{kWidth, kHeight, bpp, work.pitch()});
                 std::vector<std::vector<uint8_t>> expected;
                 for (const uint32_t time : times) {
@@ -442,8 +446,8 @@ TEST(SlideshowEffects, AListIsTakenInTurnAndEveryNameChecked) {
 
 TEST(SlideshowPictures, NaturalOrderCountsDigitRunsAsNumbers) {
     const std::vector<std::pair<std::string, std::string>> ordered = {
-        {"img2.png", "img10.png"}, {"img9.jpg", "img10.jpg"}, {"IMG1.png", "img2.png"}, {"a.png", "b.png"},
-        {"img02.png", "img3.png"}, {"img.png", "img1.png"}, {"2021-3-1.jpg", "2021-12-1.jpg"}, {"x1y2", "x1y10"}};
+        {"img2.png", "img10.png"}, {"img9.jpg", "img10.jpg"}, {"IMG1.png", "img2.png"},          {"a.png", "b.png"},
+        {"img02.png", "img3.png"}, {"img.png", "img1.png"},   {"2021-3-1.jpg", "2021-12-1.jpg"}, {"x1y2", "x1y10"}};
     for (const auto& [before, after] : ordered) {
         EXPECT_TRUE(naturalLess(before, after)) << before << " < " << after;
         EXPECT_FALSE(naturalLess(after, before)) << after << " < " << before;
@@ -457,8 +461,9 @@ TEST(SlideshowPictures, ListTextIsReadLineByLineWithoutTheFileSystem) {
     const PathExists exists = [&files](const std::string& path) {
         return std::find(files.begin(), files.end(), fs::path(path).lexically_normal().string()) != files.end();
     };
-    const std::string text = "# evening\r\n\n \t\n\t# indented\na.png\nmy pic.png hold = 2\n./#1.png effect= clock\n"
-                             "\"#1.png\" easing = \"steps(2, end)\" duration =300\nb = c.png\n/abs.mkv in=1 out =2";
+    const std::string text =
+        "# evening\r\n\n \t\n\t# indented\na.png\nmy pic.png hold = 2\n./#1.png effect= clock\n"
+        "\"#1.png\" easing = \"steps(2, end)\" duration =300\nb = c.png\n/abs.mkv in=1 out =2";
     const std::vector<ListedItem> items = readListText(text, "show.txt", "/p", exists);
     ASSERT_EQ(items.size(), 6u);
     const auto settings = [](const ListedItem& item) {
@@ -531,8 +536,9 @@ class SegueSlideshowFit : public SegueSlideshow, public ::testing::WithParamInte
 TEST_P(SegueSlideshowFit, ShowsThePictureOnTheBackgroundWhereItLeavesRoom) {
     const FitCase& c = GetParam();
     writeFileAtomically(path("picture.png"), c.make());
-    const Outcome outcome = run("slideshow " + path("picture.png") + " --size 96x64 --hold 0.1 --fps 10 --quality 100 " +
-                                c.options + " --out " + path("out/show.mp4"));
+    const Outcome outcome =
+        run("slideshow " + path("picture.png") + " --size 96x64 --hold 0.1 --fps 10 --quality 100 " + c.options +
+            " --out " + path("out/show.mp4"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     const ReadVideo read = readVideo(path("out/show.mp4"), 0);
     ASSERT_EQ(read.chosenFrame.width, 96u);
@@ -544,41 +550,60 @@ TEST_P(SegueSlideshowFit, ShowsThePictureOnTheBackgroundWhereItLeavesRoom) {
 
 constexpr testing::Rgb kWhiteRgb{255, 255, 255}, kBlueRgb{0, 0, 255}, kMagentaRgb{255, 0, 255};
 
-INSTANTIATE_TEST_SUITE_P(
-    Fits, SegueSlideshowFit,
-    ::testing::Values(
-        // A portrait 20 x 60 is 21 x 64 in the frame, columns 37 to 58.
-        FitCase{"contain_portrait_pillarboxed", [] { return encodePng(solid(20, 60, kWhiteRgb)); },
-                "--fit contain --background #0000FF",
-                {{{2, 32}, kBlueRgb}, {{34, 10}, kBlueRgb}, {{61, 50}, kBlueRgb}, {{93, 32}, kBlueRgb},
-                 {{48, 2}, kWhiteRgb}, {{48, 61}, kWhiteRgb}}},
-        // A landscape 120 x 30 is 96 x 24, rows 20 to 43.
-        FitCase{"contain_landscape_letterboxed", [] { return encodePng(solid(120, 30, kWhiteRgb)); },
-                "--fit contain --background magenta",
-                {{{48, 2}, kMagentaRgb}, {{10, 17}, kMagentaRgb}, {{80, 46}, kMagentaRgb}, {{48, 61}, kMagentaRgb},
-                 {{2, 32}, kWhiteRgb}, {{93, 32}, kWhiteRgb}}},
-        FitCase{"contain_black_by_default", [] { return encodePng(solid(20, 60, kWhiteRgb)); }, "--fit contain",
-                {{{2, 32}, {0, 0, 0}}, {{48, 32}, kWhiteRgb}}},
-        FitCase{"cover_fills_the_frame", [] { return encodePng(solid(20, 60, kWhiteRgb)); }, "--background blue",
-                {{{2, 32}, kWhiteRgb}, {{93, 2}, kWhiteRgb}, {{48, 61}, kWhiteRgb}}},
-        // Red opaque, green transparent, black half covered, blue a quarter, over white.
-        FitCase{"transparency_over_the_background",
-                [] {
-                    return testing::encodePngAs(
-                        testing::quadrants(96, 64, 4, {{255, 0, 0, 255}, {0, 255, 0, 0}, {0, 0, 0, 128}, {0, 0, 255, 64}}),
-                        96, 64, PNG_FORMAT_RGBA);
-                },
-                "--background white",
-                {{{24, 16}, {255, 0, 0}}, {{72, 16}, kWhiteRgb}, {{24, 48}, {127, 127, 127}}, {{72, 48}, {191, 191, 255}}}}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Fits, SegueSlideshowFit,
+                         ::testing::Values(
+                             // A portrait 20 x 60 is 21 x 64 in the frame, columns 37 to 58.
+                             FitCase{"contain_portrait_pillarboxed",
+                                     [] { return encodePng(solid(20, 60, kWhiteRgb)); },
+                                     "--fit contain --background #0000FF",
+                                     {{{2, 32}, kBlueRgb},
+                                      {{34, 10}, kBlueRgb},
+                                      {{61, 50}, kBlueRgb},
+                                      {{93, 32}, kBlueRgb},
+                                      {{48, 2}, kWhiteRgb},
+                                      {{48, 61}, kWhiteRgb}}},
+                             // A landscape 120 x 30 is 96 x 24, rows 20 to 43.
+                             FitCase{"contain_landscape_letterboxed",
+                                     [] { return encodePng(solid(120, 30, kWhiteRgb)); },
+                                     "--fit contain --background magenta",
+                                     {{{48, 2}, kMagentaRgb},
+                                      {{10, 17}, kMagentaRgb},
+                                      {{80, 46}, kMagentaRgb},
+                                      {{48, 61}, kMagentaRgb},
+                                      {{2, 32}, kWhiteRgb},
+                                      {{93, 32}, kWhiteRgb}}},
+                             FitCase{"contain_black_by_default",
+                                     [] { return encodePng(solid(20, 60, kWhiteRgb)); },
+                                     "--fit contain",
+                                     {{{2, 32}, {0, 0, 0}}, {{48, 32}, kWhiteRgb}}},
+                             FitCase{"cover_fills_the_frame",
+                                     [] { return encodePng(solid(20, 60, kWhiteRgb)); },
+                                     "--background blue",
+                                     {{{2, 32}, kWhiteRgb}, {{93, 2}, kWhiteRgb}, {{48, 61}, kWhiteRgb}}},
+                             // Red opaque, green transparent, black half covered, blue a quarter, over white.
+                             FitCase{"transparency_over_the_background",
+                                     [] {
+                                         return testing::encodePngAs(testing::quadrants(96, 64, 4,
+                                                                                        {{255, 0, 0, 255},
+                                                                                         {0, 255, 0, 0},
+                                                                                         {0, 0, 0, 128},
+                                                                                         {0, 0, 255, 64}}),
+                                                                     96, 64, PNG_FORMAT_RGBA);
+                                     },
+                                     "--background white",
+                                     {{{24, 16}, {255, 0, 0}},
+                                      {{72, 16}, kWhiteRgb},
+                                      {{24, 48}, {127, 127, 127}},
+                                      {{72, 48}, {191, 191, 255}}}}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // Pictures of one colour each, and the order their holds appear in a video made with
 // one frame of split between each two.
 class SegueSlideshowOrder : public SegueSlideshow {
 protected:
     const std::vector<std::pair<std::string, testing::Rgb>> colours_ = {
-        {"red", {255, 0, 0}}, {"green", {0, 255, 0}}, {"blue", {0, 0, 255}}, {"white", {255, 255, 255}},
-        {"black", {0, 0, 0}}, {"yellow", {255, 255, 0}}};
+        {"red", {255, 0, 0}},       {"green", {0, 255, 0}}, {"blue", {0, 0, 255}},
+        {"white", {255, 255, 255}}, {"black", {0, 0, 0}},   {"yellow", {255, 255, 0}}};
 
     void writeColour(const std::string& file, const std::string& colour) const {
         for (const auto& [name, rgb] : colours_)
@@ -587,8 +612,10 @@ protected:
 
     // The colours shown, in order, or the run's errors.
     std::vector<std::string> shown(const std::string& pictures, const std::string& more = "") const {
-        const Outcome outcome = run("slideshow " + pictures + " --size 32x24 --hold 0.1 --fps 10 --effect split "
-                                    "--duration 100 --quality 100 " + more + " --out " + path("out/show.mp4"));
+        const Outcome outcome = run("slideshow " + pictures +
+                                    " --size 32x24 --hold 0.1 --fps 10 --effect split "
+                                    "--duration 100 --quality 100 " +
+                                    more + " --out " + path("out/show.mp4"));
         if (outcome.exitCode != 0) return {outcome.errors};
         const ReadVideo read = readVideo(path("out/show.mp4"), -1, true);
         std::vector<std::string> names;
@@ -608,7 +635,7 @@ TEST_F(SegueSlideshowOrder, AFolderGivesItsPicturesInNaturalOrder) {
     writeColour("pics/img10.png", "red");
     writeColour("pics/img2.jpg", "green");
     writeColour("pics/IMG1.png", "blue");
-    writeColour("pics/img3.txt", "white");  // not a picture by its name
+    writeColour("pics/img3.txt", "white");                  // not a picture by its name
     fs::create_directories(folder_ / "pics" / "img0.png");  // a folder, not a picture
     writeColour("first.png", "yellow");
     EXPECT_EQ(shown(path("first.png") + " " + path("pics")),
@@ -685,8 +712,8 @@ TEST_F(SegueSlideshow, HoldAutoLastsAsLongAsTheTrack) {
                                 " --size 64x48 --hold auto --fps 10 --effect clock,split --duration 300 --audio " +
                                 path("sine.wav") + " --out " + path("out/show.webm"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
-    EXPECT_EQ(outcome.output, path("out/show.webm") + ": 3 pictures, 2.50 s, 25 frames at 10 fps\n" +
-                                  path("out/show.webm") + "\n");
+    EXPECT_EQ(outcome.output,
+              path("out/show.webm") + ": 3 pictures, 2.50 s, 25 frames at 10 fps\n" + path("out/show.webm") + "\n");
     const ReadVideo read = readVideo(path("out/show.webm"), 0);
     EXPECT_EQ(read.frames, 25);
     EXPECT_NEAR(readAudio(path("out/show.webm")).seconds, 2.5, 0.03);
@@ -698,7 +725,8 @@ TEST_F(SegueSlideshow, DryRunPrintsThePlanAndWritesNothing) {
     writePictures(64, 48);
     const Outcome outcome = run("slideshow " + repeated(path("out.png") + " " + path("in.png"), 2) +
                                 " --size 64x48 --hold 1 --fps 10 --effect random --seed 11 --duration 500 --dry-run "
-                                "--out " + path("out/show.mp4"));
+                                "--out " +
+                                path("out/show.mp4"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     const std::vector<std::string> effects = slideshowEffects("random", 3, 11);
     uint64_t frames = 40;
@@ -723,9 +751,9 @@ TEST_F(SegueSlideshow, WebpIsLossyOnlyWithAQuality) {
     writePictures(64, 48);
     for (const std::string quality : {"", "--quality 40"}) {
         SCOPED_TRACE(quality);
-        const Outcome outcome = run("slideshow " + path("out.png") + " " + path("in.png") +
-                                    " --size 64x48 --hold 0.2 --fps 10 --effect split " + quality + " --out " +
-                                    path("out/show.webp"));
+        const Outcome outcome =
+            run("slideshow " + path("out.png") + " " + path("in.png") +
+                " --size 64x48 --hold 0.2 --fps 10 --effect split " + quality + " --out " + path("out/show.webp"));
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
         const std::vector<uint8_t> bytes = readFileBytes(path("out/show.webp"));
         const std::string contents(bytes.begin(), bytes.end());
@@ -756,8 +784,9 @@ std::function<std::vector<uint8_t>()> orientedJpeg(int orientation) {
     return [orientation] {
         testing::JpegLayout layout;
         layout.exif = testing::exifWithOrientation(orientation, orientation % 2 == 0 ? EXIF_BYTE_ORDER_INTEL
-                                                                                      : EXIF_BYTE_ORDER_MOTOROLA);
-        return testing::encodeJpeg(testing::quadrants(64, 32, 3, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}),
+                                                                                     : EXIF_BYTE_ORDER_MOTOROLA);
+        return testing::encodeJpeg(testing::quadrants(64, 32, 3,
+                                                      {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}),
                                    64, 32, layout);
     };
 }
@@ -856,7 +885,8 @@ std::vector<uint8_t> orientedTiff() {
 }
 
 std::vector<uint8_t> transparentTiff() {
-    return tiffOf(testing::quadrants(64, 32, 4, {{255, 0, 0, 255}, {0, 255, 0, 128}, {255, 255, 255, 64}, {0, 0, 255, 0}}),
+    return tiffOf(testing::quadrants(64, 32, 4,
+                                     {{255, 0, 0, 255}, {0, 255, 0, 128}, {255, 255, 255, 64}, {0, 0, 255, 0}}),
                   4, ORIENTATION_TOPLEFT);
 }
 
@@ -902,8 +932,10 @@ TEST_P(SegueSlideshowPhoto, DecodesFromItsBytesAsFromItsFileWithinTheLimitGiven)
     EXPECT_EQ(checked.height, fromFile.height);
     for (const bool decode : {true, false}) {
         try {
-            if (decode) decodePicture("photo", bytes, grey, pixels - 1);
-            else checkPictureBytes("photo", bytes, pixels - 1);
+            if (decode)
+                decodePicture("photo", bytes, grey, pixels - 1);
+            else
+                checkPictureBytes("photo", bytes, pixels - 1);
             ADD_FAILURE() << "a picture past the limit was taken";
         } catch (const UsageError& error) {
             const std::string message = error.what();
@@ -924,14 +956,23 @@ INSTANTIATE_TEST_SUITE_P(
         PhotoCase{"orientation_6_quarter_clockwise", orientedJpeg(6), 32, 64, {kBlue, kRed, kWhite, kGreen}},
         PhotoCase{"orientation_7_transverse", orientedJpeg(7), 32, 64, {kWhite, kGreen, kBlue, kRed}},
         PhotoCase{"orientation_8_quarter_anticlockwise", orientedJpeg(8), 32, 64, {kGreen, kWhite, kRed, kBlue}},
-        PhotoCase{"cmyk_plain", inkJpeg(JCS_CMYK, false), 64, 32,
+        PhotoCase{"cmyk_plain",
+                  inkJpeg(JCS_CMYK, false),
+                  64,
+                  32,
                   {Rgb{0, 255, 255}, Rgb{255, 0, 255}, Rgb{255, 255, 0}, Rgb{127, 127, 127}}},
-        PhotoCase{"cmyk_adobe_inverted", inkJpeg(JCS_CMYK, true), 64, 32,
+        PhotoCase{"cmyk_adobe_inverted",
+                  inkJpeg(JCS_CMYK, true),
+                  64,
+                  32,
                   {Rgb{0, 255, 255}, Rgb{255, 0, 255}, Rgb{255, 255, 0}, Rgb{127, 127, 127}}},
-        PhotoCase{"ycck_adobe_inverted", inkJpeg(JCS_YCCK, true), 64, 32,
+        PhotoCase{"ycck_adobe_inverted",
+                  inkJpeg(JCS_YCCK, true),
+                  64,
+                  32,
                   {Rgb{0, 255, 255}, Rgb{255, 0, 255}, Rgb{255, 255, 0}, Rgb{127, 127, 127}}},
-        PhotoCase{"png_rgba_halved", transparentRgbaPng, 64, 32,
-                  {kRed, Rgb{0, 128, 0}, Rgb{64, 64, 64}, Rgb{128, 128, 128}}},
+        PhotoCase{
+            "png_rgba_halved", transparentRgbaPng, 64, 32, {kRed, Rgb{0, 128, 0}, Rgb{64, 64, 64}, Rgb{128, 128, 128}}},
         PhotoCase{"png_palette_trns", transparentPalettePng, 64, 32, {kRed, kBlack, Rgb{128, 128, 128}, kGreen}},
         PhotoCase{"png_grey_alpha", transparentGreyPng, 64, 32, {kWhite, kBlack, Rgb{100, 100, 100}, kBlack}},
         PhotoCase{"webp_lossless_rgba", transparentWebp, 64, 32, {kRed, Rgb{0, 128, 0}, Rgb{64, 64, 64}, kBlack}},
@@ -961,9 +1002,10 @@ TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     // Cut short but closed with an end-of-image marker: only decoding finds it.
     cut.insert(cut.end(), {0xFF, 0xD9});
     writeFileAtomically(path("closed.jpg"), cut);
-    const std::vector<uint8_t> tiff = tiffOf(testing::quadrants(64, 32, 3, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {0, 0, 0}}), 3,
-                                             ORIENTATION_TOPLEFT);
-    writeFileAtomically(path("cut.tif"), std::vector<uint8_t>(tiff.begin(), tiff.begin() + static_cast<long>(tiff.size() / 2)));
+    const std::vector<uint8_t> tiff =
+        tiffOf(testing::quadrants(64, 32, 3, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {0, 0, 0}}), 3, ORIENTATION_TOPLEFT);
+    writeFileAtomically(path("cut.tif"),
+                        std::vector<uint8_t>(tiff.begin(), tiff.begin() + static_cast<long>(tiff.size() / 2)));
     writeSineWav(path("sound.wav"), 0.2);
     fs::create_directories(path("empty"));
     const std::string halfList = "out.png\ngone.png\n";
@@ -974,13 +1016,22 @@ TEST_P(SegueSlideshowRefuses, ExitsWithTwoAndOneLineAndLeavesNothing) {
     if (arguments.find("--fps") == std::string::npos) arguments += " --fps 10";
     if (arguments.find("--size") == std::string::npos) arguments += " --size 32x24";
     if (arguments.find("--hold") == std::string::npos) arguments += " --hold 0.1";
-    arguments = withPlaceholders(arguments, {
-             {"GONELIST", path("gone.txt")}, {"HALFLIST", path("half.txt")}, {"CLOSEDLIST", path("closed.txt")}, {"GONEAUDIO", path("gone.wav")}, {"SOUND", path("sound.wav")},
-             {"EMPTYDIR", path("empty")}, {"CUTTIFF", path("cut.tif")},
-             {"FIFTY", repeated("GOOD", 49)}, {"GOOD", path("out.png")}, {"TEXTJPG", path("notes.jpg")},
-             {"CUT", path("cut.jpg")}, {"CLOSED", path("closed.jpg")}, {"TEXT", path("notes.png")},
-             {"MISSING", path("gone.png")},
-             {"OUT", path("out")}, {"FILE", path("out.png")}});
+    arguments = withPlaceholders(arguments, {{"GONELIST", path("gone.txt")},
+                                             {"HALFLIST", path("half.txt")},
+                                             {"CLOSEDLIST", path("closed.txt")},
+                                             {"GONEAUDIO", path("gone.wav")},
+                                             {"SOUND", path("sound.wav")},
+                                             {"EMPTYDIR", path("empty")},
+                                             {"CUTTIFF", path("cut.tif")},
+                                             {"FIFTY", repeated("GOOD", 49)},
+                                             {"GOOD", path("out.png")},
+                                             {"TEXTJPG", path("notes.jpg")},
+                                             {"CUT", path("cut.jpg")},
+                                             {"CLOSED", path("closed.jpg")},
+                                             {"TEXT", path("notes.png")},
+                                             {"MISSING", path("gone.png")},
+                                             {"OUT", path("out")},
+                                             {"FILE", path("out.png")}});
     const Outcome outcome = run(arguments);
     expectRefused(outcome, GetParam().mentions);
     if (!GetParam().planned) EXPECT_EQ(outcome.output, "");
@@ -998,8 +1049,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "cut.jpg: the JPEG data ends early"},
         // Found only when its pixels are decoded, after frames were written.
         BadSlideshow{"JPEG cut short and closed", "FIFTY CLOSED --out OUT/a.mp4", "closed.jpg: broken JPEG", true},
-        BadSlideshow{"JPEG cut short and closed in a list", "@CLOSEDLIST --out OUT/a.mp4",
-                     "closed.txt:2: ", true},
+        BadSlideshow{"JPEG cut short and closed in a list", "@CLOSEDLIST --out OUT/a.mp4", "closed.txt:2: ", true},
         // Settings no transition of the effect reads, and numbers of the wrong kind.
         BadSlideshow{"duration of the ripple", "GOOD GOOD --effect ripple --duration 500 --out OUT/a.mp4",
                      "--duration: ripple takes no such setting"},
@@ -1007,9 +1057,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "--distance: clock takes no such setting"},
         BadSlideshow{"slope without the split", "GOOD GOOD --effect flip_black --slope 50 --out OUT/a.mp4",
                      "--slope: flip_black takes no such setting (only split takes it)"},
-        BadSlideshow{"distance without a flip, named by both", "GOOD GOOD --effect ripple --distance 50 --out OUT/a.mp4",
+        BadSlideshow{"distance without a flip, named by both",
+                     "GOOD GOOD --effect ripple --distance 50 --out OUT/a.mp4",
                      "(only flip_black and flip_white take it)"},
-        BadSlideshow{"keep-expanding without the ripple", "GOOD GOOD --effect split --no-keep-expanding --out OUT/a.mp4",
+        BadSlideshow{"keep-expanding without the ripple",
+                     "GOOD GOOD --effect split --no-keep-expanding --out OUT/a.mp4",
                      "keep-expanding: split takes no such setting"},
         BadSlideshow{"seed without random", "GOOD GOOD --effect cycle --seed 4 --out OUT/a.mp4",
                      "--seed: only --effect random"},
@@ -1025,12 +1077,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlideshow{"folder missing before a missing item", "@HALFLIST --out OUT/none/a.mp4",
                      "/out/none/a.mp4: cannot be written (no folder "},
         BadSlideshow{"format unknown before a missing item", "@HALFLIST --out OUT/a.avi", "a.avi"},
-        BadSlideshow{"missing item named by its list and line", "@HALFLIST --out OUT/a.mp4",
-                     "half.txt:2: "},
+        BadSlideshow{"missing item named by its list and line", "@HALFLIST --out OUT/a.mp4", "half.txt:2: "},
         BadSlideshow{"odd size", "GOOD --out OUT/a.mp4 --size 33x24", "even"},
         BadSlideshow{"unknown effect", "GOOD GOOD --effect fade --out OUT/a.mp4", "fade"},
-        BadSlideshow{"misspelt effect", "GOOD GOOD --effect clock,splt --out OUT/a.mp4",
-                     "; did you mean split?"},
+        BadSlideshow{"misspelt effect", "GOOD GOOD --effect clock,splt --out OUT/a.mp4", "; did you mean split?"},
         BadSlideshow{"misspelt curve", "GOOD GOOD --easing ease_in_out --out OUT/a.mp4", "did you mean ease-in-out?"},
         BadSlideshow{"slope", "GOOD GOOD --slope 3 --out OUT/a.mp4", "--slope"},
         BadSlideshow{"no frames", "GOOD --hold 0 --out OUT/a.webm", "no frames"},
@@ -1135,8 +1185,8 @@ TEST_F(SegueSlideshow, StaleTemporariesGoAndLiveOnesStay) {
         if (leftover.stays) expected.push_back(leftover.name);
     }
     std::sort(expected.begin(), expected.end());
-    const Outcome outcome = run("slideshow " + path("out.png") + " --size 32x24 --hold 0.1 --fps 10 --out " +
-                                path("out/show.mp4"));
+    const Outcome outcome =
+        run("slideshow " + path("out.png") + " --size 32x24 --hold 0.1 --fps 10 --out " + path("out/show.mp4"));
     for (const int descriptor : locks) ::close(descriptor);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     EXPECT_EQ(outputFolder(), expected);
@@ -1148,8 +1198,8 @@ TEST_F(SegueSlideshow, KilledRunsTemporaryIsRemovedByTheNextRun) {
     writePictures(320, 240);
     const std::string longRun = "slideshow " + path("out.png") + " " + path("in.png") +
                                 " --size 320x240 --hold 60 --effect clock --out " + path("out/show.mp4");
-    const std::string shortRun = "slideshow " + path("out.png") + " --size 32x24 --hold 0.1 --fps 10 --out " +
-                                 path("out/show.mp4");
+    const std::string shortRun =
+        "slideshow " + path("out.png") + " --size 32x24 --hold 0.1 --fps 10 --out " + path("out/show.mp4");
     const pid_t killed = start(longRun);
     ASSERT_TRUE(awaitTemporary());
     ::kill(killed, SIGKILL);
@@ -1188,10 +1238,10 @@ TEST_F(SegueSlideshow, PeakMemoryDoesNotGrowWithThePictures) {
     const std::string saved = sanitizerOptions != nullptr ? sanitizerOptions : "";
     ::setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
     const std::string options = "--size 160x96 --hold 0.1 --fps 10 --effect clock --duration 200 --out ";
-    const Outcome shortShow = run("slideshow " + repeated(path("out.png") + " " + path("in.png"), 15) + options +
-                                  path("out/short.mp4"));
-    const Outcome longShow = run("slideshow " + repeated(path("out.png") + " " + path("in.png"), 75) + options +
-                                 path("out/long.mp4"));
+    const Outcome shortShow =
+        run("slideshow " + repeated(path("out.png") + " " + path("in.png"), 15) + options + path("out/short.mp4"));
+    const Outcome longShow =
+        run("slideshow " + repeated(path("out.png") + " " + path("in.png"), 75) + options + path("out/long.mp4"));
     sanitizerOptions != nullptr ? ::setenv("ASAN_OPTIONS", saved.c_str(), 1) : ::unsetenv("ASAN_OPTIONS");
     ASSERT_EQ(shortShow.exitCode, 0) << shortShow.errors;
     ASSERT_EQ(longShow.exitCode, 0) << longShow.errors;

@@ -74,9 +74,9 @@ struct RowMoment {
 
 TEST(Split, WorkedExampleRowsStartAndOpenOnTime) {
     const std::vector<RowMoment> moments = {
-        {0, 0, true, 0},       {0, 1, false, 2},      {0, 399, false, 798},   {0, 400, false, 800},
-        {299, 299, true, 0},   {299, 300, false, 2},  {299, 698, false, 798}, {299, 699, false, 800},
-        {599, 599, true, 0},   {599, 600, false, 2},  {599, 998, false, 798}, {599, 999, false, 800},
+        {0, 0, true, 0},     {0, 1, false, 2},     {0, 399, false, 798},   {0, 400, false, 800},
+        {299, 299, true, 0}, {299, 300, false, 2}, {299, 698, false, 798}, {299, 699, false, 800},
+        {599, 599, true, 0}, {599, 600, false, 2}, {599, 998, false, 798}, {599, 999, false, 800},
     };
     for (const uint32_t bits : {16u, 32u}) {
         SurfaceSet set(800, 600, bits);

@@ -92,24 +92,19 @@ extern "C" {
  *   running: the host clears the int to stop the effect before its next frame.
  *   screenRect: destination of every present, handed to Blt unchanged (NULL allowed).
  * Returns 0 in every case. */
-typedef int32_t(SEGUE_CALL* CGEffectFunction)(IDirectDrawSurface7* screenSurface,
-                                               IDirectDrawSurface7* workSurface,
-                                               IDirectDrawSurface7* fromSurface,
-                                               IDirectDrawSurface7* toSurface, uint32_t reserved,
-                                               uint32_t param1, uint32_t param2, int32_t* running,
-                                               RECT* screenRect);
+typedef int32_t(SEGUE_CALL* CGEffectFunction)(IDirectDrawSurface7* screenSurface, IDirectDrawSurface7* workSurface,
+                                              IDirectDrawSurface7* fromSurface, IDirectDrawSurface7* toSurface,
+                                              uint32_t reserved, uint32_t param1, uint32_t param2, int32_t* running,
+                                              RECT* screenRect);
 
 int32_t SEGUE_CALL CGEffect(IDirectDrawSurface7* screenSurface, IDirectDrawSurface7* workSurface,
-                            IDirectDrawSurface7* fromSurface, IDirectDrawSurface7* toSurface,
-                            uint32_t reserved, uint32_t param1, uint32_t param2, int32_t* running,
-                            RECT* screenRect);
+                            IDirectDrawSurface7* fromSurface, IDirectDrawSurface7* toSurface, uint32_t reserved,
+                            uint32_t param1, uint32_t param2, int32_t* running, RECT* screenRect);
 
 /* The ripple's rectangle: param1 = left * 1000 + top, param2 = right * 1000 + bottom,
  * plus 1000000 to keep the wave envelope expanding. Right and bottom are exclusive;
  * top, right and bottom must lie below 1000. */
-static inline uint32_t segueRippleParam1(uint32_t left, uint32_t top) {
-    return left * 1000u + top;
-}
+static inline uint32_t segueRippleParam1(uint32_t left, uint32_t top) { return left * 1000u + top; }
 
 static inline uint32_t segueRippleParam2(uint32_t right, uint32_t bottom, int keepExpanding) {
     return right * 1000u + bottom + (keepExpanding ? 1000000u : 0u);

@@ -84,20 +84,20 @@ SEGUE_API const char* segue_version(void);
 
 typedef enum segue_status {
     SEGUE_OK = 0,
-    SEGUE_ERROR_NULL_ARGUMENT,       /* a required pointer was NULL */
-    SEGUE_ERROR_UNKNOWN_EFFECT,      /* no effect has that number or name */
-    SEGUE_ERROR_UNKNOWN_PARAMETER,   /* the effect has no parameter of that name */
-    SEGUE_ERROR_PARAMETER_RANGE,     /* a parameter lies outside its valid range */
-    SEGUE_ERROR_BITS_PER_PIXEL,      /* bits per pixel other than 16 or 32 */
-    SEGUE_ERROR_PITCH,               /* pitch not a multiple of 4, or shorter than a row */
-    SEGUE_ERROR_SIZE,                /* more rows than the effect can draw */
-    SEGUE_ERROR_BUFFERS,             /* a NULL buffer, or the work buffer overlaps a picture */
-    SEGUE_ERROR_TIME_ORDER,          /* a frame earlier than the one drawn before it */
+    SEGUE_ERROR_NULL_ARGUMENT,     /* a required pointer was NULL */
+    SEGUE_ERROR_UNKNOWN_EFFECT,    /* no effect has that number or name */
+    SEGUE_ERROR_UNKNOWN_PARAMETER, /* the effect has no parameter of that name */
+    SEGUE_ERROR_PARAMETER_RANGE,   /* a parameter lies outside its valid range */
+    SEGUE_ERROR_BITS_PER_PIXEL,    /* bits per pixel other than 16 or 32 */
+    SEGUE_ERROR_PITCH,             /* pitch not a multiple of 4, or shorter than a row */
+    SEGUE_ERROR_SIZE,              /* more rows than the effect can draw */
+    SEGUE_ERROR_BUFFERS,           /* a NULL buffer, or the work buffer overlaps a picture */
+    SEGUE_ERROR_TIME_ORDER,        /* a frame earlier than the one drawn before it */
     SEGUE_ERROR_OUT_OF_MEMORY,
-    SEGUE_ERROR_FINISHED,            /* an in-order frame after segue_transition_finish */
-    SEGUE_ERROR_THREADS,             /* the threads asked for could not be started */
-    SEGUE_ERROR_NOT_PACKABLE,        /* a value that a plug-in's param1 and param2 cannot carry */
-    SEGUE_ERROR_EASING,              /* a timing curve that is no CSS easing, or goes back in time */
+    SEGUE_ERROR_FINISHED,              /* an in-order frame after segue_transition_finish */
+    SEGUE_ERROR_THREADS,               /* the threads asked for could not be started */
+    SEGUE_ERROR_NOT_PACKABLE,          /* a value that a plug-in's param1 and param2 cannot carry */
+    SEGUE_ERROR_EASING,                /* a timing curve that is no CSS easing, or goes back in time */
     SEGUE_STATUS_MAX_ENUM = 0x7FFFFFFF /* no status: keeps the type 32 bits wide */
 } segue_status;
 
@@ -126,19 +126,19 @@ typedef enum segue_effect {
 } segue_effect;
 
 typedef struct segue_parameter_info {
-    const char* name;     /* as segue_params_set takes it, e.g. "duration" */
-    const char* meaning;  /* one line */
-    const char* unit;     /* "ms", "%", "px", or "" for a flag */
+    const char* name;    /* as segue_params_set takes it, e.g. "duration" */
+    const char* meaning; /* one line */
+    const char* unit;    /* "ms", "%", "px", or "" for a flag */
     int64_t default_value;
     const char* default_text; /* the default as a person reads it, e.g. "the picture's width" */
-    int64_t min_value;    /* valid range, inclusive */
+    int64_t min_value;        /* valid range, inclusive */
     int64_t max_value;
 } segue_parameter_info;
 
 typedef struct segue_effect_info {
     segue_effect effect;
-    const char* name;         /* "flip_black", "flip_white", "ripple", "clock", "split", ... */
-    const char* description;  /* one line */
+    const char* name;        /* "flip_black", "flip_white", "ripple", "clock", "split", ... */
+    const char* description; /* one line */
     size_t parameter_count;
     const segue_parameter_info* parameters;
 } segue_effect_info;
@@ -146,33 +146,33 @@ typedef struct segue_effect_info {
 /* How an editor shows a parameter: as a position from 0 to 1 on a slider or a checkbox,
  * which segue_params_set_position turns into the parameter's value. */
 typedef enum segue_editor_scale {
-    SEGUE_EDITOR_HIDDEN = 0,        /* not shown: the editor's own timeline sets it (a duration) */
-    SEGUE_EDITOR_GEOMETRIC,         /* min * (max / min)^v, rounded to the nearest whole number */
-    SEGUE_EDITOR_FRACTION_OF_WIDTH, /* v times the picture's width, rounded down */
-    SEGUE_EDITOR_FRACTION_OF_HEIGHT,/* v times the picture's height, rounded down */
-    SEGUE_EDITOR_FLAG,              /* 1 from v = 0.5 on, else 0 */
+    SEGUE_EDITOR_HIDDEN = 0,         /* not shown: the editor's own timeline sets it (a duration) */
+    SEGUE_EDITOR_GEOMETRIC,          /* min * (max / min)^v, rounded to the nearest whole number */
+    SEGUE_EDITOR_FRACTION_OF_WIDTH,  /* v times the picture's width, rounded down */
+    SEGUE_EDITOR_FRACTION_OF_HEIGHT, /* v times the picture's height, rounded down */
+    SEGUE_EDITOR_FLAG,               /* 1 from v = 0.5 on, else 0 */
     SEGUE_EDITOR_SCALE_MAX_ENUM = 0x7FFFFFFF
 } segue_editor_scale;
 
 /* Where a parameter's default comes from. */
 typedef enum segue_default_source {
-    SEGUE_DEFAULT_VALUE = 0,          /* default_value itself */
-    SEGUE_DEFAULT_PICTURE_WIDTH,      /* the width of the pictures drawn */
-    SEGUE_DEFAULT_PICTURE_HEIGHT,     /* their height */
+    SEGUE_DEFAULT_VALUE = 0,      /* default_value itself */
+    SEGUE_DEFAULT_PICTURE_WIDTH,  /* the width of the pictures drawn */
+    SEGUE_DEFAULT_PICTURE_HEIGHT, /* their height */
     SEGUE_DEFAULT_SOURCE_MAX_ENUM = 0x7FFFFFFF
 } segue_default_source;
 
 /* What segue_parameter_info does not say of a parameter (it keeps its layout). */
 typedef struct segue_parameter_details {
-    const char* name;                    /* as in segue_parameter_info */
+    const char* name; /* as in segue_parameter_info */
     segue_default_source default_source;
     segue_editor_scale editor_scale;
-    double editor_default;               /* the position, 0 to 1, that stands for the default */
-    const char* editor_meaning;          /* one line: what the position means */
+    double editor_default;      /* the position, 0 to 1, that stands for the default */
+    const char* editor_meaning; /* one line: what the position means */
     /* Parameters given together, as one setting of several values in the order of the
      * table ("rect": left, top, right, bottom); NULL for a parameter given alone. */
     const char* group;
-    const char* group_meaning;           /* one line for the whole group, what it is up to the first comma */
+    const char* group_meaning; /* one line for the whole group, what it is up to the first comma */
     /* In a group: the member that this one must exceed for the group to hold anything
      * (right exceeds left), or NULL. */
     const char* exceeds;
@@ -207,16 +207,15 @@ typedef struct segue_params {
     uint32_t rect_top;         /*   left and top inclusive, right and bottom exclusive, */
     uint32_t rect_right;       /*   cut to the picture when drawn */
     uint32_t rect_bottom;
-    int32_t keep_expanding;    /* ripple: non-zero keeps the waves running out to the rim */
-    uint32_t slope_percent;    /* split: how far each row trails the row above, % of a pixel */
+    int32_t keep_expanding; /* ripple: non-zero keeps the waves running out to the rim */
+    uint32_t slope_percent; /* split: how far each row trails the row above, % of a pixel */
 } segue_params;
 
 /* Each parameter's default for pictures of width x height: the flips 1000 ms at a
  * distance of one width, the ripple over the whole picture with its waves kept expanding,
  * the clock 1500 ms, the split 1000 ms at a slope of 100 %, the crossfade and the fade
  * through black 1000 ms. */
-SEGUE_API segue_status segue_params_default(segue_effect effect, uint32_t width, uint32_t height,
-                                            segue_params* params);
+SEGUE_API segue_status segue_params_default(segue_effect effect, uint32_t width, uint32_t height, segue_params* params);
 
 /* The parameters a CGEffect call of the effect's plug-in means by param1 and param2, so
  * that the library draws the very frames the plug-in draws. (The ripple's rectangle,
@@ -354,8 +353,8 @@ SEGUE_API size_t segue_transition_easing(const segue_transition* transition, cha
  * after in-order frames, or after segue_transition_finish, in any order of times, as often as
  * you like; the same time gives the same bytes. out must not overlap either picture (the
  * pictures may overlap each other). It allocates nothing. On a refusal nothing is written. */
-SEGUE_API segue_status segue_transition_draw_alone(segue_transition* transition, uint32_t elapsed_ms,
-                                                   const void* from, const void* to, void* out);
+SEGUE_API segue_status segue_transition_draw_alone(segue_transition* transition, uint32_t elapsed_ms, const void* from,
+                                                   const void* to, void* out);
 
 #ifdef __cplusplus
 }

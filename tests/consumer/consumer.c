@@ -45,8 +45,8 @@ static int draw_one(const segue_effect_info* info, uint32_t bits_per_pixel) {
         const uint8_t* row = work + y * PITCH;
         const uint8_t* expected = to + y * PITCH;
         if (memcmp(row, expected, row_bytes) != 0) {
-            fprintf(stderr, "%s, %u bits: row %u is not the incoming picture's\n", info->name,
-                    (unsigned)bits_per_pixel, (unsigned)y);
+            fprintf(stderr, "%s, %u bits: row %u is not the incoming picture's\n", info->name, (unsigned)bits_per_pixel,
+                    (unsigned)y);
             return 1;
         }
         for (uint32_t x = row_bytes; x < PITCH; ++x) {

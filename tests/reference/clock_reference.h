@@ -80,12 +80,8 @@ private:
 
     // dx * tangent and dy / tangent, truncated; a quotient by a zero tangent (the
     // previous hand before the first frame) is not finite and truncates to 0.
-    static int32_t offsetAlong(int32_t d, double tanAngle) {
-        return truncToInt32(static_cast<double>(d) * tanAngle);
-    }
-    static int32_t offsetAcross(int32_t d, double tanAngle) {
-        return truncToInt32(static_cast<double>(d) / tanAngle);
-    }
+    static int32_t offsetAlong(int32_t d, double tanAngle) { return truncToInt32(static_cast<double>(d) * tanAngle); }
+    static int32_t offsetAcross(int32_t d, double tanAngle) { return truncToInt32(static_cast<double>(d) / tanAngle); }
 
     // Columns first .. last (both included) of row y; nothing when last < first.
     template <class Pixel>

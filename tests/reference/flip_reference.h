@@ -80,17 +80,19 @@ struct FlipReference {
         const double q = (static_cast<double>(dx) * static_cast<double>(distancePlusWidth)) /
                          (static_cast<double>(dx) * s + pose.cosDistance);
         const float qf = static_cast<float>(q);
-        const int32_t srcX = wrappingAdd(truncToInt32(q * static_cast<double>(distanceRatio)), static_cast<int32_t>(cx));
+        const int32_t srcX =
+            wrappingAdd(truncToInt32(q * static_cast<double>(distanceRatio)), static_cast<int32_t>(cx));
         if (srcX < 0 || srcX >= static_cast<int32_t>(context.width)) return ColumnSource{false, srcX, 0.0f};
         const double D = distance;
-        const float rowScale = static_cast<float>(
-            ((static_cast<double>(widthReal) - static_cast<double>(qf) * s) + D) / D * static_cast<double>(distanceRatio));
+        const float rowScale = static_cast<float>(((static_cast<double>(widthReal) - static_cast<double>(qf) * s) + D) /
+                                                  D * static_cast<double>(distanceRatio));
         return ColumnSource{true, srcX, rowScale};
     }
 
     int32_t sourceRow(int32_t y, float rowScale) const {
         const int32_t dy = wrappingSub(y, static_cast<int32_t>(cy));
-        return wrappingAdd(truncToInt32(static_cast<double>(dy) * static_cast<double>(rowScale)), static_cast<int32_t>(cy));
+        return wrappingAdd(truncToInt32(static_cast<double>(dy) * static_cast<double>(rowScale)),
+                           static_cast<int32_t>(cy));
     }
 
     template <class Pixel>

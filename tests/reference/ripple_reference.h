@@ -63,8 +63,7 @@ struct RippleBlend<uint32_t> {
 
     static void blendInto(uint8_t* work, const uint8_t* from, const uint8_t* to, int32_t c) {
         const int32_t fromWeight = 256 - c;
-        for (int k = 0; k < kBlendedBytes; ++k)
-            work[k] = static_cast<uint8_t>((to[k] * c + from[k] * fromWeight) >> 8);
+        for (int k = 0; k < kBlendedBytes; ++k) work[k] = static_cast<uint8_t>((to[k] * c + from[k] * fromWeight) >> 8);
     }
 };
 
@@ -93,7 +92,9 @@ struct RippleReference {
 
     uint32_t duration(const EffectContext&) const { return kRippleDurationMs; }
 
-    void prepare(const EffectContext& context) { prepare(context, RippleParams::unpack(context.param1, context.param2)); }
+    void prepare(const EffectContext& context) {
+        prepare(context, RippleParams::unpack(context.param1, context.param2));
+    }
 
     void prepare(const EffectContext&, const RippleParams& rectangle) {
         params = rectangle;
@@ -122,9 +123,9 @@ struct RippleReference {
 
     // The values one frame shares across all its pixels.
     struct FrameValues {
-        int32_t fadeWeight;   // C: the incoming picture's weight out of 256
-        double innerEdge;     // G: the wave envelope's inner edge, as a distance from the centre
-        double phase;         // P: the wave's phase at the centre, in radians
+        int32_t fadeWeight;  // C: the incoming picture's weight out of 256
+        double innerEdge;    // G: the wave envelope's inner edge, as a distance from the centre
+        double phase;        // P: the wave's phase at the centre, in radians
     };
 
     // C, limited to 256 so that a frame at or past the end never gets a negative weight.

@@ -70,20 +70,21 @@ struct SplitReference {
         const int64_t w = width;
         const int64_t half = halfWidth;
         const int64_t offset = rowOffset;
-        const int64_t leftEnd = half - offset;    // the left part is columns 0 .. leftEnd - 1
-        const int64_t rightStart = half + offset; // the right part is columns rightStart .. w - 1
+        const int64_t leftEnd = half - offset;     // the left part is columns 0 .. leftEnd - 1
+        const int64_t rightStart = half + offset;  // the right part is columns rightStart .. w - 1
         const int64_t gapStart = leftEnd > 0 ? leftEnd : 0;
         const int64_t gapEnd = rightStart < w ? rightStart : w;
         if (leftEnd > 0) {
-            copyPixels<Pixel>(VectorForm::Plain, workRow, 0, fromRow, static_cast<int32_t>(offset), static_cast<int32_t>(leftEnd));
+            copyPixels<Pixel>(VectorForm::Plain, workRow, 0, fromRow, static_cast<int32_t>(offset),
+                              static_cast<int32_t>(leftEnd));
         }
         if (gapStart < gapEnd) {
-            copyPixels<Pixel>(VectorForm::Plain, workRow, static_cast<int32_t>(gapStart), toRow, static_cast<int32_t>(gapStart),
-                              static_cast<int32_t>(gapEnd - gapStart));
+            copyPixels<Pixel>(VectorForm::Plain, workRow, static_cast<int32_t>(gapStart), toRow,
+                              static_cast<int32_t>(gapStart), static_cast<int32_t>(gapEnd - gapStart));
         }
         if (rightStart < w) {
-            copyPixels<Pixel>(VectorForm::Plain, workRow, static_cast<int32_t>(rightStart), fromRow, static_cast<int32_t>(half),
-                              static_cast<int32_t>(w - rightStart));
+            copyPixels<Pixel>(VectorForm::Plain, workRow, static_cast<int32_t>(rightStart), fromRow,
+                              static_cast<int32_t>(half), static_cast<int32_t>(w - rightStart));
         }
     }
 

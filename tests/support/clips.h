@@ -50,7 +50,7 @@ struct ClipRecipe {
     int soundChannels = 2;
     double toneHz = 440;
     double toneAmplitude = 0.5;
-    double toneFromSeconds = 0;  // silence before it
+    double toneFromSeconds = 0;              // silence before it
     const char* soundEncoder = "pcm_s16le";  // or aac for .mp4
     // Written as to a pipe, the container cannot go back to write its length.
     bool unseekable = false;
@@ -138,10 +138,10 @@ inline void writeClipHere(const std::string& path, const ClipRecipe& recipe) {
     clipCheck(avformat_write_header(format, &muxerOptions), "header");
     av_dict_free(&muxerOptions);
 
-    SwsContext* toClip = sws_getContext(static_cast<int>(recipe.width), static_cast<int>(recipe.height),
-                                        AV_PIX_FMT_RGB24, static_cast<int>(recipe.width),
-                                        static_cast<int>(recipe.height), recipe.pixelFormat,
-                                        SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    SwsContext* toClip =
+        sws_getContext(static_cast<int>(recipe.width), static_cast<int>(recipe.height), AV_PIX_FMT_RGB24,
+                       static_cast<int>(recipe.width), static_cast<int>(recipe.height), recipe.pixelFormat,
+                       SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
     const int* coefficients = sws_getCoefficients(swsMatrix(recipe.matrix));
     sws_setColorspaceDetails(toClip, coefficients, 1, coefficients, recipe.range == AVCOL_RANGE_JPEG ? 1 : 0, 0,
                              1 << 16, 1 << 16);
@@ -156,8 +156,8 @@ inline void writeClipHere(const std::string& path, const ClipRecipe& recipe) {
                 size_t i = 0;
                 while (i < recipe.timesMs.size() && recipe.timesMs[i] != pts) ++i;
                 duration = i + 1 < recipe.timesMs.size() ? recipe.timesMs[i + 1] - pts
-                           : i > 0                        ? pts - recipe.timesMs[i - 1]
-                                                          : 100;
+                           : i > 0                       ? pts - recipe.timesMs[i - 1]
+                                                         : 100;
             }
             packet->duration = duration;
             if (recipe.damagedFrom >= 0 && pts >= timeOf(recipe.damagedFrom)) av_shrink_packet(packet, 1);
@@ -208,7 +208,9 @@ inline void writeClipHere(const std::string& path, const ClipRecipe& recipe) {
             for (int i = 0; i < frame->nb_samples; ++i) {
                 const bool sounding = double(at + i) >= recipe.toneFromSeconds * recipe.soundRate;
                 const double value =
-                    sounding ? recipe.toneAmplitude * std::sin(2 * M_PI * recipe.toneHz * double(at + i) / recipe.soundRate) : 0;
+                    sounding
+                        ? recipe.toneAmplitude * std::sin(2 * M_PI * recipe.toneHz * double(at + i) / recipe.soundRate)
+                        : 0;
                 for (int c = 0; c < recipe.soundChannels; ++c) {
                     if (frame->format == AV_SAMPLE_FMT_FLTP) {
                         reinterpret_cast<float*>(frame->data[c])[i] = static_cast<float>(value);

@@ -81,9 +81,8 @@ inline uint32_t elapsedForProgress(double progress, uint32_t durationMs) {
 
 // libsegue's frame on its own for RGBA pictures of width x height at progress, every
 // alpha byte 255: what a plug-in of params.effect must draw. Empty if the library refuses.
-inline std::vector<uint8_t> expectedFrame(const segue_params& params, uint32_t width, uint32_t height,
-                                          double progress, const std::vector<uint8_t>& from,
-                                          const std::vector<uint8_t>& to) {
+inline std::vector<uint8_t> expectedFrame(const segue_params& params, uint32_t width, uint32_t height, double progress,
+                                          const std::vector<uint8_t>& from, const std::vector<uint8_t>& to) {
     const segue_format format{width, height, 32, width * 4};
     segue_transition* transition = nullptr;
     if (segue_transition_create(&params, &format, &transition) != SEGUE_OK) return {};

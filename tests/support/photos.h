@@ -56,8 +56,8 @@ inline std::vector<uint8_t> exifWithOrientation(int orientation, ExifByteOrder o
 struct JpegLayout {
     J_COLOR_SPACE input = JCS_RGB;  // JCS_RGB: 3 bytes a pixel; JCS_CMYK: 4
     J_COLOR_SPACE stored = JCS_YCbCr;
-    bool adobeMarker = false;       // libjpeg writes one for CMYK and YCCK unless told not to
-    std::vector<uint8_t> exif;      // an APP1 segment's content, if any
+    bool adobeMarker = false;   // libjpeg writes one for CMYK and YCCK unless told not to
+    std::vector<uint8_t> exif;  // an APP1 segment's content, if any
 };
 
 // The pixels encoded as a JPEG at quality 95 without chroma subsampling.
@@ -107,9 +107,11 @@ inline std::vector<uint8_t> encodePngAs(const std::vector<uint8_t>& pixels, uint
     image.colormap_entries = static_cast<png_uint_32>(colormap.size() / 4);
     png_alloc_size_t size = 0;
     const void* map = colormap.empty() ? nullptr : colormap.data();
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, map)) throw std::runtime_error(image.message);
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, map))
+        throw std::runtime_error(image.message);
     std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, map)) throw std::runtime_error(image.message);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, map))
+        throw std::runtime_error(image.message);
     bytes.resize(size);
     return bytes;
 }

@@ -20,7 +20,9 @@ public:
     uint32_t between(uint32_t low, uint32_t high) { return low + below(high - low + 1); }
     bool oneIn(uint32_t n) { return below(n) == 0; }
     template <class T>
-    T pick(const std::vector<T>& values) { return values[below(static_cast<uint32_t>(values.size()))]; }
+    T pick(const std::vector<T>& values) {
+        return values[below(static_cast<uint32_t>(values.size()))];
+    }
 
 private:
     uint64_t state_;

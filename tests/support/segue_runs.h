@@ -81,7 +81,8 @@ protected:
             std::vector<char*> argv{const_cast<char*>(SEGUE_PATH)};
             for (std::string& word : argumentWords) argv.push_back(word.data());
             argv.push_back(nullptr);
-            if (!std::freopen(errorsPath.c_str(), "w", stderr) || !std::freopen(outputPath.c_str(), "w", stdout)) _exit(127);
+            if (!std::freopen(errorsPath.c_str(), "w", stderr) || !std::freopen(outputPath.c_str(), "w", stdout))
+                _exit(127);
             ::execv(SEGUE_PATH, argv.data());
             _exit(127);
         }
@@ -179,7 +180,7 @@ struct ReadVideo {
     double durationSeconds = 0;
     AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
-    Picture chosenFrame;  // as RGB, full range
+    Picture chosenFrame;             // as RGB, full range
     std::vector<Picture> allFrames;  // every frame as RGB, when asked for
 };
 

@@ -170,8 +170,8 @@ struct Run {
     DWORD elapsedMs;
 };
 
-Run callEffect(const Plugin& plugin, CallSurfaces& surfaces, uint32_t param1, uint32_t param2,
-               volatile LONG* running, RECT* screenRect) {
+Run callEffect(const Plugin& plugin, CallSurfaces& surfaces, uint32_t param1, uint32_t param2, volatile LONG* running,
+               RECT* screenRect) {
     const ULONGLONG start = GetTickCount64();
     const int32_t result = plugin.effect(surfaces.screen.get(), surfaces.work.get(), surfaces.from.get(),
                                          surfaces.to.get(), 0xDEADBEEFu, param1, param2,
@@ -290,8 +290,7 @@ void checkRealRun(const Plugin& plugin, CallSurfaces& surfaces, const PixelForma
     report(watcher.firstChangeMs >= 0 && static_cast<DWORD>(watcher.firstChangeMs) < durationMs / 2,
            label(plugin, format, "presents while running"),
            "first screen change at " + std::to_string(watcher.firstChangeMs) + " ms");
-    report(surfaces.work.pixels() == picture(incomingPixel, format),
-           label(plugin, format, "leaves work = incoming"));
+    report(surfaces.work.pixels() == picture(incomingPixel, format), label(plugin, format, "leaves work = incoming"));
     if (plugin.presentsAfterFinalCopy) {
         report(surfaces.screen.pixels() == picture(incomingPixel, format),
                label(plugin, format, "presents the incoming picture at the end"));
@@ -310,8 +309,7 @@ void checkStoppedFromAnotherThread(const Plugin& plugin, CallSurfaces& surfaces,
     const Run run = callEffect(plugin, surfaces, param1, param2, &running, nullptr);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
-    report(run.result == 0 && run.elapsedMs + kEarlyToleranceMs >= kStopAfterMs &&
-               run.elapsedMs < durationMs / 2,
+    report(run.result == 0 && run.elapsedMs + kEarlyToleranceMs >= kStopAfterMs && run.elapsedMs < durationMs / 2,
            label(plugin, format, "running cleared from another thread ends the call"),
            describeRun(run) + ", flag cleared at " + std::to_string(kStopAfterMs) + " ms");
     report(surfaces.work.pixels() == picture(incomingPixel, format),

@@ -46,8 +46,10 @@ int main(int argc, char** argv) {
         segue::addPreviewCommand(app),
         segue::addPlayCommand(app),
         segue::addBenchCommand(app),
-        segue::addSlideshowCommand(app, "slideshow", "Write a video of pictures and clips with a transition between each two"),
-        segue::addSlideshowCommand(app, "join", "Join video clips and pictures into one video with a transition between each two"),
+        segue::addSlideshowCommand(app, "slideshow",
+                                   "Write a video of pictures and clips with a transition between each two"),
+        segue::addSlideshowCommand(app, "join",
+                                   "Join video clips and pictures into one video with a transition between each two"),
         segue::addHelpCommand(app),
     };
     app.name(argv[0]);  // as parse() names it, for the help printed before parsing

@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
         memcpy(work, from, size);
         const double begin = processor_seconds();
         for (uint32_t f = 0; f < frames; ++f) {
-            if (segue_transition_draw(transition, (uint32_t)((uint64_t)duration * f / frames), from, to, work) != SEGUE_OK) return 1;
+            if (segue_transition_draw(transition, (uint32_t)((uint64_t)duration * f / frames), from, to, work) !=
+                SEGUE_OK)
+                return 1;
         }
         const double fps = frames / (processor_seconds() - begin);
         if (fps > best) best = fps;

@@ -197,8 +197,7 @@ static int print_table(void) {
             print_json_string(parameter->unit);
             printf(", \"default\": %lld, \"defaultText\": ", (long long)parameter->default_value);
             print_json_string(parameter->default_text);
-            printf(", \"min\": %lld, \"max\": %lld", (long long)parameter->min_value,
-                   (long long)parameter->max_value);
+            printf(", \"min\": %lld, \"max\": %lld", (long long)parameter->min_value, (long long)parameter->max_value);
             printf(", \"defaultSource\": ");
             print_default_source(details->default_source);
             printf(", \"editor\": {\"scale\": ");

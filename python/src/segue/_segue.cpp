@@ -144,8 +144,7 @@ std::string shapeText(const py::array& array) {
 
 bool isNativeUnsigned(const py::dtype& dtype, py::ssize_t itemsize) {
     const char order = dtype.byteorder();
-    return dtype.kind() == 'u' && dtype.itemsize() == itemsize && !dtype.has_fields() &&
-           (order == '=' || order == '|');
+    return dtype.kind() == 'u' && dtype.itemsize() == itemsize && !dtype.has_fields() && (order == '=' || order == '|');
 }
 
 // The pixels of `object` for a transition of `layout`: a numpy array of uint8 (H, W, 4)
@@ -162,8 +161,9 @@ Pixels pixelsOf(py::handle object, const char* role, const Layout& layout, bool 
     const bool bytes = layout.bitsPerPixel == 32 && isNativeUnsigned(dtype, 1);
     const bool words = isNativeUnsigned(dtype, layout.bytesPerPixel());
     if (!bytes && !words) {
-        throw py::type_error(name + (layout.bitsPerPixel == 32 ? " must be uint8 (H, W, 4) or uint32 (H, W) at 32 bits"
-                                                                : " must be uint16 (H, W) RGB565 at 16 bits") +
+        throw py::type_error(name +
+                             (layout.bitsPerPixel == 32 ? " must be uint8 (H, W, 4) or uint32 (H, W) at 32 bits"
+                                                        : " must be uint16 (H, W) RGB565 at 16 bits") +
                              " per pixel, not " + std::string(py::str(py::handle(dtype))));
     }
     const py::ssize_t dimensions = bytes ? 3 : 2;
@@ -179,15 +179,15 @@ Pixels pixelsOf(py::handle object, const char* role, const Layout& layout, bool 
     // An empty picture has no pixels to lie anywhere, and a single row no pitch of its own:
     // the closest pitch covers the same bytes.
     const bool empty = layout.width == 0 || layout.height == 0;
-    const bool pixelsTogether =
-        empty || ((layout.width < 2 || array.strides(1) == py::ssize_t{layout.bytesPerPixel()}) &&
-                  (!bytes || array.strides(2) == 1));
+    const bool pixelsTogether = empty ||
+                                ((layout.width < 2 || array.strides(1) == py::ssize_t{layout.bytesPerPixel()}) &&
+                                 (!bytes || array.strides(2) == 1));
     if (!pixelsTogether) {
         throw py::value_error(name + "'s pixels are not contiguous within a row (strides " +
                               std::to_string(array.strides(0)) + ", " + std::to_string(array.strides(1)) + ")");
     }
-    const py::ssize_t pitch =
-        layout.height > 1 && !empty ? array.strides(0) : static_cast<py::ssize_t>(layout.closestPitch());
+    const py::ssize_t pitch = layout.height > 1 && !empty ? array.strides(0)
+                                                          : static_cast<py::ssize_t>(layout.closestPitch());
     if (pitch < 0) throw py::value_error(name + "'s rows run backwards (strides[0] is negative)");
     if (static_cast<uint64_t>(pitch) > std::numeric_limits<uint32_t>::max()) {
         throw py::value_error(name + "'s rows are " + std::to_string(pitch) +
@@ -424,7 +424,7 @@ private:
     segue_params params_{};
     uint32_t durationMs_ = 0;
 
-    std::mutex mutex_;  // one thread at a time, for everything below
+    std::mutex mutex_;                            // one thread at a time, for everything below
     std::vector<PitchedTransition> transitions_;  // the in-order one first
     bool inOrderBegun_ = false;
     bool closed_ = false;
@@ -487,9 +487,8 @@ PYBIND11_MODULE(_segue, m) {
     m.doc() = "libsegue, linked in statically: the transitions over numpy arrays (use the package segue)";
 
     segueErrorType = PyErr_NewExceptionWithDoc(
-        "segue.SegueError",
-        "What the library refused, with its message; .status is the segue.Status it returned.", PyExc_ValueError,
-        nullptr);
+        "segue.SegueError", "What the library refused, with its message; .status is the segue.Status it returned.",
+        PyExc_ValueError, nullptr);
     if (segueErrorType == nullptr) throw py::error_already_set();
     m.attr("SegueError") = py::reinterpret_borrow<py::object>(segueErrorType);
     py::register_exception_translator([](std::exception_ptr thrown) {
@@ -504,9 +503,11 @@ PYBIND11_MODULE(_segue, m) {
     m.def(
         "status_message", [](int status) { return segue_status_message(static_cast<segue_status>(status)); },
         py::arg("status"), "status_message(status: int) -> str\n\nThe library's one line for a status.");
-    m.def("effect_table", &effectTable, "effect_table() -> list[dict]\n\nThe effects and their parameters as the library's table has them.");
+    m.def("effect_table", &effectTable,
+          "effect_table() -> list[dict]\n\nThe effects and their parameters as the library's table has them.");
     m.def("easing_names", &easingNames, "easing_names() -> list[str]\n\nThe named timing curves, linear first.");
-    m.def("status_names", &statusNames, "status_names() -> list[tuple[str, int]]\n\n(name, number) of every status, named as segue.h spells it.");
+    m.def("status_names", &statusNames,
+          "status_names() -> list[tuple[str, int]]\n\n(name, number) of every status, named as segue.h spells it.");
     m.attr("MAX_THREADS") = SEGUE_MAX_THREADS;
 
     py::class_<Transition>(m, "Transition")
@@ -522,14 +523,16 @@ PYBIND11_MODULE(_segue, m) {
              "that carries over from frame to frame; start it as the outgoing picture.")
         .def("draw_alone", &Transition::drawAlone, py::arg("t"), py::arg("from_"), py::arg("to"),
              py::arg("out") = py::none(),
-             "draw_alone(t: int, from_: numpy.ndarray, to: numpy.ndarray, out: numpy.ndarray | None = None) -> numpy.ndarray\n\n"
+             "draw_alone(t: int, from_: numpy.ndarray, to: numpy.ndarray, out: numpy.ndarray | None = None) -> "
+             "numpy.ndarray\n\n"
              "The frame at t ms on its own, at any time and in any order, into out (a new array like\n"
              "from_, with its pitch, when out is None); returns out. At or past duration_ms it is to.")
         .def("finish", &Transition::finish, py::arg("to"), py::arg("work"),
              "finish(to: numpy.ndarray, work: numpy.ndarray) -> None\n\n"
              "Ends the transition: the whole incoming picture into work. In-order frames after it\n"
              "are refused (Status.FINISHED); frames on their own are not.")
-        .def("close", &Transition::close, "close() -> None\n\nFrees the transition and its threads; then it draws no more (ValueError).")
+        .def("close", &Transition::close,
+             "close() -> None\n\nFrees the transition and its threads; then it draws no more (ValueError).")
         .def("__enter__",
              [](py::object self) {
                  self.cast<Transition&>().ensureOpen();

@@ -19,7 +19,9 @@ public:
           memory_(size_t{pitch_} * height) {}
 
     // The pitch of a frame of that width and depth when none is given.
-    static uint32_t defaultPitch(uint32_t width, uint32_t bitsPerPixel) { return (width * (bitsPerPixel / 8) + 3) & ~3u; }
+    static uint32_t defaultPitch(uint32_t width, uint32_t bitsPerPixel) {
+        return (width * (bitsPerPixel / 8) + 3) & ~3u;
+    }
 
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }

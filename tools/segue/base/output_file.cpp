@@ -64,7 +64,8 @@ void checkWritable(const std::string& target, const std::string& label) {
     if (fs::is_directory(path, error)) throw UsageError(label + ": is a folder, not a file");
     const fs::path folder = folderOf(path);
     if (!fs::exists(folder, error)) throw UsageError(label + ": cannot be written (no folder " + folder.string() + ")");
-    if (!fs::is_directory(folder, error)) throw UsageError(label + ": cannot be written (" + folder.string() + " is no folder)");
+    if (!fs::is_directory(folder, error))
+        throw UsageError(label + ": cannot be written (" + folder.string() + " is no folder)");
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         throw UsageError(label + ": cannot be written (the folder " + folder.string() + " is not writable)");
     }
@@ -84,8 +85,8 @@ int removeStaleTemporaries(const std::string& target) {
         if (descriptor < 0) continue;
         struct stat status = {};
         // Locked means alive, whatever the process id says: a run on another machine.
-        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
-            ::unlink(entry->path().c_str()) == 0) {
+        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::unlink(entry->path().c_str()) == 0) {
             ++removed;
         }
         ::close(descriptor);
@@ -122,7 +123,8 @@ TemporaryFile::~TemporaryFile() {
 }
 
 void TemporaryFile::write(const std::vector<uint8_t>& bytes) {
-    if (!writeAll(descriptor_, bytes.data(), bytes.size())) throw UsageError(label_ + ": cannot be written (disk full?)");
+    if (!writeAll(descriptor_, bytes.data(), bytes.size()))
+        throw UsageError(label_ + ": cannot be written (disk full?)");
 }
 
 void TemporaryFile::commit() {

@@ -55,7 +55,8 @@ std::vector<FrameCase> frameCases() {
     std::vector<FrameCase> cases;
     for (size_t e = 0; e < segue_effect_count(); ++e) {
         const auto effect = static_cast<segue_effect>(e);
-        const auto found = std::find_if(chosen.begin(), chosen.end(), [&](const FrameCase& c) { return c.effect == effect; });
+        const auto found =
+            std::find_if(chosen.begin(), chosen.end(), [&](const FrameCase& c) { return c.effect == effect; });
         cases.push_back(found != chosen.end() ? *found : FrameCase{effect, "one frame in mid-effect", {0.5}});
     }
     return cases;
@@ -111,9 +112,7 @@ struct NoisySurfaces {
 };
 
 // The bench's duration, for the effects that take one (the ripple keeps its own).
-void setCallDuration(segue_params& params, uint32_t durationMs) {
-    segue_params_set(&params, "duration", durationMs);
-}
+void setCallDuration(segue_params& params, uint32_t durationMs) { segue_params_set(&params, "duration", durationMs); }
 
 // A plug-in call's param1 and param2: the effect's defaults, packed as far as the packed
 // form holds them, with the bench's duration.
@@ -135,7 +134,8 @@ FrameFigures measureFrames(const FrameCase& frameCase, const BenchOptions& optio
     segue_params_default(frameCase.effect, options.width, options.height, &params);
     setCallDuration(params, options.durationMs);
     const segue_format format = formatOf(work);
-    timedRunNs(frameCase, params, format, options.threads, from, to, work);  // the first run pays for memory's first use
+    timedRunNs(frameCase, params, format, options.threads, from, to,
+               work);  // the first run pays for memory's first use
     std::vector<double> frames;
     std::vector<double> copies;
     const auto start = std::chrono::steady_clock::now();
@@ -154,7 +154,8 @@ void printFrameTable(const BenchOptions& options) {
     for (const FrameCase& frameCase : frameCases()) {
         const FrameFigures figures = measureFrames(frameCase, options);
         std::printf("%-8s %-38s %12.0f %9.3f %9.2f\n", segue_effect_describe(frameCase.effect)->name,
-                    frameCase.description, figures.frameNs, figures.frameNs / pixels, figures.frameNs / figures.memcpyNs);
+                    frameCase.description, figures.frameNs, figures.frameNs / pixels,
+                    figures.frameNs / figures.memcpyNs);
         std::fflush(stdout);
     }
 }
@@ -207,20 +208,23 @@ void runBench(const BenchOptions& options) {
                          ": too big to benchmark (a surface of at most " + std::to_string(kMostSurfaceBytes >> 20) +
                          " MiB)");
     }
-    std::printf("segue bench: %ux%u at %u bits per pixel, frames on %u thread%s. Frames: medians of repeated runs\n"
-                "beside a memcpy of one whole frame; other programs running meanwhile make every figure slower.\n\n",
-                options.width, options.height, options.bitsPerPixel, options.threads, options.threads == 1 ? "" : "s");
+    std::printf(
+        "segue bench: %ux%u at %u bits per pixel, frames on %u thread%s. Frames: medians of repeated runs\n"
+        "beside a memcpy of one whole frame; other programs running meanwhile make every figure slower.\n\n",
+        options.width, options.height, options.bitsPerPixel, options.threads, options.threads == 1 ? "" : "s");
     printFrameTable(options);
-    std::printf("\nEach plug-in through CGEffect, as a host calls it, on one thread: %u ms (%s),\n"
-                "every present counted.\n",
-                options.durationMs, fixedDurations().c_str());
+    std::printf(
+        "\nEach plug-in through CGEffect, as a host calls it, on one thread: %u ms (%s),\n"
+        "every present counted.\n",
+        options.durationMs, fixedDurations().c_str());
     printCallTable(options);
 }
 
 Command addBenchCommand(CLI::App& app) {
     auto options = std::make_shared<BenchOptions>();
     auto size = std::make_shared<std::string>("1920x1080");
-    CLI::App* bench = app.add_subcommand("bench", "Time each transition's frames and each plug-in's frame rate on this machine");
+    CLI::App* bench =
+        app.add_subcommand("bench", "Time each transition's frames and each plug-in's frame rate on this machine");
     bench->add_option("--size", *size, "Surface size WIDTHxHEIGHT, " + kSideLimit)->capture_default_str();
     bench->add_option("--bpp", options->bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")
         ->capture_default_str()
@@ -230,9 +234,9 @@ Command addBenchCommand(CLI::App& app) {
         ->check(anyWholeNumber());
     addThreadsOption(bench, options->threads, "1; the plug-ins' calls always run on one");
     return {bench, [options, size] {
-        parseSize(*size, options->width, options->height);
-        runBench(*options);
-    }};
+                parseSize(*size, options->width, options->height);
+                runBench(*options);
+            }};
 }
 
 }  // namespace segue

@@ -28,7 +28,8 @@ std::string SegueFormatter::make_option_name(const CLI::Option* option, bool pos
 CLI::Validator wholeNumber(uint64_t from, uint64_t to, const std::string& unit) {
     return CLI::Validator(
         [from, to, unit](std::string& text) -> std::string {
-            const bool digits = !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
+            const bool digits = !text.empty() && text.size() <= 10 &&
+                                text.find_first_not_of("0123456789") == std::string::npos;
             if (digits) {
                 const uint64_t value = std::stoull(text);
                 if (value >= from && value <= to) return "";
@@ -42,9 +43,11 @@ CLI::Validator wholeNumber(uint64_t from, uint64_t to, const std::string& unit) 
 CLI::Validator anyWholeNumber() { return wholeNumber(0, UINT32_MAX); }
 
 CLI::Validator bitsPerPixel() {
-    return CLI::Validator([](std::string& text) -> std::string {
-        return text == "16" || text == "32" ? "" : "must be 16 or 32, not " + text;
-    }, "", "bpp");
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            return text == "16" || text == "32" ? "" : "must be 16 or 32, not " + text;
+        },
+        "", "bpp");
 }
 
 CLI::Validator seconds(double most) {
@@ -53,8 +56,8 @@ CLI::Validator seconds(double most) {
             char* end = nullptr;
             const double value = std::strtod(text.c_str(), &end);
             if (!text.empty() && *end == '\0' && std::isfinite(value) && value >= 0 && value <= most) return "";
-            return "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(most)) + ", e.g. 2.5, not " +
-                   text;
+            return "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(most)) +
+                   ", e.g. 2.5, not " + text;
         },
         "", "seconds");
 }
@@ -67,12 +70,16 @@ void addParameterSettings(CLI::App* command, ParameterOptions& options) {
                 setting.option + ",!--no-" + setting.option.substr(2),
                 [&options, name](int64_t count) { options.named[name] = count > 0 ? "1" : "0"; }, setting.help);
         } else if (setting.members.size() > 1) {
-            command->add_option_function<std::string>(
-                setting.option, [&options, name](const std::string& text) { options.named[name] = text; }, setting.help)
+            command
+                ->add_option_function<std::string>(
+                    setting.option, [&options, name](const std::string& text) { options.named[name] = text; },
+                    setting.help)
                 ->type_name(setting.valueNames());
         } else {
-            command->add_option_function<std::string>(
-                setting.option, [&options, name](const std::string& text) { options.named[name] = text; }, setting.help)
+            command
+                ->add_option_function<std::string>(
+                    setting.option, [&options, name](const std::string& text) { options.named[name] = text; },
+                    setting.help)
                 ->type_name("UINT")
                 ->check(anyWholeNumber());
         }
@@ -91,17 +98,19 @@ void addParameterOptions(CLI::App* command, ParameterOptions& options) {
 }
 
 void addThreadsOption(CLI::App* command, uint32_t& threads, const std::string& byDefault) {
-    command->add_option("--threads", threads,
-                        "Threads that draw each frame, 1 to " + std::to_string(SEGUE_MAX_THREADS) + " (default: " +
-                            byDefault + "); the frames are the same on any number")
+    command
+        ->add_option("--threads", threads,
+                     "Threads that draw each frame, 1 to " + std::to_string(SEGUE_MAX_THREADS) +
+                         " (default: " + byDefault + "); the frames are the same on any number")
         ->check(wholeNumber(1, SEGUE_MAX_THREADS, "threads"));
 }
 
 void addEasingOption(CLI::App* command, std::string& easing) {
-    command->add_option("--easing", easing,
-                        "Timing curve (default: linear): " + namedEasings() +
-                            ", cubic-bezier(x1, y1, x2, y2) or steps(n[, jump-start|jump-end|jump-none|jump-both|"
-                            "start|end]); the time t shows the transition's own frame at the curve's e(t)")
+    command
+        ->add_option("--easing", easing,
+                     "Timing curve (default: linear): " + namedEasings() +
+                         ", cubic-bezier(x1, y1, x2, y2) or steps(n[, jump-start|jump-end|jump-none|jump-both|"
+                         "start|end]); the time t shows the transition's own frame at the curve's e(t)")
         ->type_name("CURVE")
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {

@@ -22,7 +22,8 @@ std::string helpText(CLI::App& app, const std::string& topic) {
     if (topic.empty()) return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
     for (CLI::App* command : app.get_subcommands({})) {
         if (command->get_name() == topic || command->check_name(topic)) {
-            return command->get_formatter()->make_help(command, app.get_name() + " " + topic, CLI::AppFormatMode::Normal);
+            return command->get_formatter()->make_help(command, app.get_name() + " " + topic,
+                                                       CLI::AppFormatMode::Normal);
         }
     }
     std::string names;

@@ -33,8 +33,8 @@ public:
     PlayWindow(const std::string& title, uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
         SDL_SetMainReady();
         startVideo();
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(width),
-                                   static_cast<int>(height), 0);
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   static_cast<int>(width), static_cast<int>(height), 0);
         if (window_ != nullptr) {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
             if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -81,7 +81,8 @@ private:
     // only the drivers that can show a window here are tried, quietly.
     static void startVideo() {
         if (std::getenv("SDL_VIDEODRIVER") != nullptr) {
-            if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+            if (SDL_Init(SDL_INIT_VIDEO) != 0)
+                throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
             return;
         }
         for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
@@ -90,8 +91,9 @@ private:
             SDL_SetHint(SDL_HINT_VIDEODRIVER, std::string(driver).c_str());
             if (SDL_Init(SDL_INIT_VIDEO) == 0) return;
         }
-        throw UsageError("no display to play on (neither DISPLAY nor WAYLAND_DISPLAY is set, and no other video "
-                         "driver starts); SDL_VIDEODRIVER=offscreen plays without showing anything");
+        throw UsageError(
+            "no display to play on (neither DISPLAY nor WAYLAND_DISPLAY is set, and no other video "
+            "driver starts); SDL_VIDEODRIVER=offscreen plays without showing anything");
     }
 
     static bool driverMayShow(std::string_view driver) {
@@ -151,7 +153,8 @@ PlayedFrames playThroughLibrary(const PlayOptions& options, const MemorySurface&
     PlayedFrames played;
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         if (static_cast<uint64_t>(elapsed.count()) >= transition.durationMs()) break;
         if (window.stopAsked()) {
             played.stopped = true;
@@ -167,8 +170,8 @@ PlayedFrames playThroughLibrary(const PlayOptions& options, const MemorySurface&
 }
 
 // A plug-in library's CGEffect, called as a host calls it, every present shown.
-PlayedFrames playThroughPlugin(const PlayOptions& options, MemorySurface& from, MemorySurface& to,
-                               MemorySurface& work, PlayWindow& window) {
+PlayedFrames playThroughPlugin(const PlayOptions& options, MemorySurface& from, MemorySurface& to, MemorySurface& work,
+                               PlayWindow& window) {
     if (options.parameters.anyNamed()) {
         throw UsageError("--plugin: a plug-in takes --param1 and --param2, not named options");
     }
@@ -266,9 +269,9 @@ Command addPlayCommand(CLI::App& app) {
     options->threads = threadsPerProcessor();
     addThreadsOption(play, options->threads, "one per processor; a --plugin draws on one");
     return {play, [options, size] {
-        parseSize(*size, options->width, options->height);
-        runPlay(*options);
-    }};
+                parseSize(*size, options->width, options->height);
+                runPlay(*options);
+            }};
 }
 
 }  // namespace segue

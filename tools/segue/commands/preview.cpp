@@ -1,6 +1,5 @@
 #include "tools/segue/commands/preview.h"
 
-
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -73,7 +72,8 @@ PlannedEffect planEffect(const std::string& name, const PreviewOptions& options)
 // sees each frame, by index, and then the incoming picture the transition ends with,
 // with index times.size().
 void playAndWatch(const PlannedEffect& effect, const PicturePair& pictures, uint32_t bitsPerPixel,
-                  const std::string& easing, const std::vector<uint32_t>& times, const std::function<void(const Picture&, size_t)>& onFrame) {
+                  const std::string& easing, const std::vector<uint32_t>& times,
+                  const std::function<void(const Picture&, size_t)>& onFrame) {
     const uint32_t width = pictures.from.width;
     const uint32_t height = pictures.from.height;
     FrameBuffer work(width, height, bitsPerPixel);
@@ -106,22 +106,24 @@ RenderedPreview renderPreview(const PlannedEffect& effect, const PicturePair& pi
     };
 
     WebpAnimation animation(options.width, options.height);
-    playAndWatch(effect, pictures, options.bitsPerPixel, options.easing, frameTimes, [&](const Picture& frame, size_t index) {
-        const int startMs = index == 0                   ? 0
-                            : index == frameTimes.size() ? kRestMs + static_cast<int>(effect.durationMs)
-                                                         : kRestMs + static_cast<int>(frameTimes[index]);
-        animation.addFrame(frame, startMs);
-        report();
-    });
+    playAndWatch(effect, pictures, options.bitsPerPixel, options.easing, frameTimes,
+                 [&](const Picture& frame, size_t index) {
+                     const int startMs = index == 0                   ? 0
+                                         : index == frameTimes.size() ? kRestMs + static_cast<int>(effect.durationMs)
+                                                                      : kRestMs + static_cast<int>(frameTimes[index]);
+                     animation.addFrame(frame, startMs);
+                     report();
+                 });
     // The sheet's frames come from a call of their own: an effect that carries state
     // from frame to frame must see exactly the frames it shows.
     ContactSheet sheet(options.width, options.height);
-    playAndWatch(effect, pictures, options.bitsPerPixel, options.easing, cellTimes, [&](const Picture& frame, size_t index) {
-        if (index < cellTimes.size()) {
-            sheet.addFrame(frame, cellTimes[index]);
-            report();
-        }
-    });
+    playAndWatch(effect, pictures, options.bitsPerPixel, options.easing, cellTimes,
+                 [&](const Picture& frame, size_t index) {
+                     if (index < cellTimes.size()) {
+                         sheet.addFrame(frame, cellTimes[index]);
+                         report();
+                     }
+                 });
     RenderedPreview rendered{effect.name, animation.finish(2 * kRestMs + static_cast<int>(effect.durationMs)),
                              encodePng(sheet.picture())};
     progress.finish("segue preview: " + effect.name + "  " + std::to_string(frameTimes.size() + 1) + " frames over " +
@@ -169,10 +171,12 @@ Command addPreviewCommand(CLI::App& app) {
     auto size = std::make_shared<std::string>("640x480");
     CLI::App* preview = app.add_subcommand("preview", "Write an animated WebP and a contact sheet of each effect");
     preview->add_option("effect", options->effect, "Effect: " + effectList() + ", or all")->required();
-    preview->add_option("--from", options->fromPath, "Outgoing picture, PNG, JPEG, WebP or TIFF (default: a built-in picture)");
-    preview->add_option("--to", options->toPath, "Incoming picture, PNG, JPEG, WebP or TIFF (default: a built-in picture)");
-    preview->add_option("--size", *size,
-                        "Frame size WIDTHxHEIGHT, each side 1 to 16383; pictures are scaled to cover it")
+    preview->add_option("--from", options->fromPath,
+                        "Outgoing picture, PNG, JPEG, WebP or TIFF (default: a built-in picture)");
+    preview->add_option("--to", options->toPath,
+                        "Incoming picture, PNG, JPEG, WebP or TIFF (default: a built-in picture)");
+    preview
+        ->add_option("--size", *size, "Frame size WIDTHxHEIGHT, each side 1 to 16383; pictures are scaled to cover it")
         ->capture_default_str();
     preview->add_option("--bpp", options->bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")
         ->capture_default_str()
@@ -184,9 +188,9 @@ Command addPreviewCommand(CLI::App& app) {
         ->check(wholeNumber(1, 120, "frames a second"));
     preview->add_option("--out", options->outDir, "Folder for EFFECT.webp and EFFECT-sheet.png")->required();
     return {preview, [options, size] {
-        parseSize(*size, options->width, options->height);
-        runPreview(*options);
-    }};
+                parseSize(*size, options->width, options->height);
+                runPreview(*options);
+            }};
 }
 
 }  // namespace segue

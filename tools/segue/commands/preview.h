@@ -18,7 +18,7 @@ struct PreviewOptions {
     uint32_t height = 480;
     uint32_t bitsPerPixel = 32;
     ParameterOptions parameters;  // empty: the effect's defaults
-    std::string easing;  // the timing curve of the animation's and the sheet's frames; empty: linear
+    std::string easing;           // the timing curve of the animation's and the sheet's frames; empty: linear
     uint32_t fps = 30;
     std::string outDir;
 };

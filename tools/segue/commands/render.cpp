@@ -52,8 +52,10 @@ std::vector<std::string> runRender(const RenderOptions& options) {
     checkEasing(options.easing);
     const bool perFrame = options.outPath.find(kFramePlaceholder) != std::string::npos;
     if (options.alone) {
-        if (!options.workPath.empty()) throw UsageError("--work: not with --alone, which starts from the outgoing picture");
-        if (options.finalCopy) throw UsageError("--final: not with --alone, whose frames at or past the end are the incoming picture");
+        if (!options.workPath.empty())
+            throw UsageError("--work: not with --alone, which starts from the outgoing picture");
+        if (options.finalCopy)
+            throw UsageError("--final: not with --alone, whose frames at or past the end are the incoming picture");
         if (options.frameTimes.size() > 1 && !perFrame) {
             throw UsageError("--out " + options.outPath + ": several --at times with --alone need {ms} in the name");
         }
@@ -63,7 +65,8 @@ std::vector<std::string> runRender(const RenderOptions& options) {
     const uint64_t rowBytes = uint64_t{options.width} * (options.bitsPerPixel / 8);
     const uint32_t pitch = options.pitch != 0 ? options.pitch : defaultPitch(options.width, options.bitsPerPixel);
     if (pitch < rowBytes) {
-        throw UsageError("--pitch " + std::to_string(pitch) + ": below the row's " + std::to_string(rowBytes) + " bytes");
+        throw UsageError("--pitch " + std::to_string(pitch) + ": below the row's " + std::to_string(rowBytes) +
+                         " bytes");
     }
     if (pitch % 4 != 0) throw UsageError("--pitch " + std::to_string(pitch) + ": must be a multiple of 4");
     if (uint64_t{pitch} * options.height > (uint64_t{1} << 31)) throw UsageError("the surfaces would be too large");
@@ -116,19 +119,27 @@ Command addRenderCommand(CLI::App& app) {
     auto size = std::make_shared<std::string>();
     CLI::App* render = app.add_subcommand("render", "Render frames exactly as a plug-in draws them at the given times");
     render->add_option("effect", options->effect, "Effect: " + effectList())->required();
-    render->add_option("--from", options->fromPath, "Outgoing picture (PNG, JPEG, WebP, TIFF or .raw surface memory)")->required();
-    render->add_option("--to", options->toPath, "Incoming picture (PNG, JPEG, WebP, TIFF or .raw surface memory)")->required();
-    render->add_option("--work", options->workPath, "Work surface on entry (default: the outgoing picture)");
-    render->add_option("--size", *size,
-                       "Surface size WIDTHxHEIGHT, " + kSideLimit + "; a picture must be this size upright")
+    render->add_option("--from", options->fromPath, "Outgoing picture (PNG, JPEG, WebP, TIFF or .raw surface memory)")
         ->required();
-    render->add_option("--bpp", options->bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")->required()->check(bitsPerPixel());
-    render->add_option("--pitch", options->pitch, "Bytes from one row to the next in all surfaces (default: the row's bytes)")
+    render->add_option("--to", options->toPath, "Incoming picture (PNG, JPEG, WebP, TIFF or .raw surface memory)")
+        ->required();
+    render->add_option("--work", options->workPath, "Work surface on entry (default: the outgoing picture)");
+    render
+        ->add_option("--size", *size,
+                     "Surface size WIDTHxHEIGHT, " + kSideLimit + "; a picture must be this size upright")
+        ->required();
+    render->add_option("--bpp", options->bitsPerPixel, "Bits per pixel: 16 (RGB565) or 32")
+        ->required()
+        ->check(bitsPerPixel());
+    render
+        ->add_option("--pitch", options->pitch,
+                     "Bytes from one row to the next in all surfaces (default: the row's bytes)")
         ->check(anyWholeNumber());
     addParameterOptions(render, options->parameters);
-    render->add_option("--at", options->frameTimes,
-                       "Elapsed milliseconds of successive frames in increasing order, e.g. 100,400,500; "
-                       "each frame builds on the ones before (the clock and the split draw only what changed)")
+    render
+        ->add_option("--at", options->frameTimes,
+                     "Elapsed milliseconds of successive frames in increasing order, e.g. 100,400,500; "
+                     "each frame builds on the ones before (the clock and the split draw only what changed)")
         ->delimiter(',')
         ->check(anyWholeNumber())
         ->required();
@@ -140,9 +151,9 @@ Command addRenderCommand(CLI::App& app) {
     render->add_option("--out", options->outPath, "Output .png or .raw; {ms} in the name writes one file per frame")
         ->required();
     return {render, [options, size] {
-        parseSize(*size, options->width, options->height);
-        printPaths(runRender(*options));
-    }};
+                parseSize(*size, options->width, options->height);
+                printPaths(runRender(*options));
+            }};
 }
 
 }  // namespace segue

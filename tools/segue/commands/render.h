@@ -17,10 +17,10 @@ struct RenderOptions {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t bitsPerPixel = 32;
-    uint32_t pitch = 0;  // 0: the row's bytes
-    ParameterOptions parameters;  // empty: the effect's defaults
+    uint32_t pitch = 0;                // 0: the row's bytes
+    ParameterOptions parameters;       // empty: the effect's defaults
     std::vector<uint32_t> frameTimes;  // elapsedMs of successive frames, in increasing order
-    std::string easing;  // the timing curve; empty: linear
+    std::string easing;                // the timing curve; empty: linear
     bool finalCopy = false;
     // Each time drawn on its own, as the frames of every millisecond up to it leave the
     // outgoing picture: times in any order, repeats allowed; no work surface, no final copy.

@@ -58,13 +58,14 @@ Command addSlideshowCommand(CLI::App& app, const std::string& name, const std::s
             },
             "", "seconds|auto"));
     show->add_option("--effect", options->effect,
-                     "Transition: " + effectList() + ", a list of them taken in turn (clock,split), cycle (each in "
-                     "turn) or random")
+                     "Transition: " + effectList() +
+                         ", a list of them taken in turn (clock,split), cycle (each in "
+                         "turn) or random")
         ->capture_default_str();
     show->add_flag("--shuffle", options->shuffle, "Show the pictures in an order drawn from --seed");
     show->add_option("--seed", options->seed,
-                     "Seed of --effect random and --shuffle, 0 to 4294967295 (default " +
-                         std::to_string(kDefaultSeed) + ")")
+                     "Seed of --effect random and --shuffle, 0 to 4294967295 (default " + std::to_string(kDefaultSeed) +
+                         ")")
         ->check(anyWholeNumber());
     show->add_option("--audio", options->audioPath,
                      "Soundtrack in place of the clips' own sound, any file FFmpeg reads, cut to the video's "
@@ -88,31 +89,33 @@ Command addSlideshowCommand(CLI::App& app, const std::string& name, const std::s
         ->capture_default_str();
     addParameterSettings(show, options->transition.parameters);
     addEasingOption(show, options->transition.easing);
-    show->footer("A line of an @LIST is a path, and may add settings after it that beat the options for that "
-                 "item: PATH in=SECONDS out=SECONDS (trim a clip), PATH hold=SECONDS (a picture's time), and "
-                 "effect=NAME duration=MS easing=CURVE and the effects' parameters by their options' names "
-                 "(slope=40, keep-expanding=no) for the transition after it. Blank lines are skipped, and so are "
-                 "comments, lines that begin with #: write a path that begins with # as ./#... or in quotes. A "
-                 "line that names a file as it stands is that path, spaces and all; else the key=value words at "
-                 "its end are settings, spaces around the = allowed (effect = clock). Quote a path or a value to "
-                 "be sure: \"My clip.mp4\" easing=\"cubic-bezier(0.4, 0, 0.2, 1)\".\n"
-                 "Each transition takes the settings of its effect and its own defaults for the rest; a setting "
-                 "that none of the effects chosen takes is refused, and a time in ms is at most " +
-                 std::to_string(kMaxSlideshowDurationMs) + " here.\nEffects and their parameters:\n" +
-                 describeEffects(false) + describeEasings());
+    show->footer(
+        "A line of an @LIST is a path, and may add settings after it that beat the options for that "
+        "item: PATH in=SECONDS out=SECONDS (trim a clip), PATH hold=SECONDS (a picture's time), and "
+        "effect=NAME duration=MS easing=CURVE and the effects' parameters by their options' names "
+        "(slope=40, keep-expanding=no) for the transition after it. Blank lines are skipped, and so are "
+        "comments, lines that begin with #: write a path that begins with # as ./#... or in quotes. A "
+        "line that names a file as it stands is that path, spaces and all; else the key=value words at "
+        "its end are settings, spaces around the = allowed (effect = clock). Quote a path or a value to "
+        "be sure: \"My clip.mp4\" easing=\"cubic-bezier(0.4, 0, 0.2, 1)\".\n"
+        "Each transition takes the settings of its effect and its own defaults for the rest; a setting "
+        "that none of the effects chosen takes is refused, and a time in ms is at most " +
+        std::to_string(kMaxSlideshowDurationMs) + " here.\nEffects and their parameters:\n" + describeEffects(false) +
+        describeEasings());
     options->transition.threads = threadsPerProcessor();
     addThreadsOption(show, options->transition.threads, "one per processor; the encoder has threads of its own");
     show->add_flag("--quiet", options->quiet, "No plan line and no progress line");
     show->add_flag("--verbose", options->verbose,
                    "Show FFmpeg's own log lines on standard error as the clips, the track and the video are read "
                    "and written (off otherwise)");
-    show->add_flag("--dry-run", options->dryRun, "Check everything and print the plan: length, frames and the effects "
-                                                 "random chose; write nothing");
+    show->add_flag("--dry-run", options->dryRun,
+                   "Check everything and print the plan: length, frames and the effects "
+                   "random chose; write nothing");
     return {show, [options, size, name] {
-        options->command = name;
-        parseSize(*size, options->width, options->height);
-        runSlideshow(*options);
-    }};
+                options->command = name;
+                parseSize(*size, options->width, options->height);
+                runSlideshow(*options);
+            }};
 }
 
 }  // namespace segue

@@ -30,7 +30,8 @@ std::string namedEasings() {
 }
 
 std::string describeEasings() {
-    return "Timing curves (--easing): " + namedEasings() + ", and cubic-bezier(x1, y1, x2, y2) or steps(n[, position])\n";
+    return "Timing curves (--easing): " + namedEasings() +
+           ", and cubic-bezier(x1, y1, x2, y2) or steps(n[, position])\n";
 }
 
 }  // namespace segue

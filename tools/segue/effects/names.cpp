@@ -10,7 +10,8 @@ namespace segue {
 
 std::vector<std::string> effectNames() {
     std::vector<std::string> names;
-    for (size_t i = 0; i < segue_effect_count(); ++i) names.emplace_back(segue_effect_describe(static_cast<segue_effect>(i))->name);
+    for (size_t i = 0; i < segue_effect_count(); ++i)
+        names.emplace_back(segue_effect_describe(static_cast<segue_effect>(i))->name);
     return names;
 }
 

@@ -35,7 +35,8 @@ std::string optionNamed(const std::string& name) {
 }
 
 std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
 }
 
@@ -66,11 +67,12 @@ std::string helpOf(const ParameterSetting& setting) {
             const bool member = setting.members.size() > 1 ? details.group != nullptr && setting.name == details.group
                                                            : setting.name == info.parameters[p].name;
             if (!member) continue;
-            const std::string meaning =
-                setting.members.size() > 1 ? std::string(details.group_meaning) : info.parameters[p].meaning;
+            const std::string meaning = setting.members.size() > 1 ? std::string(details.group_meaning)
+                                                                   : info.parameters[p].meaning;
             unit = info.parameters[p].unit;
             defaultText = info.parameters[p].default_text;
-            auto same = std::find_if(meanings.begin(), meanings.end(), [&](const auto& m) { return m.first == meaning; });
+            auto same =
+                std::find_if(meanings.begin(), meanings.end(), [&](const auto& m) { return m.first == meaning; });
             if (same == meanings.end()) {
                 meanings.push_back({meaning, {effect}});
             } else if (std::find(same->second.begin(), same->second.end(), effect) == same->second.end()) {
@@ -101,7 +103,8 @@ std::vector<ParameterSetting> settingsOfTable() {
             const segue_parameter_info& parameter = info.parameters[p];
             const segue_parameter_details& details = detailsOf(effect, p);
             const std::string name = details.group != nullptr ? details.group : parameter.name;
-            auto setting = std::find_if(settings.begin(), settings.end(), [&](const auto& s) { return s.name == name; });
+            auto setting =
+                std::find_if(settings.begin(), settings.end(), [&](const auto& s) { return s.name == name; });
             if (setting == settings.end()) {
                 settings.push_back(ParameterSetting{name, optionNamed(name), false, {}, {}, {}});
                 setting = settings.end() - 1;
@@ -157,7 +160,8 @@ std::vector<int64_t> parseGroup(const ParameterSetting& setting, const std::stri
     size_t start = 0;
     while (start <= text.size()) {
         const size_t comma = text.find(',', start);
-        const int64_t value = wholeNumberIn(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        const int64_t value =
+            wholeNumberIn(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (value < 0) throw UsageError(given + ": expected " + setting.valueNames() + ", whole numbers");
         values.push_back(value);
         if (comma == std::string::npos) break;
@@ -176,7 +180,8 @@ void checkGroupHoldsSomething(segue_effect effect, const ParameterSetting& setti
                               const std::vector<int64_t>& values) {
     const segue_effect_info& info = infoOf(effect);
     const auto indexOf = [&setting](const std::string& name) {
-        return static_cast<size_t>(std::find(setting.members.begin(), setting.members.end(), name) - setting.members.begin());
+        return static_cast<size_t>(std::find(setting.members.begin(), setting.members.end(), name) -
+                                   setting.members.begin());
     };
     std::vector<std::string> rules;
     bool holds = true;
@@ -195,8 +200,8 @@ void checkGroupHoldsSomething(segue_effect effect, const ParameterSetting& setti
     if (holds) return;
     // The group's meaning starts with what it is: "the rectangle, ...".
     const std::string noun = meaning.substr(0, meaning.find(','));
-    throw UsageError(setting.option + " " + text + ": " + noun + " is empty or inverted (" + joinedNames(rules, " and ") +
-                     ")");
+    throw UsageError(setting.option + " " + text + ": " + noun + " is empty or inverted (" +
+                     joinedNames(rules, " and ") + ")");
 }
 
 }  // namespace
@@ -286,8 +291,8 @@ segue_params resolveParams(segue_effect effect, uint32_t width, uint32_t height,
             throw UsageError(setting.option + ": " + infoOf(effect).name +
                              " takes no such parameter (segue effects lists each effect's)");
         }
-        const std::vector<int64_t> values =
-            setting.members.size() > 1 ? parseGroup(setting, text) : std::vector<int64_t>{wholeNumberIn(text)};
+        const std::vector<int64_t> values = setting.members.size() > 1 ? parseGroup(setting, text)
+                                                                       : std::vector<int64_t>{wholeNumberIn(text)};
         if (setting.members.size() > 1) checkGroupHoldsSomething(effect, setting, text, values);
         for (size_t i = 0; i < values.size(); ++i) setNamed(params, setting.option, setting.members[i], values[i]);
     }

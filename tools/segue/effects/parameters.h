@@ -19,12 +19,12 @@ std::string describeEffects(bool packed = true);
 // parameter that one or more effects take (--duration, --keep-expanding), or a group of
 // them given as one list of values (--rect LEFT,TOP,RIGHT,BOTTOM).
 struct ParameterSetting {
-    std::string name;                  // the table's name, or the group's ("rect")
-    std::string option;                // "--duration", "--keep-expanding", "--rect"
-    bool flag = false;                 // given as --NAME / --no-NAME
-    std::vector<std::string> members;  // a group's parameters, in the table's order; else the parameter alone
-    std::vector<segue_effect> readers; // the effects that take it
-    std::string help;                  // one line: who takes it and what it means
+    std::string name;                   // the table's name, or the group's ("rect")
+    std::string option;                 // "--duration", "--keep-expanding", "--rect"
+    bool flag = false;                  // given as --NAME / --no-NAME
+    std::vector<std::string> members;   // a group's parameters, in the table's order; else the parameter alone
+    std::vector<segue_effect> readers;  // the effects that take it
+    std::string help;                   // one line: who takes it and what it means
     // How a group's values are written: "LEFT,TOP,RIGHT,BOTTOM"; a lone parameter's "".
     std::string valueNames() const;
 };

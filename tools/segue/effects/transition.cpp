@@ -17,8 +17,9 @@ Transition::Transition(const segue_params& params, const segue_format& format) {
     segue_transition* made = nullptr;
     const segue_status status = segue_transition_create(&params, &format, &made);
     if (status != SEGUE_OK) {
-        throw UsageError(std::string(segue_effect_describe(params.effect)->name) + " at " + std::to_string(format.width) + "x" +
-                         std::to_string(format.height) + ": " + segue_status_message(status));
+        throw UsageError(std::string(segue_effect_describe(params.effect)->name) + " at " +
+                         std::to_string(format.width) + "x" + std::to_string(format.height) + ": " +
+                         segue_status_message(status));
     }
     handle_.reset(made);
 }

@@ -162,7 +162,8 @@ int AudioTrack::read(AVFrame* frame, int count) {
         if (s.ended) s.convert(nullptr);
     }
     const int available = std::min(count, av_audio_fifo_size(s.fifo.get()));
-    if (available > 0 && av_audio_fifo_read(s.fifo.get(), reinterpret_cast<void**>(frame->data), available) < available) {
+    if (available > 0 &&
+        av_audio_fifo_read(s.fifo.get(), reinterpret_cast<void**>(frame->data), available) < available) {
         throw std::runtime_error(s.name + ": cannot queue its samples");
     }
     return available;

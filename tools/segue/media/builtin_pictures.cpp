@@ -30,9 +30,7 @@ Picture drawPicture(uint32_t width, uint32_t height, const std::function<Rgb(dou
     return picture;
 }
 
-Rgb mix(Rgb a, Rgb b, double t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 bool inside(double u, double v, double left, double top, double right, double bottom) {
     return u >= left && u < right && v >= top && v < bottom;
@@ -42,8 +40,7 @@ bool inside(double u, double v, double left, double top, double right, double bo
 bool letterF(double u, double v, double left, double top, double size) {
     const double x = (u - left) / size;
     const double y = (v - top) / size;
-    return inside(x, y, 0.0, 0.0, 0.22, 1.0) || inside(x, y, 0.0, 0.0, 0.75, 0.2) ||
-           inside(x, y, 0.0, 0.42, 0.6, 0.6);
+    return inside(x, y, 0.0, 0.0, 0.22, 1.0) || inside(x, y, 0.0, 0.0, 0.75, 0.2) || inside(x, y, 0.0, 0.42, 0.6, 0.6);
 }
 
 }  // namespace

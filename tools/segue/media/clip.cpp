@@ -81,7 +81,8 @@ MoovAtom moovAtomOf(const std::string& path) {
         } else if (size == 0) {
             size = fileSize - at;  // runs to the end of the file
         }
-        if (std::memcmp(header + 4, "moov", 4) == 0) return at + size <= fileSize ? MoovAtom::Whole : MoovAtom::CutShort;
+        if (std::memcmp(header + 4, "moov", 4) == 0)
+            return at + size <= fileSize ? MoovAtom::Whole : MoovAtom::CutShort;
         if (size < 8) break;
         at += size;
     }
@@ -132,7 +133,8 @@ int64_t frameTicks(const AVStream& stream) {
 
 // The container and the decoder of a clip's best video stream, opened and checked.
 struct OpenClip {
-    explicit OpenClip(const std::string& path) : path(path), opened(openDecoder(path, AVMEDIA_TYPE_VIDEO, checks(path))) {
+    explicit OpenClip(const std::string& path)
+        : path(path), opened(openDecoder(path, AVMEDIA_TYPE_VIDEO, checks(path))) {
         format = opened.format.get();
         decoder = opened.decoder.get();
         stream = opened.stream;
@@ -144,18 +146,21 @@ struct OpenClip {
         checks.refuse = [&path](DecoderProblem problem, const AVStream* stream, const AVCodec* codec) {
             switch (problem) {
                 case DecoderProblem::Unopened: throwUnopened(path);
-                case DecoderProblem::NoStreamInfo: throw UsageError(path + ": a broken video clip (its streams cannot be read)");
+                case DecoderProblem::NoStreamInfo:
+                    throw UsageError(path + ": a broken video clip (its streams cannot be read)");
                 case DecoderProblem::NoStream: throw UsageError(path + ": a file with no video in it");
                 case DecoderProblem::NoDecoder:
                     throw UsageError(path + ": its video (" + avcodec_get_name(stream->codecpar->codec_id) +
                                      ") has no decoder in this FFmpeg");
-                case DecoderProblem::CannotDecode: throw UsageError(path + ": its video (" + codec->name + ") cannot be decoded");
+                case DecoderProblem::CannotDecode:
+                    throw UsageError(path + ": its video (" + codec->name + ") cannot be decoded");
             }
         };
         checks.checkContainer = [&path](const AVFormatContext& format) {
             const std::string demuxer = format.iformat->name;
             if (readsPictures(demuxer)) {
-                throw UsageError(path + ": not a PNG, JPEG, WebP or TIFF picture, nor a video clip (FFmpeg reads it as " +
+                throw UsageError(path +
+                                 ": not a PNG, JPEG, WebP or TIFF picture, nor a video clip (FFmpeg reads it as " +
                                  demuxer + " pictures)");
             }
         };
@@ -175,8 +180,8 @@ struct OpenClip {
     // Degrees clockwise the frames are turned to be shown, from the display matrix that
     // phones write, to the nearest quarter turn.
     int rotation() const {
-        const auto* matrix = reinterpret_cast<const int32_t*>(
-            av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+        const auto* matrix =
+            reinterpret_cast<const int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
         if (matrix == nullptr) return 0;
         const double anticlockwise = av_display_rotation_get(matrix);
         if (std::isnan(anticlockwise)) return 0;
@@ -221,8 +226,9 @@ struct OpenClip {
             file.end = std::max(file.end, span.end);
         }
         if (file.end > file.start) {
-            const double start =
-                format->start_time != AV_NOPTS_VALUE ? static_cast<double>(format->start_time) / AV_TIME_BASE : file.start;
+            const double start = format->start_time != AV_NOPTS_VALUE
+                                     ? static_cast<double>(format->start_time) / AV_TIME_BASE
+                                     : file.start;
             reach.fileSeconds = file.end - std::min(start, file.start);
         }
         return reach;
@@ -238,7 +244,8 @@ struct OpenClip {
         StatedLength stated;
         if (std::string(format->iformat->name) == "avi") {
             // Each of an AVI's video frames lasts one tick of its stream's time base.
-            if (stream->nb_frames > 0) stated.videoSeconds = static_cast<double>(stream->nb_frames) * av_q2d(stream->time_base);
+            if (stream->nb_frames > 0)
+                stated.videoSeconds = static_cast<double>(stream->nb_frames) * av_q2d(stream->time_base);
             return stated;
         }
         if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) return stated;
@@ -314,8 +321,8 @@ bool fullRange(const AVFrame& frame) {
 // side by side, one a core. HDR (PQ or HLG) is taken as it is stored, through its own
 // matrix, without tone mapping.
 ScalerPtr frameScaler(const AVFrame& frame, AVPixelFormat format, uint32_t width, uint32_t height) {
-    ScalerPtr scaler = makeScaler(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), static_cast<int>(width),
-                                  static_cast<int>(height), format);
+    ScalerPtr scaler = makeScaler(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                                  static_cast<int>(width), static_cast<int>(height), format);
     if (scaler == nullptr) return nullptr;
     sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(swsMatrixOf(frame)), fullRange(frame) ? 1 : 0,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
@@ -340,8 +347,8 @@ ClipInfo probeClip(const std::string& path) {
     ClipInfo info;
     info.rotation = clip.rotation();
     const AVCodecParameters& codec = *clip.stream->codecpar;
-    const uint32_t width = shownWidth(static_cast<uint32_t>(codec.width),
-                                      av_guess_sample_aspect_ratio(clip.format, clip.stream, nullptr));
+    const uint32_t width =
+        shownWidth(static_cast<uint32_t>(codec.width), av_guess_sample_aspect_ratio(clip.format, clip.stream, nullptr));
     const auto height = static_cast<uint32_t>(codec.height);
     info.width = swapsSides(info.rotation) ? height : width;
     info.height = swapsSides(info.rotation) ? width : height;
@@ -358,8 +365,9 @@ ClipInfo probeClip(const std::string& path) {
     if (info.hasSound) {
         const AVStream* audio = clip.format->streams[sound];
         const auto startOf = [](const AVStream* stream) {
-            return stream->start_time == AV_NOPTS_VALUE ? 0.0
-                                                        : static_cast<double>(stream->start_time) * av_q2d(stream->time_base);
+            return stream->start_time == AV_NOPTS_VALUE
+                       ? 0.0
+                       : static_cast<double>(stream->start_time) * av_q2d(stream->time_base);
         };
         info.soundLeadSeconds = startOf(audio) - startOf(clip.stream);
     }
@@ -375,11 +383,13 @@ bool holdsVideoClip(const std::string& path) {
     const InputFormatPtr file(opened);
     AVFormatContext* format = file.get();
     // MPEG-TS and PS name their streams only as their packets come.
-    if (format->nb_streams == 0 || (format->ctx_flags & AVFMTCTX_NOHEADER) != 0) avformat_find_stream_info(format, nullptr);
+    if (format->nb_streams == 0 || (format->ctx_flags & AVFMTCTX_NOHEADER) != 0)
+        avformat_find_stream_info(format, nullptr);
     bool video = false;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream& stream = *format->streams[i];
-        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
             video = true;
         }
     }
@@ -402,7 +412,8 @@ struct ClipFrames::Decoder {
         inTicks = static_cast<int64_t>(std::llround(seconds / av_q2d(stream.time_base)));
         firstPts = start;
         if (av_seek_frame(clip.format, clip.streamIndex, start + inTicks, AVSEEK_FLAG_BACKWARD) < 0) {
-            throw UsageError(clip.path + ": cannot be played from " + secondsText(seconds) + " (in=): it does not seek");
+            throw UsageError(clip.path + ": cannot be played from " + secondsText(seconds) +
+                             " (in=): it does not seek");
         }
     }
 
@@ -470,7 +481,8 @@ struct ClipFrames::Decoder {
             hasNext = decodeNext();
         }
         const double wanted = static_cast<double>(index) / fps;
-        if (!hasNext && wanted > lastSeconds + kMostMissingSeconds) fail("its frames end early (the file is cut short)");
+        if (!hasNext && wanted > lastSeconds + kMostMissingSeconds)
+            fail("its frames end early (the file is cut short)");
         return moved;
     }
 
@@ -479,8 +491,9 @@ struct ClipFrames::Decoder {
     // then handed to `row(y, pixels)`.
     template <typename Row>
     void convert(AVPixelFormat format, uint32_t width, uint32_t height, Row row) {
-        const int key[] = {shown->width, shown->height, shown->format, static_cast<int>(width), static_cast<int>(height),
-                           format, shown->colorspace, shown->color_range};
+        const int key[] = {
+            shown->width, shown->height,     shown->format,     static_cast<int>(width), static_cast<int>(height),
+            format,       shown->colorspace, shown->color_range};
         if (scaler == nullptr || !std::equal(std::begin(key), std::end(key), scalerKey)) {
             scaler = frameScaler(*shown, format, width, height);
             if (scaler == nullptr) fail("its frames cannot be converted");
@@ -495,7 +508,8 @@ struct ClipFrames::Decoder {
             if (av_frame_get_buffer(converted.get(), 0) < 0) throw std::bad_alloc();
         }
         if (sws_scale_frame(scaler.get(), converted.get(), shown.get()) < 0) fail("a frame cannot be converted");
-        for (uint32_t y = 0; y < height; ++y) row(y, converted->data[0] + static_cast<ptrdiff_t>(y) * converted->linesize[0]);
+        for (uint32_t y = 0; y < height; ++y)
+            row(y, converted->data[0] + static_cast<ptrdiff_t>(y) * converted->linesize[0]);
     }
 
     // The shown frame fitted into the surface as a picture is: turned upright, scaled to
@@ -549,7 +563,8 @@ struct ClipFrames::Decoder {
 };
 
 ClipFrames::ClipFrames(const std::string& path, const ClipInfo& info, const FrameFit& fit, double inSeconds)
-    : decoder_(std::make_unique<Decoder>(path, info, fit, inSeconds)), shown_(fit.width, fit.height, fit.bitsPerPixel) {}
+    : decoder_(std::make_unique<Decoder>(path, info, fit, inSeconds)),
+      shown_(fit.width, fit.height, fit.bitsPerPixel) {}
 
 ClipFrames::~ClipFrames() = default;
 
@@ -566,9 +581,11 @@ const FrameBuffer& ClipFrames::frame() {
 
 const AVFrame* ClipFrames::decodedAsShown() const {
     const AVFrame& shown = *decoder_->shown;
-    const AVRational shape = av_guess_sample_aspect_ratio(decoder_->clip.format, decoder_->clip.stream, decoder_->shown.get());
+    const AVRational shape =
+        av_guess_sample_aspect_ratio(decoder_->clip.format, decoder_->clip.stream, decoder_->shown.get());
     const bool square = shape.num == 0 || shape.num == shape.den;
-    const bool sized = shown.width == static_cast<int>(shown_.width()) && shown.height == static_cast<int>(shown_.height());
+    const bool sized = shown.width == static_cast<int>(shown_.width()) &&
+                       shown.height == static_cast<int>(shown_.height());
     return decoder_->rotation == 0 && square && sized ? &shown : nullptr;
 }
 

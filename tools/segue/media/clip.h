@@ -17,8 +17,8 @@ struct ClipInfo {
     double frameRate = 0;        // frames a second as the stream says, 0 when it does not
     uint32_t width = 0;          // as shown: turned by its rotation, stretched by its pixels' shape
     uint32_t height = 0;
-    int rotation = 0;  // degrees clockwise that its frames are turned to be shown: 0, 90, 180 or 270
-    bool hasSound = false;   // an audio stream this FFmpeg decodes
+    int rotation = 0;             // degrees clockwise that its frames are turned to be shown: 0, 90, 180 or 270
+    bool hasSound = false;        // an audio stream this FFmpeg decodes
     double soundLeadSeconds = 0;  // how long after its first frame its sound starts (negative: before)
 };
 

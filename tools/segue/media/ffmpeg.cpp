@@ -37,7 +37,8 @@ OpenedDecoder openDecoder(const std::string& path, AVMediaType type, const Decod
     applyFfmpegLog();
     OpenedDecoder opened;
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) refuse(checks, DecoderProblem::Unopened, nullptr, nullptr);
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        refuse(checks, DecoderProblem::Unopened, nullptr, nullptr);
     opened.format.reset(format);
     if (checks.checkContainer) checks.checkContainer(*format);
     if (avformat_find_stream_info(format, nullptr) < 0) refuse(checks, DecoderProblem::NoStreamInfo, nullptr, nullptr);
@@ -57,7 +58,8 @@ OpenedDecoder openDecoder(const std::string& path, AVMediaType type, const Decod
     if (opened.decoder == nullptr) throw std::bad_alloc();
     if (avcodec_parameters_to_context(opened.decoder.get(), opened.stream->codecpar) < 0) throw std::bad_alloc();
     if (checks.threads > 0) opened.decoder->thread_count = checks.threads;
-    if (avcodec_open2(opened.decoder.get(), codec, nullptr) < 0) refuse(checks, DecoderProblem::CannotDecode, opened.stream, codec);
+    if (avcodec_open2(opened.decoder.get(), codec, nullptr) < 0)
+        refuse(checks, DecoderProblem::CannotDecode, opened.stream, codec);
     return opened;
 }
 

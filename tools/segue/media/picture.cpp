@@ -30,10 +30,13 @@ bool startsWith(const std::vector<uint8_t>& bytes, std::initializer_list<uint8_t
     return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
 }
 
-bool isPng(const std::vector<uint8_t>& bytes) { return startsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}); }
+bool isPng(const std::vector<uint8_t>& bytes) {
+    return startsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+}
 bool isJpeg(const std::vector<uint8_t>& bytes) { return startsWith(bytes, {0xFF, 0xD8, 0xFF}); }
 bool isWebp(const std::vector<uint8_t>& bytes) {
-    return startsWith(bytes, {'R', 'I', 'F', 'F'}) && bytes.size() >= 12 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0;
+    return startsWith(bytes, {'R', 'I', 'F', 'F'}) && bytes.size() >= 12 &&
+           std::memcmp(bytes.data() + 8, "WEBP", 4) == 0;
 }
 // Classic and big TIFF, in either byte order.
 bool isTiff(const std::vector<uint8_t>& bytes) {
@@ -291,8 +294,10 @@ WebPBitstreamFeatures checkWebp(const std::string& path, const std::vector<uint8
     if (riffSize + 8 > bytes.size()) throw UsageError(path + ": the WebP data ends early (the file is cut short)");
     WebPBitstreamFeatures features{};
     const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
-    if (status == VP8_STATUS_NOT_ENOUGH_DATA) throw UsageError(path + ": the WebP data ends early (the file is cut short)");
-    if (status != VP8_STATUS_OK) throw UsageError(path + ": not a readable WebP (error " + std::to_string(status) + ")");
+    if (status == VP8_STATUS_NOT_ENOUGH_DATA)
+        throw UsageError(path + ": the WebP data ends early (the file is cut short)");
+    if (status != VP8_STATUS_OK)
+        throw UsageError(path + ": not a readable WebP (error " + std::to_string(status) + ")");
     if (features.has_animation) throw UsageError(path + ": an animated WebP; only still pictures are shown");
     checkDimensions(path, static_cast<uint32_t>(features.width), static_cast<uint32_t>(features.height), maxPixels);
     return features;
@@ -481,8 +486,9 @@ bool isStillPicture(const std::string& path) {
     head.resize(static_cast<size_t>(in.gcount()));
     if (head.empty()) throw UsageError(path + ": the file is empty");
     if (startsWith(head, {'G', 'I', 'F', '8'})) {
-        throw UsageError(path + ": a GIF, which is not shown (256 colours band every gradient); use a still picture "
-                                "or a video clip");
+        throw UsageError(path +
+                         ": a GIF, which is not shown (256 colours band every gradient); use a still picture "
+                         "or a video clip");
     }
     return isPng(head) || isJpeg(head) || isWebp(head) || isTiff(head);
 }
@@ -555,7 +561,6 @@ void prepareOutputFolder(const std::string& folder) {
         throw UsageError("--out " + folder + ": cannot be made or written to");
     }
 }
-
 
 void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     TemporaryFile file(path, path);

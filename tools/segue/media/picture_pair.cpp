@@ -6,7 +6,8 @@
 namespace segue {
 
 PicturePair loadPicturePair(const std::string& fromPath, const std::string& toPath, uint32_t width, uint32_t height) {
-    return {fromPath.empty() ? builtinOutgoingPicture(width, height) : coverPicture(readPicture(fromPath), width, height),
+    return {fromPath.empty() ? builtinOutgoingPicture(width, height)
+                             : coverPicture(readPicture(fromPath), width, height),
             toPath.empty() ? builtinIncomingPicture(width, height) : coverPicture(readPicture(toPath), width, height)};
 }
 

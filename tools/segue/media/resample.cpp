@@ -78,7 +78,8 @@ Picture resampleRegion(const Picture& source, const Region& region, uint32_t out
 
 Picture coverPicture(const Picture& source, uint32_t width, uint32_t height) {
     if (source.width == width && source.height == height) return source;
-    const double scale = std::max(static_cast<double>(width) / source.width, static_cast<double>(height) / source.height);
+    const double scale =
+        std::max(static_cast<double>(width) / source.width, static_cast<double>(height) / source.height);
     const double shownWidth = width / scale;
     const double shownHeight = height / scale;
     const Region centred{(source.width - shownWidth) / 2, (source.height - shownHeight) / 2, shownWidth, shownHeight};
@@ -87,15 +88,16 @@ Picture coverPicture(const Picture& source, uint32_t width, uint32_t height) {
 
 Picture containPicture(const Picture& source, uint32_t width, uint32_t height, Colour background) {
     if (source.width == width && source.height == height) return source;
-    const double scale = std::min(static_cast<double>(width) / source.width, static_cast<double>(height) / source.height);
+    const double scale =
+        std::min(static_cast<double>(width) / source.width, static_cast<double>(height) / source.height);
     const auto inner = [scale](uint32_t side, uint32_t most) {
         return std::clamp<uint32_t>(static_cast<uint32_t>(std::lround(side * scale)), 1, most);
     };
     const uint32_t innerWidth = inner(source.width, width);
     const uint32_t innerHeight = inner(source.height, height);
-    const Picture scaled = resampleRegion(
-        source, Region{0, 0, static_cast<double>(source.width), static_cast<double>(source.height)}, innerWidth,
-        innerHeight);
+    const Picture scaled =
+        resampleRegion(source, Region{0, 0, static_cast<double>(source.width), static_cast<double>(source.height)},
+                       innerWidth, innerHeight);
     Picture framed{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
     for (size_t i = 0; i < framed.rgb.size(); i += 3) {
         framed.rgb[i] = background.r;

@@ -17,9 +17,7 @@ uint16_t toRgb565(uint8_t r, uint8_t g, uint8_t b) {
 uint8_t widen5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 uint8_t widen6(uint32_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
-std::string sizeText(uint32_t width, uint32_t height) {
-    return std::to_string(width) + "x" + std::to_string(height);
-}
+std::string sizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 }  // namespace
 
@@ -39,7 +37,8 @@ void pictureIntoSurface(const Picture& picture, FrameView surface) {
             if (surface.bitsPerPixel() == 16) {
                 storePixel<uint16_t>(row, column, toRgb565(rgb[0], rgb[1], rgb[2]));
             } else {
-                storePixel<uint32_t>(row, column, 0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2]);
+                storePixel<uint32_t>(row, column,
+                                     0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2]);
             }
         }
     }
@@ -77,8 +76,7 @@ void loadSurface(const std::string& path, FrameView surface) {
         if (bytes.size() != surface.size()) {
             throw UsageError(path + ": holds " + std::to_string(bytes.size()) + " bytes, a " +
                              sizeText(surface.width(), surface.height()) + " surface with pitch " +
-                             std::to_string(surface.pitch()) + " needs exactly " +
-                             std::to_string(surface.size()));
+                             std::to_string(surface.pitch()) + " needs exactly " + std::to_string(surface.size()));
         }
         std::copy(bytes.begin(), bytes.end(), surface.pixels());
         return;

@@ -64,7 +64,8 @@ VideoFormat videoFormatFor(const std::string& path) {
     if (extension == ".webm") return VideoFormat::Webm;
     if (extension == ".webp") return VideoFormat::Webp;
     if (extension == ".gif") {
-        throw UsageError("--out " + path + ": GIF is not written (256 colours band every gradient and fade); use .mp4, "
+        throw UsageError("--out " + path +
+                         ": GIF is not written (256 colours band every gradient and fade); use .mp4, "
                          ".mov, .mkv, .webm or .webp");
     }
     throw UsageError("--out " + path +
@@ -97,7 +98,8 @@ FrameConverter::FrameConverter(uint32_t width, uint32_t height, uint32_t bitsPer
     if (context_ == nullptr) throw std::runtime_error("libswscale: cannot convert frames of this size");
     // Full-range RGB in, limited-range BT.709 out: what the file is tagged with.
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    if (target_ == AV_PIX_FMT_YUV420P) sws_setColorspaceDetails(context_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    if (target_ == AV_PIX_FMT_YUV420P)
+        sws_setColorspaceDetails(context_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 }
 
 FramePtr FrameConverter::convert(ConstFrameView frame) {
@@ -212,7 +214,9 @@ public:
             // frame types and the macroblock tree gain within 0.4 dB at 1080p for some
             // 200 MB less; the fast preset looks only 10 ahead anyway.
             av_dict_set(&options, "x264-params",
-                        settings.preset == EncoderPreset::Fast ? "sync-lookahead=0" : "rc-lookahead=22:sync-lookahead=0", 0);
+                        settings.preset == EncoderPreset::Fast ? "sync-lookahead=0"
+                                                               : "rc-lookahead=22:sync-lookahead=0",
+                        0);
         } else {
             // Constant quality alone (no bitrate cap), rows encoded in parallel, at a
             // speed libvpx offers: its real-time mode, or good quality at two speeds.
@@ -260,7 +264,8 @@ public:
         // An untagged matrix is BT.709 from 720 rows up, as clips are converted.
         const bool bt709 = frame.colorspace == AVCOL_SPC_BT709 ||
                            (frame.colorspace == AVCOL_SPC_UNSPECIFIED && frame.height >= 720);
-        const bool primaries = frame.color_primaries == AVCOL_PRI_BT709 || frame.color_primaries == AVCOL_PRI_UNSPECIFIED;
+        const bool primaries = frame.color_primaries == AVCOL_PRI_BT709 ||
+                               frame.color_primaries == AVCOL_PRI_UNSPECIFIED;
         const bool transfer = frame.color_trc == AVCOL_TRC_BT709 || frame.color_trc == AVCOL_TRC_UNSPECIFIED;
         return !settings_.lossless && frame.format == AV_PIX_FMT_YUV420P &&
                frame.width == static_cast<int>(settings_.width) && frame.height == static_cast<int>(settings_.height) &&
@@ -310,7 +315,9 @@ private:
         audioEncoder_.reset(avcodec_alloc_context3(codec));
         if (audioStream_ == nullptr || audioEncoder_ == nullptr) throw std::bad_alloc();
         audioEncoder_->sample_rate = kSampleRate;
-        audioEncoder_->sample_fmt = settings.lossless ? AV_SAMPLE_FMT_S16 : aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT;
+        audioEncoder_->sample_fmt = settings.lossless ? AV_SAMPLE_FMT_S16
+                                    : aac             ? AV_SAMPLE_FMT_FLTP
+                                                      : AV_SAMPLE_FMT_FLT;
         const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         av_channel_layout_copy(&audioEncoder_->ch_layout, &stereo);
         if (!settings.lossless) audioEncoder_->bit_rate = aac ? 192000 : 128000;
@@ -321,7 +328,8 @@ private:
         audioStream_->time_base = audioEncoder_->time_base;
         track_->convertTo(kSampleRate, audioEncoder_->sample_fmt);
         audioSamples_ = static_cast<int64_t>(settings.frames) * kSampleRate / settings.fps;
-        fadeSamples_ = std::clamp<int64_t>(std::llround(settings.fadeSeconds * kSampleRate), 1, std::max<int64_t>(audioSamples_, 1));
+        fadeSamples_ = std::clamp<int64_t>(std::llround(settings.fadeSeconds * kSampleRate), 1,
+                                           std::max<int64_t>(audioSamples_, 1));
         frameSamples_ = audioEncoder_->frame_size > 0 ? audioEncoder_->frame_size : 1024;
         sound_ = allocFrame();
         // Matroska takes the encoder's priming samples (Opus's 312) as coming before the

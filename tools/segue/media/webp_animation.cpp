@@ -39,7 +39,8 @@ void WebpAnimation::addFrame(const Picture& frame, int startMs) {
     const bool imported = WebPPictureImportRGB(&picture, frame.rgb.data(), static_cast<int>(frame.width * 3));
     const bool added = imported && WebPAnimEncoderAdd(encoder_, &picture, startMs, &config);
     WebPPictureFree(&picture);
-    if (!added) throw std::runtime_error(std::string("libwebp: cannot add a frame: ") + WebPAnimEncoderGetError(encoder_));
+    if (!added)
+        throw std::runtime_error(std::string("libwebp: cannot add a frame: ") + WebPAnimEncoderGetError(encoder_));
 }
 
 std::vector<uint8_t> WebpAnimation::finish(int endMs) {

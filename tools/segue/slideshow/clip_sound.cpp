@@ -38,10 +38,12 @@ struct ClipSoundtrack::Playing {
     double gainAt(int64_t at) const {
         const int64_t local = at - start;
         double gain = 1;
-        if (local < fadeIn) gain *= std::sin(kQuarterTurn * (static_cast<double>(local) + 0.5) / static_cast<double>(fadeIn));
+        if (local < fadeIn)
+            gain *= std::sin(kQuarterTurn * (static_cast<double>(local) + 0.5) / static_cast<double>(fadeIn));
         const int64_t fromEnd = end - at;
         if (fromEnd <= fadeOut) {
-            gain *= std::cos(kQuarterTurn * (static_cast<double>(fadeOut - fromEnd) + 0.5) / static_cast<double>(fadeOut));
+            gain *=
+                std::cos(kQuarterTurn * (static_cast<double>(fadeOut - fromEnd) + 0.5) / static_cast<double>(fadeOut));
         }
         return gain;
     }
@@ -104,9 +106,9 @@ int ClipSoundtrack::read(AVFrame* frame, int count) {
         if (item.path.empty()) continue;
         const int64_t start = sampleOf(item.startFrame);
         const int64_t end = sampleOf(item.startFrame + item.frames);
-        playing_.push_back(std::make_unique<Playing>(item, start, end, sampleOf(item.startFrame + item.fadeInFrames) - start,
-                                                     end - sampleOf(item.startFrame + item.frames - item.fadeOutFrames),
-                                                     sampleRate_));
+        playing_.push_back(
+            std::make_unique<Playing>(item, start, end, sampleOf(item.startFrame + item.fadeInFrames) - start,
+                                      end - sampleOf(item.startFrame + item.frames - item.fadeOutFrames), sampleRate_));
     }
     mix_.assign(static_cast<size_t>(count) * 2, 0.0f);
     for (const auto& clip : playing_) {

@@ -11,12 +11,12 @@ namespace segue {
 
 // One item's place in a slideshow's sound, in frames of the video.
 struct SoundItem {
-    std::string path;           // a clip with sound; empty: silence (a picture, a silent clip)
-    uint64_t startFrame = 0;    // where the item comes in: its incoming transition's first frame
-    uint64_t frames = 0;        // from there to its end, the transitions at both ends included
-    uint64_t fadeInFrames = 0;  // of the transition at its start
-    uint64_t fadeOutFrames = 0; // of the transition at its end
-    double leadSeconds = 0;     // how long after the clip's first frame its sound starts (negative: before)
+    std::string path;            // a clip with sound; empty: silence (a picture, a silent clip)
+    uint64_t startFrame = 0;     // where the item comes in: its incoming transition's first frame
+    uint64_t frames = 0;         // from there to its end, the transitions at both ends included
+    uint64_t fadeInFrames = 0;   // of the transition at its start
+    uint64_t fadeOutFrames = 0;  // of the transition at its end
+    double leadSeconds = 0;      // how long after the clip's first frame its sound starts (negative: before)
 };
 
 // The clips' own sound laid end to end as their pictures are: each clip's sound from its

@@ -60,7 +60,8 @@ void addFolderOrFile(const std::string& argument, std::vector<ListedItem>& pictu
         }
     }
     if (error) throw UsageError(argument + ": the folder cannot be read");
-    if (found.empty()) throw UsageError(argument + ": the folder holds no PNG, JPEG, WebP or TIFF pictures nor video clips");
+    if (found.empty())
+        throw UsageError(argument + ": the folder holds no PNG, JPEG, WebP or TIFF pictures nor video clips");
     std::sort(found.begin(), found.end(), naturalLess);
     std::sort(passed.begin(), passed.end(), naturalLess);
     if (skipped != nullptr) skipped->insert(skipped->end(), passed.begin(), passed.end());
@@ -95,7 +96,8 @@ std::vector<Word> splitWords(const std::string& line, const std::string& where) 
         for (; at < line.size() && (quoted || (line[at] != ' ' && line[at] != '\t')); ++at) {
             if (line[at] == '"') {
                 quoted = !quoted;
-            } else if (quoted && line[at] == '\\' && at + 1 < line.size() && (line[at + 1] == '"' || line[at + 1] == '\\')) {
+            } else if (quoted && line[at] == '\\' && at + 1 < line.size() &&
+                       (line[at + 1] == '"' || line[at + 1] == '\\')) {
                 word.text += line[++at];
             } else {
                 word.text += line[at];
@@ -137,7 +139,8 @@ bool splitSetting(const std::string& word, ItemSetting& setting) {
 }
 
 // A list line's path and settings, by the rules readListText gives.
-ListedItem readListLine(std::string line, const std::string& folder, const std::string& where, const PathExists& exists) {
+ListedItem readListLine(std::string line, const std::string& folder, const std::string& where,
+                        const PathExists& exists) {
     namespace fs = std::filesystem;
     const auto resolved = [&folder](const std::string& path) {
         const fs::path entry(path);
@@ -218,7 +221,8 @@ std::vector<ListedItem> expandItems(const std::vector<std::string>& arguments, s
             std::error_code missing;
             return fs::exists(path, missing);
         };
-        std::vector<ListedItem> listed = readListText(text, listPath, fs::path(listPath).parent_path().string(), exists);
+        std::vector<ListedItem> listed =
+            readListText(text, listPath, fs::path(listPath).parent_path().string(), exists);
         if (listed.empty()) throw UsageError(argument + ": the list names no pictures");
         for (ListedItem& item : listed) {
             const std::string path = item.path;

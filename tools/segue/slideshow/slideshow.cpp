@@ -69,10 +69,12 @@ void checkSettingsApply(const SlideshowOptions& options) {
     const std::vector<std::string> coming = effectsThatMayCome(effect);
     for (const auto& [name, text] : options.transition.parameters.named) {
         const ParameterSetting& setting = *settingNamed(name);
-        const bool taken = std::any_of(coming.begin(), coming.end(),
-                                       [&setting](const std::string& e) { return effectTakes(effectNamed(e), setting); });
+        const bool taken = std::any_of(coming.begin(), coming.end(), [&setting](const std::string& e) {
+            return effectTakes(effectNamed(e), setting);
+        });
         if (!taken) {
-            throw UsageError(setting.option + ": " + effect + " takes no such setting (" + onlyItsReaders(setting) + ")");
+            throw UsageError(setting.option + ": " + effect + " takes no such setting (" + onlyItsReaders(setting) +
+                             ")");
         }
     }
 }
@@ -84,7 +86,8 @@ void checkDurations(const ParameterOptions& parameters) {
         const segue_effect reader = setting.readers.front();
         const segue_effect_info& info = *segue_effect_describe(reader);
         for (size_t p = 0; p < info.parameter_count; ++p) {
-            if (setting.members.front() != info.parameters[p].name || std::string(info.parameters[p].unit) != "ms") continue;
+            if (setting.members.front() != info.parameters[p].name || std::string(info.parameters[p].unit) != "ms")
+                continue;
             const uint64_t value = std::strtoull(text.c_str(), nullptr, 10);
             if (value < 1 || value > kMaxSlideshowDurationMs) {
                 throw UsageError(setting.option + " " + text + ": must be from 1 to " +
@@ -101,10 +104,12 @@ void checkOptions(const SlideshowOptions& options) {
         throw UsageError("--bpp " + std::to_string(options.bitsPerPixel) + ": must be 16 or 32");
     }
     if (options.fps && (*options.fps < 1 || *options.fps > kMaxSlideshowFps)) {
-        throw UsageError("--fps " + std::to_string(*options.fps) + ": must be from 1 to " + std::to_string(kMaxSlideshowFps));
+        throw UsageError("--fps " + std::to_string(*options.fps) + ": must be from 1 to " +
+                         std::to_string(kMaxSlideshowFps));
     }
     if (!std::isfinite(options.holdSeconds) || options.holdSeconds < 0 || options.holdSeconds > kMaxHoldSeconds) {
-        throw UsageError("--hold " + std::to_string(options.holdSeconds) + ": must be from 0 to " + std::to_string(static_cast<int>(kMaxHoldSeconds)) + " seconds");
+        throw UsageError("--hold " + std::to_string(options.holdSeconds) + ": must be from 0 to " +
+                         std::to_string(static_cast<int>(kMaxHoldSeconds)) + " seconds");
     }
     if (options.quality && (*options.quality < 0 || *options.quality > 100)) {
         throw UsageError("--quality " + std::to_string(*options.quality) + ": must be from 0 to 100");
@@ -143,7 +148,8 @@ void checkOptions(const SlideshowOptions& options) {
 // ---- Planning ---------------------------------------------------------------------
 
 size_t clipCount(const std::vector<SlideshowItem>& items) {
-    return static_cast<size_t>(std::count_if(items.begin(), items.end(), [](const SlideshowItem& item) { return item.clip.has_value(); }));
+    return static_cast<size_t>(
+        std::count_if(items.begin(), items.end(), [](const SlideshowItem& item) { return item.clip.has_value(); }));
 }
 
 // The frame rate asked for, or the first clip's rounded to a whole number (the first
@@ -205,7 +211,8 @@ uint64_t clipSoloFrames(const SlideshowPlan& plan, size_t item) {
     const uint64_t ends = plan.endFrames(item);
     if (length < ends) {
         throw UsageError(plan.items[item].path + ": the clip lasts " +
-                         secondsText(static_cast<double>(length) / plan.fps) + ", shorter than the transitions at its two ends (" +
+                         secondsText(static_cast<double>(length) / plan.fps) +
+                         ", shorter than the transitions at its two ends (" +
                          secondsText(static_cast<double>(ends) / plan.fps) + ")");
     }
     return length - ends;
@@ -218,8 +225,9 @@ void shareAutoHolds(SlideshowPlan& plan, double audioSeconds) {
     const auto shares = [](const SlideshowItem& item) { return !item.clip && !item.holdSeconds; };
     const auto pictures = static_cast<size_t>(std::count_if(plan.items.begin(), plan.items.end(), shares));
     if (pictures == 0) {
-        throw UsageError("--hold auto: no pictures to share the track's length among (clips keep their own, and so "
-                         "do pictures with hold=)");
+        throw UsageError(
+            "--hold auto: no pictures to share the track's length among (clips keep their own, and so "
+            "do pictures with hold=)");
     }
     const auto trackFrames = static_cast<int64_t>(std::llround(audioSeconds * plan.fps));
     const auto taken = static_cast<int64_t>(plan.totalFrames());
@@ -371,7 +379,11 @@ std::string clockText(double seconds) {
 class SlideshowProgress {
 public:
     SlideshowProgress(bool quiet, const std::string& command, const char* itemName, size_t items, uint64_t frames)
-        : line_(!quiet), command_(command), itemName_(itemName), items_(items), frames_(frames),
+        : line_(!quiet),
+          command_(command),
+          itemName_(itemName),
+          items_(items),
+          frames_(frames),
           start_(std::chrono::steady_clock::now()) {}
 
     void framesDone(size_t item, uint64_t framesDone) {
@@ -380,11 +392,11 @@ public:
         if (framesDone < frames_ && now - lastShown_ < std::chrono::milliseconds(100)) return;
         lastShown_ = now;
         const double elapsed = std::chrono::duration<double>(now - start_).count();
-        const double remaining = framesDone == 0 ? 0 : elapsed * static_cast<double>(frames_ - framesDone) /
-                                                           static_cast<double>(framesDone);
-        line_.update("segue " + command_ + ": " + itemName_ + " " + std::to_string(item) + "/" + std::to_string(items_) +
-                     ", frame " + std::to_string(framesDone) + "/" + std::to_string(frames_) + ", " +
-                     clockText(elapsed) + " elapsed, " + clockText(remaining) + " left");
+        const double remaining =
+            framesDone == 0 ? 0 : elapsed * static_cast<double>(frames_ - framesDone) / static_cast<double>(framesDone);
+        line_.update("segue " + command_ + ": " + itemName_ + " " + std::to_string(item) + "/" +
+                     std::to_string(items_) + ", frame " + std::to_string(framesDone) + "/" + std::to_string(frames_) +
+                     ", " + clockText(elapsed) + " elapsed, " + clockText(remaining) + " left");
     }
 
 private:
@@ -484,7 +496,8 @@ void writeSlideshow(const SlideshowOptions& options, const SlideshowPlan& plan, 
     settings.fadeSeconds = fadeSeconds(plan);
     VideoWriter writer(path, settings);
     const bool anyClip = clipCount(plan.items) > 0;
-    SlideshowProgress progress(options.quiet, options.command, anyClip ? "item" : "picture", plan.items.size(), plan.totalFrames());
+    SlideshowProgress progress(options.quiet, options.command, anyClip ? "item" : "picture", plan.items.size(),
+                               plan.totalFrames());
     uint64_t framesDone = 0;
     auto done = [&](size_t index) { progress.framesDone(index + 1, ++framesDone); };
 
@@ -551,9 +564,8 @@ std::vector<std::string> slideshowEffects(const std::string& choice, size_t tran
             std::vector<std::string> choices = names;
             choices.insert(choices.end(), {"cycle", "random"});
             const std::string nearest = name.empty() ? "" : nearestName(name, choices);
-            throw UsageError("--effect " + choice + ": " + (name.empty() ? "an empty name" : name) +
-                             " is none of " + list + "cycle or random" +
-                             (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
+            throw UsageError("--effect " + choice + ": " + (name.empty() ? "an empty name" : name) + " is none of " +
+                             list + "cycle or random" + (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
         }
         for (size_t i = 0; i < transitions; ++i) chosen.push_back(listed[i % listed.size()]);
     }

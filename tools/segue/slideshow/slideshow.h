@@ -21,28 +21,28 @@ struct SlideshowOptions {
     // Pictures (PNG, JPEG, WebP or TIFF) and video clips (any file FFmpeg's libraries
     // decode), folders of them and @lists of them, in order.
     std::vector<std::string> pictures;
-    std::string outPath;  // .mp4, .mov, .mkv, .webm or .webp
+    std::string outPath;    // .mp4, .mov, .mkv, .webm or .webp
     bool lossless = false;  // .mkv only: FFV1 in bgr0, the drawn bytes kept; FLAC sound
     uint32_t width = 1280;
     uint32_t height = 720;
     double holdSeconds = 2;  // each picture's, between its transitions; a clip plays whole
-    bool holdAuto = false;  // the pictures' holds made so that the slideshow lasts as long as the audio
+    bool holdAuto = false;   // the pictures' holds made so that the slideshow lasts as long as the audio
     // An effect's name, a comma-separated list of names taken in turn, cycle or random.
     std::string effect = "cycle";
     bool shuffle = false;
-    std::optional<uint32_t> seed;  // for random and shuffle; empty: kDefaultSeed
-    std::string fit = "cover";     // cover (crop to fill the frame) or contain (the whole picture)
+    std::optional<uint32_t> seed;      // for random and shuffle; empty: kDefaultSeed
+    std::string fit = "cover";         // cover (crop to fill the frame) or contain (the whole picture)
     std::string background = "black";  // #RRGGBB or a colour's name
     std::string audioPath;             // a soundtrack in place of the clips' own sound; empty: none
     bool mute = false;                 // no sound at all
     std::string preset = "medium";     // fast, medium or slow
-    std::optional<uint32_t> fps;  // empty: the first clip's rate, rounded, or kDefaultSlideshowFps
+    std::optional<uint32_t> fps;       // empty: the first clip's rate, rounded, or kDefaultSlideshowFps
     uint32_t bitsPerPixel = 32;
     std::optional<int> quality;  // 0..100; empty: the format's default (a lossless .webp)
     TransitionSettings transition;
     bool quiet = false;
-    bool verbose = false;  // FFmpeg's own log lines on standard error
-    bool dryRun = false;  // print the plan and write nothing
+    bool verbose = false;               // FFmpeg's own log lines on standard error
+    bool dryRun = false;                // print the plan and write nothing
     std::string command = "slideshow";  // as the progress line names it: slideshow or join
 };
 

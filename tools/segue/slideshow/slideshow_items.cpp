@@ -50,14 +50,17 @@ void readSetting(const ItemSetting& setting, SlideshowItem& item) {
         return *value;
     };
     if (setting.key == "in" || setting.key == "out") {
-        if (!clip) throw UsageError(where + "a picture takes no " + setting.key + "= (only clips are trimmed; a picture takes hold=)");
+        if (!clip)
+            throw UsageError(where + "a picture takes no " + setting.key +
+                             "= (only clips are trimmed; a picture takes hold=)");
         return;  // read with its pair, in trimClip
     }
     if (setting.key == "hold") {
         if (clip) throw UsageError(where + "a clip takes no hold= (it plays from in= to out=)");
         const double hold = seconds();
         if (hold > kMaxHoldSeconds) {
-            throw UsageError(where + "must be at most " + std::to_string(static_cast<int>(kMaxHoldSeconds)) + " seconds");
+            throw UsageError(where + "must be at most " + std::to_string(static_cast<int>(kMaxHoldSeconds)) +
+                             " seconds");
         }
         item.holdSeconds = hold;
         return;
@@ -112,7 +115,8 @@ void trimClip(const std::vector<ItemSetting>& settings, SlideshowItem& item) {
     char lasts[64];
     std::snprintf(lasts, sizeof lasts, "%.2f s", length);
     // A thousandth of a frame's worth of rounding in the container's length is no cut.
-    if (out > length + 1e-6) throw UsageError(item.line + ": " + outText + ": past the clip's end (it lasts " + lasts + ")");
+    if (out > length + 1e-6)
+        throw UsageError(item.line + ": " + outText + ": past the clip's end (it lasts " + lasts + ")");
     if (in >= out) {
         throw UsageError(item.line + ": " + (inText.empty() ? "in=0" : inText) + ": at or past " +
                          (outText.empty() ? "the clip's end" : outText));
@@ -136,8 +140,10 @@ std::vector<SlideshowItem> checkItems(const std::vector<ListedItem>& listed) {
         item.path = entry.path;
         item.line = entry.line;
         namingLine(entry.line, [&] {
-            if (!isStillPicture(entry.path)) item.clip = probeClip(entry.path);
-            else checkPicture(entry.path);
+            if (!isStillPicture(entry.path))
+                item.clip = probeClip(entry.path);
+            else
+                checkPicture(entry.path);
         });
         readItemSettings(entry.settings, item);
         items.push_back(std::move(item));

@@ -25,9 +25,9 @@ struct TransitionChoice {
 // what its list line set.
 struct SlideshowItem {
     std::string path;
-    std::optional<ClipInfo> clip;  // its length already cut to in= and out=
-    std::string line;              // "LIST:LINE", or "" for an argument
-    double inSeconds = 0;          // where a clip starts playing
+    std::optional<ClipInfo> clip;       // its length already cut to in= and out=
+    std::string line;                   // "LIST:LINE", or "" for an argument
+    double inSeconds = 0;               // where a clip starts playing
     std::optional<double> holdSeconds;  // a picture's own hold
     TransitionChoice next;
 };
