@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The main job: sets up, builds segue (and the library and plug-ins it uses), the frei0r
-# plug-ins and their Kdenlive descriptions, nothing else, and writes a preview of every effect from segue's built-in pictures into out/:
-# EFFECT.webp, an animation of the whole effect, and EFFECT-sheet.png, a contact sheet of
-# frames at evenly spaced times; then out/slideshow.mp4, the two pictures in turn with
-# each of the five effects between them.
+# plug-ins and their Kdenlive descriptions, nothing else, and writes a preview of every
+# effect from segue's built-in pictures into out/: EFFECT.webp, an animation of the whole
+# effect, and EFFECT-sheet.png, a contact sheet of frames at evenly spaced times; then
+# out/slideshow.mp4, the two pictures in turn with each effect once between them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,8 +12,12 @@ cmake --build build/release -j "$(nproc)" --target segue segue_frei0r
 segue=build/release/tools/segue/segue
 "$segue" preview all --out out
 "$segue" pictures --size 1280x720 --out out/pictures
+# One picture more than there are effects, the two in turn, so that cycle plays each effect once.
+effects=$("$segue" effects | grep -c '^[a-z]')
 pictures=()
-for turn in 1 2 3; do pictures+=(out/pictures/outgoing.png out/pictures/incoming.png); done
+for ((i = 0; i <= effects; ++i)); do
+  if ((i % 2 == 0)); then pictures+=(out/pictures/outgoing.png); else pictures+=(out/pictures/incoming.png); fi
+done
 "$segue" slideshow "${pictures[@]}" --effect cycle --out out/slideshow.mp4
 frei0r=$PWD/build/release/frei0r-1
 echo "segue is at $segue (cmake --install build/release installs it, with libsegue and the plug-ins)"
