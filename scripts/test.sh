@@ -6,7 +6,7 @@
 # side, runs the suite built for 32-bit x86 Linux and for 64-bit ARM Linux under
 # emulation, the Windows builds under wine64 and
 # wine32, then the WebAssembly build, its npm package and its page in node and a headless
-# browser, the Python package from a wheel in a fresh venv, and the five in Kdenlive itself,
+# browser, the Python package from a wheel in a fresh venv, and the plug-ins in Kdenlive itself,
 # driven headless. Says how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
