@@ -137,7 +137,7 @@ typedef struct segue_parameter_info {
 
 typedef struct segue_effect_info {
     segue_effect effect;
-    const char* name;        /* "flip_black", "flip_white", "ripple", "clock", "split", ... */
+    const char* name;        /* lower case, words joined by _ ("clock", "flip_black") */
     const char* description; /* one line */
     size_t parameter_count;
     const segue_parameter_info* parameters;

@@ -12,7 +12,13 @@ import { pathToFileURL } from 'node:url';
 
 const FRAMES = 30;
 const SECONDS = Number(process.env.SECONDS_PER_CASE ?? 1.5);
-const effects = (process.env.EFFECTS ?? 'flip_black,flip_white,ripple,clock,split').split(',');
+// Every effect of the library's table unless EFFECTS names some.
+function tableEffects() {
+  const run = spawnSync(process.env.NATIVE_BENCH, ['effects'], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`native_bench effects: ${run.stderr}`);
+  return run.stdout.trim().split('\n');
+}
+const effects = process.env.EFFECTS ? process.env.EFFECTS.split(',') : tableEffects();
 const sizes = [[1280, 720], [1920, 1080]];
 
 async function loadModule(folder, name) {

@@ -1,5 +1,6 @@
 /* Frames per second of the native library, as bench.mjs times the WebAssembly module:
  *     native_bench EFFECT WIDTH HEIGHT FRAMES SECONDS
+ * or, as `native_bench effects`, the names of the library's effects, a line each.
  * A run draws FRAMES in-order frames of 32 bits a pixel spread evenly over the transition's
  * duration into one work buffer, timed in processor time; runs repeat for at least SECONDS
  * (and at least twice), and the fastest run's frames per second is printed.
@@ -24,6 +25,10 @@ static double now_seconds(void) { return seconds_on(CLOCK_MONOTONIC); }
 static double processor_seconds(void) { return seconds_on(CLOCK_PROCESS_CPUTIME_ID); }
 
 int main(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "effects") == 0) {
+        for (size_t e = 0; e < segue_effect_count(); ++e) puts(segue_effect_describe((segue_effect)e)->name);
+        return 0;
+    }
     if (argc != 6) return 2;
     const uint32_t width = (uint32_t)atoi(argv[2]);
     const uint32_t height = (uint32_t)atoi(argv[3]);

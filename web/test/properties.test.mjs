@@ -299,9 +299,9 @@ const misheldArb = fc.record({
   t: fc.integer({ min: 0, max: 3000 }),
 });
 
-function holderOf(spec, bytes) {
-  if ('stranger' in spec) return { holder: spec.stranger };
-  const made = makeHolder(spec, bytes);
+function holderOf(shape, bytes) {
+  if ('stranger' in shape) return { holder: shape.stranger };
+  const made = makeHolder(shape, bytes);
   return { holder: made.holder, made };
 }
 

@@ -9,7 +9,7 @@ namespace segue {
 
 // Every effect's name, in the library's order.
 std::vector<std::string> effectNames();
-// "flip_black, flip_white, ripple, clock, split".
+// The names of effectNames(), apart by ", ", for messages.
 std::string effectList();
 // The effect of that name; throws UsageError for any other.
 segue_effect effectNamed(const std::string& name);
