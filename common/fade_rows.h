@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "common/cpu_features.h"
 #include "common/effect_context.h"
@@ -44,6 +45,21 @@ struct FadeRow {
 constexpr int32_t fadeProgress(uint32_t elapsedMs, uint32_t durationMs, uint32_t steps) {
     if (elapsedMs >= durationMs) return static_cast<int32_t>(steps);
     return static_cast<int32_t>(uint64_t{steps} * elapsedMs / durationMs);
+}
+
+// Calls draw with the step's sources as a constant of its type
+// (std::integral_constant<FadeSources, ...>), so that the code drawing a fade's rows is
+// made once for each kind of step and never reads a black side. Every form and the plain
+// rows pick their kernels through it.
+template <class Draw>
+inline auto withFadeSources(FadeSources sources, Draw&& draw) {
+    using Sources = FadeSources;
+    switch (sources) {
+        case Sources::OutgoingToBlack: return draw(std::integral_constant<Sources, Sources::OutgoingToBlack>{});
+        case Sources::BlackToIncoming: return draw(std::integral_constant<Sources, Sources::BlackToIncoming>{});
+        case Sources::BothPictures: break;
+    }
+    return draw(std::integral_constant<Sources, Sources::BothPictures>{});
 }
 
 #if SEGUE_HAS_X86_VECTOR_FORMS
@@ -131,17 +147,9 @@ void fadeRowsOf(VectorForm form, const EffectContext& context, ShareRange rows, 
 // row padding untouched, and in 32-bit pixels byte 3 of every pixel too.
 template <class Pixel>
 void fadeRows(VectorForm form, const EffectContext& context, ShareRange rows, FadeStep step) {
-    switch (step.sources) {
-        case FadeSources::BothPictures:
-            fade::fadeRowsOf<Pixel, FadeSources::BothPictures>(form, context, rows, step.weight);
-            break;
-        case FadeSources::OutgoingToBlack:
-            fade::fadeRowsOf<Pixel, FadeSources::OutgoingToBlack>(form, context, rows, step.weight);
-            break;
-        case FadeSources::BlackToIncoming:
-            fade::fadeRowsOf<Pixel, FadeSources::BlackToIncoming>(form, context, rows, step.weight);
-            break;
-    }
+    withFadeSources(step.sources, [&](auto sources) {
+        fade::fadeRowsOf<Pixel, decltype(sources)::value>(form, context, rows, step.weight);
+    });
 }
 
 }  // namespace segue

@@ -67,20 +67,13 @@ int32_t fadeBytes(const FadeRow& row) {
     return i;
 }
 
-template <FadeSources kSources>
-int32_t fadeRowOf(uint32_t bitsPerPixel, const FadeRow& row) {
-    return bitsPerPixel == 16 ? fadeWords<kSources>(row) : fadeBytes<kSources>(row);
-}
-
 }  // namespace
 
 int32_t fadeRowAvx2(uint32_t bitsPerPixel, const FadeRow& row) {
-    switch (row.step.sources) {
-        case FadeSources::BothPictures: return fadeRowOf<FadeSources::BothPictures>(bitsPerPixel, row);
-        case FadeSources::OutgoingToBlack: return fadeRowOf<FadeSources::OutgoingToBlack>(bitsPerPixel, row);
-        case FadeSources::BlackToIncoming: return fadeRowOf<FadeSources::BlackToIncoming>(bitsPerPixel, row);
-    }
-    return 0;
+    return withFadeSources(row.step.sources, [&](auto sources) {
+        constexpr FadeSources kSources = decltype(sources)::value;
+        return bitsPerPixel == 16 ? fadeWords<kSources>(row) : fadeBytes<kSources>(row);
+    });
 }
 
 }  // namespace segue
