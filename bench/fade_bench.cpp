@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "common/cpu_features.h"
 #include "common/frame.h"
 #include "common/surfaces.h"
@@ -33,8 +34,6 @@
 
 namespace segue::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kDurationMs = 1000;
 // In-order frames at a host's pace: one every 16 ms, round and round the duration.
@@ -49,31 +48,6 @@ struct FadeCase {
     uint32_t width, height, bitsPerPixel;
     uint32_t threads;
 };
-
-double nanosecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 != 0 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
-}
-
-double fastest(const std::vector<double>& values) {
-    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
-}
-
-void paintNoise(MemorySurface& surface, uint32_t seed) {
-    uint32_t state = 0x9E3779B9u * seed;
-    for (uint8_t& byte : surface.memory()) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<uint8_t>(state);
-    }
-}
 
 // One set of a call's surfaces and the context the frame builds for them.
 struct SurfaceSet {
@@ -127,7 +101,7 @@ void runCase(benchmark::State& state, const FadeCase& c) {
     const auto timedFrame = [&](bool inShares) {
         SurfaceSet& set = nextSet();
         ms = (ms + kFrameStepMs) % kDurationMs;
-        const auto start = Clock::now();
+        const auto start = BenchClock::now();
         std::visit(
             [&](auto& t) {
                 if (inShares) {
@@ -141,7 +115,7 @@ void runCase(benchmark::State& state, const FadeCase& c) {
     };
     const auto timedCopy = [&] {
         SurfaceSet& set = nextSet();
-        const auto start = Clock::now();
+        const auto start = BenchClock::now();
         std::memcpy(set.work.pixels(), set.to.pixels(), set.work.memory().size());
         return nanosecondsSince(start);
     };
@@ -199,16 +173,7 @@ void registerAll() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    // SEGUE_VECTOR_FORM=plain|avx2|avx512 times a narrower form than the processor's widest.
-    if (const char* name = std::getenv("SEGUE_VECTOR_FORM"); name != nullptr && *name != '\0') {
-        const std::optional<segue::VectorForm> form = segue::vectorFormNamed(name);
-        if (!form || !segue::processorRuns(*form)) {
-            std::fprintf(stderr, "SEGUE_VECTOR_FORM: '%s' is not a form this processor runs (plain, avx2, avx512)\n",
-                         name);
-            return 2;
-        }
-        segue::limitVectorForms(*form);
-    }
+    if (!segue::bench::limitFormsAsAsked()) return 2;
     std::printf("form: %s\n", segue::vectorFormName(segue::chosenVectorForm()));
     segue::bench::registerAll();
     benchmark::RunSpecifiedBenchmarks();

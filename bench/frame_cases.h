@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "clock/clock.h"
 #include "common/frame.h"
 #include "common/surfaces.h"
@@ -106,17 +107,6 @@ inline FrameCase wholePictureRippleCase(uint32_t width, uint32_t height, uint32_
 
 // The surfaces of one case with pictures of noise, the context the frame builds for
 // them, and the transition, prepared as the frame prepares it.
-// Fills a surface's memory with seeded noise, so that no copy or blend is helped along
-// by runs of equal pixels.
-inline void paintNoise(MemorySurface& surface, uint32_t seed) {
-    uint32_t state = 0x9E3779B9u * seed;
-    for (uint8_t& byte : surface.memory()) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<uint8_t>(state);
-    }
-}
 
 class FrameScene {
 public:
@@ -191,19 +181,6 @@ private:
     EffectSurfaces surfaces_;
     bool prepared_ = false;
 };
-
-using BenchClock = std::chrono::steady_clock;
-
-inline double nanosecondsSince(BenchClock::time_point start) {
-    return std::chrono::duration<double, std::nano>(BenchClock::now() - start).count();
-}
-
-inline double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 != 0 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
-}
 
 // Whole-frame memcpys between the scene's surfaces, each timed, appended to `times`.
 inline void appendMemcpyTimes(FrameScene& scene, int copies, std::vector<double>& times) {

@@ -218,16 +218,7 @@ void registerAll() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    // SEGUE_VECTOR_FORM=plain|avx2|avx512 times a narrower form than the processor's widest.
-    if (const char* name = std::getenv("SEGUE_VECTOR_FORM"); name != nullptr && *name != '\0') {
-        const std::optional<segue::VectorForm> form = segue::vectorFormNamed(name);
-        if (!form || !segue::processorRuns(*form)) {
-            std::fprintf(stderr, "SEGUE_VECTOR_FORM: '%s' is not a form this processor runs (plain, avx2, avx512)\n",
-                         name);
-            return 2;
-        }
-        segue::limitVectorForms(*form);
-    }
+    if (!segue::bench::limitFormsAsAsked()) return 2;
     segue::bench::registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
